@@ -1,0 +1,137 @@
+// The AI library's exported interface, shared with the engine and the editor.
+// Exported functions carry the system's own names; those with a fixed argument
+// list are exported a second time with a leading underscore.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "Platform.h"
+
+#define AI_API extern "C" __attribute__((visibility("default")))
+
+// ---------------------------------------------------------------- traced allocator and log
+
+// One allocation record: who asked for a traced block. 160 bytes.
+struct TAllocRecord {
+  char File[48];      // last 47 characters of the caller's source name
+  char Variable[48];  // last 47 characters of the variable name
+  char Type[48];      // last 47 characters of the type text
+  int32_t Line;
+  int32_t Size;
+  int32_t MemoryId;   // owner in the high 16 bits, category in the low 16
+  Ptr32<void> Address;  // null = free record
+};
+static_assert(sizeof(TAllocRecord) == 160);
+static_assert(offsetof(TAllocRecord, Variable) == 48);
+static_assert(offsetof(TAllocRecord, Type) == 96);
+static_assert(offsetof(TAllocRecord, Line) == 144);
+static_assert(offsetof(TAllocRecord, Size) == 148);
+static_assert(offsetof(TAllocRecord, MemoryId) == 152);
+static_assert(offsetof(TAllocRecord, Address) == 156);
+
+constexpr int MAXALLOC = 512;
+
+// Memory ids of the AI library's blocks.
+constexpr int MEMID_AIDATA = 0x10001;
+constexpr int MEMID_CSV = 0x10003;
+constexpr int MEMID_WAYPOINTS = 0x10005;
+constexpr int MEMID_VECTORDISPLAY = 0x10006;
+constexpr int MEMID_DEBUGLIB = 0x10007;
+constexpr int MEMID_GROUNDMAP = 2;
+
+AI_API TAllocRecord* _Allocs;
+AI_API int32_t _MaxAlloc;
+AI_API char _MemIDToString[32][32];
+
+AI_API void InitAllocTracer(const char* directory);
+AI_API void _InitAllocTracer(const char* directory);
+AI_API void ShutDownAllocTracer();
+AI_API void _ShutDownAllocTracer();
+AI_API void* myMalloc(int size, const char* file, int line, const char* variable, const char* type,
+                      int memoryId);
+AI_API void* _myMalloc(int size, const char* file, int line, const char* variable, const char* type,
+                       int memoryId);
+AI_API void* myCalloc(int size, const char* file, int line, const char* variable, const char* type,
+                      int memoryId);
+AI_API void* _myCalloc(int size, const char* file, int line, const char* variable, const char* type,
+                       int memoryId);
+AI_API int myFree(const void* block, const char* file, int line, const char* variable);
+AI_API int _myFree(const void* block, const char* file, int line, const char* variable);
+AI_API int _AddToLog(int level, const char* tag, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+AI_API int AddStringToLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Runs a program and waits for it: 1 when it ran and ended with code 0, else 0
+// (logged). The line is split into words; no shell sees it.
+AI_API int ExecuteProgram(char* commandLine);
+AI_API int _ExecuteProgram(char* commandLine);
+// The same with the words given one by one; the child's exit code goes to
+// *exitCode (-1 when it could not be started or did not end normally).
+AI_API int ExecuteProgramArgs(int argc, const char* const* argv, int* exitCode);
+AI_API int myMessageBox(const char* tag, const char* format, ...);
+AI_API int _myMessageBox(const char* tag, const char* format, ...);
+AI_API int FastTextOut(int x, int y, const char* format, ...);
+
+// Internal to the library (and its tests).
+void FreeAllocsOfMemID(int memoryId);
+FILE* myOpen(const char* name, const char* mode);
+void ScreenTextOut(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int LiveBlockCount();
+int LogEntryCount();
+const char* LogFilePath();
+
+// ---------------------------------------------------------------- text-table helpers
+
+constexpr int MAXSTRINGTOINDEX = 48;
+constexpr int CSV_LINE_SIZE = 16 * 1024;
+
+struct TStringToIndexEntry {
+  char Name[32];  // not terminated when 32 characters long
+  int32_t Value;
+  uint8_t Used;
+  uint8_t Reserved[3];
+};
+static_assert(sizeof(TStringToIndexEntry) == 40);
+
+struct TStringToIndexTable {
+  int32_t Count;
+  TStringToIndexEntry Entry[MAXSTRINGTOINDEX];
+};
+static_assert(sizeof(TStringToIndexTable) == 4 + 48 * 40);
+
+AI_API char* TrimString(char* text);
+AI_API char* _TrimString(char* text);
+int SplitString(char* text, char** fields, int n, char separator);
+int ReadCSVLine(FILE* file, char* buffer, char** fields, int n);
+void SearchStringInFile(FILE* file, const char* text, int fromStart);
+void CountLinesUntil(FILE* file, const char* text, int* lines, int* characters);
+int ParseIntList(const char* text, int32_t* out, int count);
+int ParseFloatList(const char* text, float* out, int count);
+void LoadStringToIndexCSV(TStringToIndexTable* table, const char* fileName, const char* section);
+bool LookupStringToIndex(TStringToIndexTable* table, const char* cell, int32_t* value);
+void CheckStringToIndexCSV(const TStringToIndexTable* table);
+
+// ---------------------------------------------------------------- install paths
+
+constexpr int MAXDATADIR = 50;
+
+// A root's table of data directories: a text field and 50 directory strings.
+struct TDataDirTable {
+  char Text[256];
+  char* Dir[MAXDATADIR];
+};
+
+const char* GetDataDir(int index);
+const char* GetSourceDataDir(int index);
+const char* FindDataFile(int index, const char* fileName);
+FILE* OpenDataFile(const char* fileName, const char* mode, int index);
+void BuildDataDirs(const char* targetRoot, const char* sourceRoot);
+void InitDataDirs();
+void GetInstallRoots(char* target, char* source);
+void FreeDataDirs();
+void FreeDirTable(TDataDirTable* table);
+void ReadPathOverrides();
+// Directory + name, for callers that open a data file; empty when the
+// directory is not listed or the result does not fit.
+bool DataFilePath(int index, const char* fileName, char* out, size_t outSize);

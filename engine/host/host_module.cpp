@@ -1,0 +1,1 @@
+// The host interface and the simulation.

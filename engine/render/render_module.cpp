@@ -1,0 +1,1 @@
+// The software renderer: fixed-point maths, surfaces, shade tables and span kernels.

@@ -1,0 +1,1 @@
+// Landscape, scene and effects.

@@ -1,0 +1,2 @@
+// Stand-in for the AI debug library; filled in with the AI life cycle.
+#include "Platform.h"

@@ -1,0 +1,144 @@
+// Private-profile INI files as the system's programs expect them.
+#include "Platform.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace plat {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+bool sameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+
+std::vector<std::string> readLines(const std::string& path, bool* existed) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  *existed = static_cast<bool>(in);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// "[name]" -> name; other lines -> false.
+bool sectionName(const std::string& line, std::string* name) {
+  std::string t = trim(line);
+  if (t.size() < 2 || t.front() != '[') return false;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return false;
+  *name = trim(t.substr(1, close - 1));
+  return true;
+}
+
+// "key=value" -> key, value (trimmed); comments and other lines -> false.
+bool keyValue(const std::string& line, std::string* key, std::string* value) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  *key = trim(line.substr(0, eq));
+  *value = trim(line.substr(eq + 1));
+  return !key->empty() && (*key)[0] != ';';
+}
+
+struct Location {
+  int section = -1;     // line of the section header
+  int key = -1;         // line of the key
+  int sectionEnd = -1;  // one past the last non-empty line of the section
+};
+
+Location locate(const std::vector<std::string>& lines, const char* section, const char* key) {
+  Location loc;
+  std::string name, k, v;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (sectionName(lines[i], &name)) {
+      if (loc.section >= 0) break;  // left our section
+      if (sameName(name, section)) loc.section = i, loc.sectionEnd = i + 1;
+      continue;
+    }
+    if (loc.section < 0) continue;
+    if (!trim(lines[i]).empty()) loc.sectionEnd = i + 1;
+    if (key && loc.key < 0 && keyValue(lines[i], &k, &v) && sameName(k, key)) loc.key = i;
+  }
+  return loc;
+}
+
+bool lookup(const char* section, const char* key, const char* file, std::string* value) {
+  bool existed = false;
+  auto lines = readLines(resolveInProgramDir(file), &existed);
+  Location loc = locate(lines, section, key);
+  if (loc.key < 0) return false;
+  std::string k;
+  keyValue(lines[static_cast<size_t>(loc.key)], &k, value);
+  return true;
+}
+
+}  // namespace
+
+size_t iniGetString(const char* section, const char* key, const char* def, char* out,
+                    size_t outSize, const char* file) {
+  if (!out || outSize == 0) return 0;
+  std::string value;
+  if (!section || !key || !file || !lookup(section, key, file, &value)) value = def ? def : "";
+  size_t n = std::min(value.size(), outSize - 1);
+  std::memcpy(out, value.data(), n);
+  out[n] = 0;
+  return n;
+}
+
+uint32_t iniGetInt(const char* section, const char* key, int def, const char* file) {
+  std::string value;
+  if (!section || !key || !file || !lookup(section, key, file, &value))
+    return static_cast<uint32_t>(def);
+  // Leading digits only ("12abc" reads 12), an optional sign before them.
+  size_t i = 0;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
+  uint32_t n = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+    n = n * 10u + static_cast<uint32_t>(value[i] - '0');
+  return negative ? 0u - n : n;
+}
+
+bool iniWriteString(const char* section, const char* key, const char* value, const char* file) {
+  if (!section || !key || !file) return false;
+  const std::string path = resolveInProgramDir(file);
+  bool existed = false;
+  auto lines = readLines(path, &existed);
+  Location loc = locate(lines, section, key);
+  const std::string entry = std::string(key) + "=" + (value ? value : "");
+  if (loc.key >= 0) {
+    if (value) lines[static_cast<size_t>(loc.key)] = entry;
+    else lines.erase(lines.begin() + loc.key);
+  } else if (!value) {
+    return true;
+  } else if (loc.section >= 0) {
+    lines.insert(lines.begin() + loc.sectionEnd, entry);
+  } else {
+    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(entry);
+  }
+  // Write beside and rename, so that a failed write leaves the old file.
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const auto& l : lines) out << l << "\r\n";
+    if (!out.flush()) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,58 @@
+// Timer, the 15-bit rand, the message box and the observable process exit.
+#include "Platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+namespace plat {
+
+int64_t perfCounter() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * kPerfFrequency + ts.tv_nsec / 100;
+}
+
+uint32_t tickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1'000'000);
+}
+
+namespace {
+uint32_t g_randState = 1;
+MessageBoxHandler g_boxHandler;
+MessageBoxHandler g_boxObserver;
+ExitHook g_exitHook;
+}  // namespace
+
+// A linear congruential generator with the 15-bit range the system assumes.
+int rand15() {
+  g_randState = g_randState * 214013u + 2531011u;
+  return static_cast<int>((g_randState >> 16) & kRandMax);
+}
+
+void srand15(uint32_t seed) { g_randState = seed; }
+
+int messageBox(const char* text, const char* caption) {
+  text = text ? text : "";
+  caption = caption ? caption : "";
+  if (g_boxObserver) g_boxObserver(text, caption);
+  if (g_boxHandler) return g_boxHandler(text, caption);
+  std::fprintf(stderr, "[%s] %s\n", caption, text);
+  return 1;
+}
+
+void setMessageBoxHandler(MessageBoxHandler handler) { g_boxHandler = std::move(handler); }
+void setMessageBoxObserver(MessageBoxHandler observer) { g_boxObserver = std::move(observer); }
+
+void exitProcess(int code) {
+  std::fflush(nullptr);
+  if (g_exitHook) g_exitHook(code);
+  std::exit(code);
+}
+
+void setExitHook(ExitHook hook) { g_exitHook = std::move(hook); }
+
+}  // namespace plat
