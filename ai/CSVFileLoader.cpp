@@ -117,8 +117,7 @@ int parseList(const char* text, int count, Accepts accepts, Store store) {
     } else if (accepts(c)) {
       if (len < 31) number[len++] = c == ',' ? '.' : c;
     } else {
-      flush();
-      if (c == '-') number[len++] = c;  // "3-4": the '-' ends 3 and starts the next number
+      flush();  // a '-' inside a number ends it too: "3-4" reads 3 and 4
     }
   }
   if (found < count) flush();

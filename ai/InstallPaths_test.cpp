@@ -6,7 +6,7 @@
 TEST(InstallPaths, TargetFirstThenSourceIgnoringCase) {
   AITestEnv env;
   AITestEnv::write(env.source / "unitdata" / "gerunits.csv", "x");
-  AITestEnv::write(env.source / "UnitData" / "Both.csv", "s");
+  AITestEnv::write(env.source / "unitdata" / "Both.csv", "s");
   AITestEnv::write(env.target / "UnitData" / "Both.csv", "t");
   const std::string sourceDir = env.source.string() + "\\UnitData\\";
   const std::string targetDir = env.target.string() + "\\UnitData\\";

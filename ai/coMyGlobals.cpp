@@ -94,7 +94,7 @@ void guardedFree(void* block, int size) {
 void releaseRecord(TAllocRecord& rec) {
   guardedFree(rec.Address.get(), rec.Size);
   --g_liveBlocks;
-  std::memset(&rec, 0, sizeof rec);
+  rec = TAllocRecord{};
 }
 
 void* tracedAlloc(bool clear, int size, const char* file, int line, const char* variable,
@@ -143,7 +143,9 @@ FILE* openLog(const char* mode) { return std::fopen(plat::resolvePath(LogFilePat
 
 const char* LogFilePath() {
   static char path[512];
-  if (!DataFilePath(0, "OstrelLog.txt", path, sizeof path)) std::snprintf(path, sizeof path, "OstrelLog.txt");
+  const char* dir = GetDataDir(0);
+  int n = std::snprintf(path, sizeof path, "%s%s", dir ? dir : "", "OstrelLog.txt");
+  if (n < 0 || static_cast<size_t>(n) >= sizeof path) std::snprintf(path, sizeof path, "OstrelLog.txt");
   return path;
 }
 
@@ -155,7 +157,7 @@ void InitAllocTracer(const char* directory) {
   g_liveBlocks = 0;
   _MaxAlloc = MAXALLOC;
   if (!ensureTable()) return;
-  std::memset(_Allocs, 0, sizeof(TAllocRecord) * MAXALLOC);
+  for (int i = 0; i < MAXALLOC; ++i) _Allocs[i] = TAllocRecord{};
   if (FILE* f = openLog("wt")) {
     LocalTime t = localNow();
     std::fprintf(f, "***** InitLog: %02d:%02d:%02d.%03d  (%d.%d.%d) *****\n\n", t.hour, t.minute,

@@ -30,7 +30,7 @@ TEST_F(Tracer, ReportsExactlyTheBlocksNotReleased) {
   EXPECT_EQ(countOf(log, "Memory not released"), 1);
   EXPECT_NE(log.find("Var: a\nTyp: char\nSize: 17\n"), std::string::npos);
   // The kept file text is the last 47 characters of the long name.
-  EXPECT_NE(log.find("File: o/the/module/that/asked/for/it/unit.cpp\n"), std::string::npos);
+  EXPECT_NE(log.find("File: g/path/to/the/module/that/asked/for/it/unit.cpp\n"), std::string::npos);
   EXPECT_NE(log.find("**** CloseLog: "), std::string::npos);
   EXPECT_EQ(log.rfind("***** InitLog: ", 0), 0u);
   myFree(a, "unit.cpp", 30, "a");
@@ -123,9 +123,9 @@ TEST_F(Tracer, ExecuteProgramReportsWhatHappened) {
   EXPECT_EQ(ExecuteProgram(line.data()), 1);
   EXPECT_EQ(AITestEnv::read(out), "two words\n");
 
-  char missing[] = "/nonexistent/fieldtest.exe ScenObj";
+  char missing[] = "/nonexistent/no_such_program.exe ScenObj";
   EXPECT_EQ(ExecuteProgram(missing), 0);
-  EXPECT_NE(env.log().find("Execute Programm failed\n/nonexistent/fieldtest.exe ScenObj"), std::string::npos);
+  EXPECT_NE(env.log().find("Execute Programm failed\n/nonexistent/no_such_program.exe ScenObj"), std::string::npos);
   char empty[] = "";
   EXPECT_EQ(ExecuteProgram(empty), 0);
 }

@@ -119,7 +119,9 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
   Location loc = locate(lines, section, key);
   const std::string entry = std::string(key) + "=" + (value ? value : "");
   if (loc.key >= 0) {
-    if (value) lines[static_cast<size_t>(loc.key)] = entry;
+    std::string existingKey, oldValue;  // the key keeps the spelling it has in the file
+    keyValue(lines[static_cast<size_t>(loc.key)], &existingKey, &oldValue);
+    if (value) lines[static_cast<size_t>(loc.key)] = existingKey + "=" + value;
     else lines.erase(lines.begin() + loc.key);
   } else if (!value) {
     return true;

@@ -140,7 +140,7 @@ TEST(Modules, SystemNamesMapToLibrariesBesideTheProgram) {
   EXPECT_EQ(plat::moduleLoad("no_such_module.dll"), nullptr);
   void* self = plat::moduleLoad("platform.dll");
   ASSERT_NE(self, nullptr);
-  EXPECT_NE(plat::moduleSymbol(self, "_ZN4plat10perfCounterEv"), nullptr);
+  EXPECT_NE(plat::moduleSymbol(self, "_ZN4plat11perfCounterEv"), nullptr);
   plat::moduleFree(self);
 }
 
