@@ -1,1 +1,0 @@
-// The software renderer: fixed-point maths, surfaces, shade tables and span kernels.
