@@ -135,3 +135,19 @@ void ReadPathOverrides();
 // Directory + name, for callers that open a data file; empty when the
 // directory is not listed or the result does not fit.
 bool DataFilePath(int index, const char* fileName, char* out, size_t outSize);
+
+// ---------------------------------------------------------------- shared records and the AI life cycle
+
+#include "AIRecords.h"
+
+AI_API int InitAI(const char* scenario, const char* languageBase, const char* renderer, int selfTest);
+AI_API int _InitAI(const char* scenario, const char* languageBase, const char* renderer, int selfTest);
+AI_API int MainLoopAI(int unused);
+AI_API int _MainLoopAI(int unused);
+AI_API int ShutDownAI();
+AI_API int _ShutDownAI();
+// Compares the caller's record sizes with the library's; ends the process on a mismatch.
+AI_API int ValidateStructSize(const int* sizes);
+AI_API int _ValidateStructSize(const int* sizes);
+// Fills table (9 formations of 16 floats) from a formation file of data directory 0.
+AI_API void LoadFormationPos(const char* fileName, float* table);
