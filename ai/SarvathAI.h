@@ -136,6 +136,36 @@ void ReadPathOverrides();
 // directory is not listed or the result does not fit.
 bool DataFilePath(int index, const char* fileName, char* out, size_t outSize);
 
+// ---------------------------------------------------------------- unit, gun and ammunition tables
+
+#include "CSVRecords.h"
+
+// Indexed by nation: 0 German, 1 US.
+AI_API UNITCSV* _UnitCSV[2];
+AI_API int32_t _UnitCSVCnt[2];
+AI_API GUNCSV* _GunCSV[2];
+AI_API int32_t _GunCSVCnt[2];
+AI_API AMMOCSV* _AmmoCSV[2];
+AI_API int32_t _AmmoCSVCnt[2];
+AI_API UNITOPTION* _UnitOption;  // 64 records, indexed by option number
+AI_API int32_t _UnitOptionCnt;
+
+AI_API int InitCSV();
+AI_API int _InitCSV();
+AI_API int ShutDownCSV();
+AI_API int _ShutDownCSV();
+// Copies the [Options] entries into buffer (room for 48) and returns their count.
+AI_API int GetUnitOptions(TStringToIndexEntry* buffer);
+AI_API int _GetUnitOptions(TStringToIndexEntry* buffer);
+
+int UnitNameToCSVIndex(const char* name, int nation);
+// Opens a file of the UnitData folder (logged when missing).
+FILE* OpenUnitDataFile(const char* fileName);
+// Copies at most size - 1 characters and always terminates.
+void CopyText(char* dest, size_t size, const char* src);
+int32_t TextToInt(const char* text);  // decimal, clamped to 32 bits
+float TextToFloat(const char* text);
+
 // ---------------------------------------------------------------- shared records and the AI life cycle
 
 #include "AIRecords.h"
