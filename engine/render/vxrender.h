@@ -6,3 +6,5 @@
 #include "FixedMath.h"
 #include "RenderMemory.h"
 #include "Surface.h"
+#include "RasterTables.h"
+#include "SpanKernels.h"
