@@ -1,0 +1,641 @@
+// The reader and the writer of every chunk kind of the scenario file.
+#include <string>
+
+#include "ScenarioDocument.h"
+
+namespace scn {
+
+namespace {
+
+TScenarioDocument& Doc() { return ScenarioDocument; }
+
+std::string Num(int64_t value) { return std::to_string(value); }
+
+std::string Indexed(const std::string& key, int n) { return key + std::to_string(n) + ":"; }
+
+// Splits a list value into fresh fields: a missing or empty value gives no
+// fields at all rather than the fields of the previous list.
+bool ReadList(const std::string& key, char separator) {
+  auto& fields = Doc().SplitFieldBuffer;
+  for (auto& field : fields) field.clear();
+  std::string value = GetChunkString(key);
+  if (value.empty()) return false;
+  SplitChunkValue(value, fields, separator);
+  return true;
+}
+
+int32_t FieldInt(int k, const std::string& key) {
+  const std::string& text = Doc().SplitFieldBuffer[k];
+  int32_t value = 0;
+  if (!ParseChunkInt(text, value))
+    throw ChunkError("Field " + std::to_string(k) + " \"" + text + "\" of " + key +
+                     " is not a whole number in " + Doc().ChunkLineBuffer.Lines[0]);
+  return value;
+}
+
+[[noreturn]] void OutsideTable(const char* table, int32_t value) {
+  throw ChunkError("Slot " + std::to_string(value) + " lies outside the " + table + " table in " +
+                   Doc().ChunkLineBuffer.Lines[0]);
+}
+
+template <size_t N>
+int32_t Remap(const std::array<int32_t, N>& table, const char* name, int32_t value) {
+  if (value < 0 || value >= static_cast<int32_t>(N)) OutsideTable(name, value);
+  return table[static_cast<size_t>(value)];
+}
+
+int32_t RemapNode(int32_t v) { return Remap(Doc().RemapTables.Nodes, "node", v); }
+int32_t RemapPathNode(int32_t v) { return Remap(Doc().RemapTables.PathNodes, "path-node", v); }
+int32_t RemapScript(int32_t v) { return Remap(Doc().RemapTables.CombatScripts, "combat-script", v); }
+int32_t RemapRow(int32_t v) { return Remap(Doc().RemapTables.ScriptRows, "script-row", v); }
+
+// A link that does not name a slot of its table (or -1) becomes -1.
+int32_t CheckedLink(int32_t value, int tableSize, const std::string& what) {
+  if (value >= -1 && value < tableSize) return value;
+  LoadNotes().push_back(what + " " + std::to_string(value) + " in " +
+                        Doc().ChunkLineBuffer.Lines[0] + " names no slot; cleared");
+  return -1;
+}
+
+int32_t CheckedRange(int32_t value, int32_t lo, int32_t hi, int32_t fallback,
+                     const std::string& what) {
+  if (value >= lo && value <= hi) return value;
+  LoadNotes().push_back(what + " " + std::to_string(value) + " in " +
+                        Doc().ChunkLineBuffer.Lines[0] + " is out of range; set to " +
+                        std::to_string(fallback));
+  return fallback;
+}
+
+void CheckSlot(int slot, int tableSize) {
+  if (slot < 0 || slot >= tableSize) OutsideTable("chunk's", slot);
+}
+
+// The text of a group's name as the file holds it: without a tree prefix.
+std::string GroupNameForFile(const char* name) {
+  std::string text = name;
+  size_t bracket = text.find(']');
+  if (bracket != std::string::npos) text.erase(0, bracket + 1);
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Join(std::initializer_list<std::string> parts, char separator) {
+  std::string out;
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) out += separator;
+    out += part;
+    first = false;
+  }
+  return out;
+}
+
+template <class Item, size_t N>
+int IndexOfItem(const std::array<Item, N>& items, const std::string& text) {
+  for (size_t i = 0; i < N; ++i)
+    if (text == items[i]) return static_cast<int>(i);
+  return -1;
+}
+
+template <class Item, size_t N>
+std::string ItemText(const std::array<Item, N>& items, int index) {
+  return index >= 0 && index < static_cast<int>(N) ? std::string(items[index]) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string>& LoadNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+// ---------------------------------------------------------------- readers
+
+void TFileIO::ReadNode(int slot) {
+  if (slot == -1) return;
+  CheckSlot(slot, MaxNodes);
+  TScnNode& node = Doc().Nodes[slot];
+  if (ReadList("Position:", ',')) {
+    node.X = FieldInt(0, "Position:") + MapOrigin;
+    node.Y = FieldInt(1, "Position:") + MapOrigin;
+  }
+  node.BelongsTo = static_cast<uint8_t>(GetChunkInt("BelongsTo:", 0));
+  node.Width = GetChunkInt("Width:", 1);
+}
+
+void TFileIO::ReadArea(int slot) {
+  CheckSlot(slot, MaxAreas);
+  TScnArea& area = Doc().Areas[slot];
+  area.Name = GetChunkString("Name:");
+  area.Type = static_cast<uint8_t>(GetChunkIntRange("Type:", 0, 0, 255));
+  int32_t root = slot;
+  if (ReadList("Nodes:", ',')) {
+    area.Nodes[0] = RemapNode(FieldInt(0, "Nodes:"));
+    area.Nodes[1] = RemapNode(FieldInt(1, "Nodes:"));
+    if (!Doc().SplitFieldBuffer[2].empty()) root = FieldInt(2, "Nodes:");
+  } else {
+    area.Nodes[0] = area.Nodes[1] = -1;
+  }
+  if (ReadList("NPArea:", ',')) {
+    area.NPArea[0] = CheckedLink(FieldInt(0, "NPArea:"), MaxAreas, "NPArea");
+    area.NPArea[1] = CheckedLink(FieldInt(1, "NPArea:"), MaxAreas, "NPArea");
+    // The chain's root as the file gives it; the area editor recomputes it anyway.
+    if (!Doc().SplitFieldBuffer[2].empty()) root = FieldInt(2, "NPArea:");
+  } else {
+    area.NPArea[0] = area.NPArea[1] = -1;
+  }
+  area.NPArea[2] = CheckedLink(root, MaxAreas, "NPArea root");
+  if (area.NPArea[2] < 0) area.NPArea[2] = slot;
+  area.Link = GetChunkByte("Link:", 0);
+  area.Flags = GetChunkInt("Flags:", 0);
+}
+
+void TFileIO::ReadPathNode(int slot) {
+  CheckSlot(slot, MaxPathNodes);
+  TScnPathNode& pathNode = Doc().PathNodes[slot];
+  int32_t node = GetChunkInt("Node:", -1);
+  pathNode.Node = node >= 0 ? RemapNode(node) : -1;
+  pathNode.NPNode[0] = pathNode.NPNode[1] = -1;
+  if (ReadList("NPNode:", ',')) {
+    for (int k = 0; k < 2; ++k) {
+      int32_t link = FieldInt(k, "NPNode:");
+      pathNode.NPNode[k] = link >= 0 ? RemapPathNode(link) : link;
+    }
+  }
+}
+
+void TFileIO::ReadPath(int slot) {
+  CheckSlot(slot, MaxPaths);
+  TScnPath& path = Doc().Paths[slot];
+  SetText(path.Name, GetChunkString("Name:"));
+  path.SENode[0] = path.SENode[1] = -1;
+  if (ReadList("SENode:", ',')) {
+    for (int k = 0; k < 2; ++k) {
+      int32_t link = FieldInt(k, "SENode:");
+      path.SENode[k] = link < 0 ? -1 : RemapPathNode(link);
+    }
+  }
+  path.Defensive = GetChunkByte("Defensive:", 1);
+  path.Offensive = GetChunkByte("Offensive:", 1);
+  path.Retreat = GetChunkByte("Retreat:", 1);
+  path.PathType = static_cast<uint8_t>(GetChunkInt("PathType:", 0));
+  path.RoadTextur = GetChunkInt("RoadTextur:", 0);
+}
+
+void TFileIO::ReadPreDefPos(int slot) {
+  CheckSlot(slot, MaxPreDefPos);
+  auto& doc = Doc();
+  TScnPreDefPos& pos = doc.PreDefPos[slot];
+  pos.Area = CheckedLink(GetChunkInt("Area:", -1), MaxAreas, "Area");
+  if (ReadList("Nodes:", ',')) {
+    pos.Nodes[0] = RemapNode(FieldInt(0, "Nodes:"));
+    pos.Nodes[1] = RemapNode(FieldInt(1, "Nodes:"));
+  }
+  pos.Type = GetChunkInt("Type:", 7);
+  if (pos.Nodes[0] >= 0 && pos.Nodes[0] < MaxNodes) doc.Nodes[pos.Nodes[0]].Width = pos.Type;
+}
+
+void TFileIO::ReadCombatScript(int slot) {
+  CheckSlot(slot, MaxCombatScripts - 1);
+  TCombatScript& script = Doc().CombatScripts[slot];
+  script.NameShort = GetChunkString("NameShort:");
+  script.NameLong = GetChunkString("NameLong:");
+  script.Priority = GetChunkInt("Priority:", 0);
+  script.ScriptSet = GetChunkInt("ScriptSet:", 0);
+  script.Event = GetChunkString("Event:");
+  script.EventParm1 = GetChunkString("EventParm1:");
+  script.EventParm2 = GetChunkString("EventParm2:");
+  script.EventParm1Group = GetChunkString("EventParm1Group:");
+  script.EventParm2Group = GetChunkString("EventParm2Group:");
+  script.BehaviourSet = GetChunkString("BehaviourSet:");
+  int32_t first = GetChunkInt("FirstScriptRow:", -1);
+  script.FirstScriptRow = first == -1 ? -1 : RemapRow(first);
+  int32_t next = GetChunkInt("NextScript:", -1);
+  script.NextScript = next == -1 ? -1 : RemapScript(next);
+  script.Collapsed = GetChunkByte("Collapsed:", 0);
+  script.RemoveOnExit = GetChunkInt("RemoveOnExit:", 0);
+  script.ReturnToTop = GetChunkInt("ReturnToTop:", 1);
+}
+
+void TFileIO::ReadScriptRow(int slot) {
+  CheckSlot(slot, MaxScriptRows);
+  TScriptRow& row = Doc().ScriptRows[slot];
+  row.Command = GetChunkString("Command:");
+  row.Parm1 = GetChunkString("Parm1:");
+  row.Parm1Group = GetChunkString("Parm1Group:");
+  row.Parm2 = GetChunkString("Parm2:");
+  row.Parm2Group = GetChunkString("Parm2Group:");
+  row.Formation = GetChunkInt("Formation:", 0);
+  if (row.Formation >= 4 || row.Formation < 0) row.Formation = 0;
+  int32_t next = GetChunkInt("NextRow:", -1);
+  row.NextRow = next == -1 ? -1 : RemapRow(next);
+  int32_t prev = GetChunkInt("PrevRow:", -1);
+  row.PrevRow = prev == -1 ? -1 : RemapRow(prev);
+  row.MessageID = GetChunkInt("MessageID:", 0);
+  row.SendTime = static_cast<int8_t>(GetChunkIntRange("SendTime:", 0, -128, 127));
+  row.SendTo = static_cast<int8_t>(
+      CheckedRange(GetChunkIntRange("SendTo:", 0, -128, 127), 0, 2, 0, "SendTo"));
+}
+
+void TFileIO::ReadGlobalSettings() {
+  auto& doc = Doc();
+  TGlobalSettings& s = doc.Settings;
+  s.ScenarioName = GetChunkString("ScenarioName:");
+  s.BriefMapFilename = GetChunkString("BriefMapFilename:");
+  s.Date = GetChunkString("Date:");
+  s.Time = GetChunkString("Time:");
+  s.Duration = GetChunkString("Duration:");
+  s.Temperature = GetChunkString("Temperature:");
+  s.CloudIndex = IndexOfItem(CloudItems, GetChunkString("Clouds:"));
+  for (int i = 0; i < BorderBoxes; ++i) s.Border[i] = GetChunkByte(Indexed("Border", i), 0) != 0;
+  s.VarA = GetChunkString("VarA:");
+  s.VarB = GetChunkString("VarB:");
+  s.VarC = GetChunkString("VarC:");
+
+  auto& fields = doc.SplitFieldBuffer;
+  for (int g = 0; g < MaxMissionGoals; ++g) {
+    std::string key = Indexed("MissionGoal", g);
+    std::string value = GetChunkString(key);
+    if (value.empty()) value = ";;;0;;;;";
+    for (auto& field : fields) field.clear();
+    SplitChunkValue(value, fields, ';');
+    TScnMissionGoal& goal = doc.MissionGoals[g];
+    SetText(goal.Description, fields[0]);
+    SetText(goal.Priority, fields[1]);
+    SetText(goal.GoalType, fields[2]);
+    goal.Percent = FieldInt(3, key);
+    SetText(goal.Parm1Group, fields[4]);
+    SetText(goal.Parm1, fields[5]);
+    SetText(goal.Parm2Group, fields[6]);
+    SetText(goal.Parm2, fields[7]);
+  }
+  if (doc.Hooks.GoalsChanged) doc.Hooks.GoalsChanged();
+
+  for (int r = 0; r < WeatherRows; ++r) {
+    TWeatherRow& row = s.Weather[r];
+    row = TWeatherRow{};
+    if (!ReadList(Indexed("Weather", r), ';')) continue;
+    row.EventIndex = IndexOfItem(WeatherEventItems, fields[0]);
+    row.Start = fields[1];
+    row.Stop = fields[2];
+    row.Parm1 = fields[3];
+    row.Parm2 = fields[4];
+  }
+  s.DefWindForce = GetChunkString("DefWindForce:");
+  s.DefWindDirection = GetChunkString("DefWindDirection:");
+  doc.Language.TextsModified = false;
+}
+
+void TFileIO::ReadArtAirStrikes() {
+  auto& doc = Doc();
+  for (int i = 0; i < ArtAirTexts; ++i) doc.ArtAirTable[i] = GetChunkString(Indexed("ParmG", i));
+  doc.Settings.ArtAirGerman = doc.ArtAirTable;
+  for (int i = 0; i < ArtAirTexts; ++i) doc.ArtAirTable[i] = GetChunkString(Indexed("ParmA", i));
+  doc.Settings.ArtAirAmerican = doc.ArtAirTable;
+}
+
+void TFileIO::ReadUserDefGroup(int group) {
+  CheckSlot(group, UserDefGroups);
+  for (int k = 0; k < 128; ++k)
+    Doc().UserDefGroupTable[group][k] = GetChunkInt("  " + Indexed("ID", k), 0);
+}
+
+void TFileIO::ReadBehaviourSet(int slot) {
+  CheckSlot(slot, MaxBehaviourSets);
+  auto& doc = Doc();
+  TScnBehaviourSet& set = doc.BehaviourSets[slot];
+  SetText(set.Name, GetChunkString("Name:"));
+  set.Used = 1;
+  auto& fields = doc.SplitFieldBuffer;
+  for (int r = 0; r < 7; ++r) {
+    std::string key = Indexed("Row", r);
+    fields[0] = fields[1] = fields[2] = "0";
+    SplitChunkValue(GetChunkString(key), fields, ';');
+    int32_t v[3] = {FieldInt(0, key), FieldInt(1, key), FieldInt(2, key)};
+    if (r == 4 || r == 5) {
+      if (v[0] > 8) v[0] = 0;
+      if (v[1] > 1) v[1] = 0;
+      if (v[2] > 8) v[2] = 0;
+    } else if (r == 6) {
+      for (auto& value : v)
+        if (value > 3) value = 1;
+    }
+    for (int k = 0; k < 3; ++k) set.RowValues[k][r] = v[k];
+  }
+}
+
+void TFileIO::ReadCombatGroupKeys(TScnCombatGroup& group) {
+  SetText(group.Name, GetChunkString("Name:"));
+  group.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
+  group.NrUnits = static_cast<int8_t>(GetChunkIntRange("NrUnits:", 0, -128, 127));
+  std::string unused;
+  group.PositionX = FindChunkLine("PositionX:", unused) ? GetChunkInt("PositionX:", 0) + MapOrigin : 0;
+  group.PositionY = FindChunkLine("PositionY:", unused) ? GetChunkInt("PositionY:", 0) + MapOrigin : 0;
+  group.LookAtNode = CheckedLink(GetChunkInt("LookAtNode:", -1), MaxNodes, "LookAtNode");
+  group.NodeExpanded = GetChunkByte("NodeExpanded:", 0);
+  int32_t first = GetChunkInt("FirstCombatScript:", -1);
+  group.FirstCombatScript = first == -1 ? -1 : RemapScript(first);
+  group.Collapsed = GetChunkByte("Collapsed:", 0);
+  group.Score = GetChunkInt("Score:", 0);
+  group.Reinforcement = GetChunkByte("Reinforcement:", 0);
+  group.LoadedInfantry = GetChunkByte("LoadedInfantry:", 0);
+  group.DefaultFormation =
+      CheckedRange(GetChunkInt("DefaultFormation:", 0), 0, 3, 0, "DefaultFormation");
+  group.MultiPlayer = GetChunkByte("MultiPlayer:", 0);
+  for (int v = 0; v < 3; ++v) group.Variation[v] = GetChunkByte(Indexed("Variation", v), 1);
+  group.PlayerPlatoon = GetChunkByte("PlayerPlatoon:", 0);
+}
+
+void TFileIO::ReadUnitKeys(TUnits& unit) {
+  SetText(unit.Name, GetChunkString("Name:"));
+  unit.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
+  unit.Experience = static_cast<int8_t>(GetChunkIntRange("Experience:", 0, -128, 127));
+  unit.Score = GetChunkInt("Score", 0);
+  std::string unused;
+  unit.PositionX = FindChunkLine("PositionX:", unused) ? GetChunkInt("PositionX:", 0) + MapOrigin : 0;
+  unit.PositionY = FindChunkLine("PositionY:", unused) ? GetChunkInt("PositionY:", 0) + MapOrigin : 0;
+  unit.LookAtNode = CheckedLink(GetChunkInt("LookAtNode:", -1), MaxNodes, "LookAtNode");
+  unit.NodeExpanded = GetChunkByte("NodeExpanded:", 0);
+  unit.FuelLevel = GetChunkInt("FuelLevel:", 100);
+  unit.AmmoLevel = GetChunkInt("AmmoLevel:", 100);
+  std::string idText;
+  unit.ID = FindChunkLine("ID:", idText) ? GetChunkInt("ID:", 0) : 0;
+  if (unit.ID == 0) unit.ID = NewUnitID();
+  for (int m = 0; m < 8; ++m) unit.Modification[m] = GetChunkInt(Indexed("Modification", m), 0);
+}
+
+// ---------------------------------------------------------------- writers
+
+void TFileIO::WriteGlobalSettings(ChunkWriter& w) {
+  const auto& doc = Doc();
+  const TGlobalSettings& s = doc.Settings;
+  bool multiPlayer = false;
+  for (int g = 0; g < 32; ++g) multiPlayer = multiPlayer || doc.CombatGroups[g].MultiPlayer;
+  BorderMid mid = BorderMiddles(s.Border);
+
+  w.Header("Globalsettings");
+  w.Key("ScenarioWidth", int64_t{(s.MapWidthCells - 8) * 10});
+  w.Key("ScenarioHeight", int64_t{(s.MapHeightCells - 8) * 10});
+  w.Key("ScenarioName", s.ScenarioName);
+  w.Key("MultiPlayer", int64_t{multiPlayer ? 1 : 0});
+  w.Key("BriefMapFilename", s.BriefMapFilename);
+  w.Key("Date", s.Date);
+  w.Key("Time", s.Time);
+  w.Key("Duration", s.Duration);
+  w.Key("Temperature", s.Temperature);
+  w.Key("Clouds", ItemText(CloudItems, s.CloudIndex));
+  for (int i = 0; i < BorderBoxes; ++i) w.Key("Border" + Num(i), int64_t{s.Border[i] ? 1 : 0});
+  w.Key("VarA", s.VarA);
+  w.Key("VarB", s.VarB);
+  w.Key("VarC", s.VarC);
+  w.Key("BorderMid0", int64_t{mid.Mid0});
+  w.Key("BorderMid1", int64_t{mid.Mid1});
+  for (int g = 0; g < MaxMissionGoals; ++g) {
+    const TScnMissionGoal& goal = doc.MissionGoals[g];
+    w.Key("MissionGoal" + Num(g),
+          Join({goal.Description, goal.Priority, goal.GoalType, Num(goal.Percent), goal.Parm1Group,
+                goal.Parm1, goal.Parm2Group, goal.Parm2},
+               ';'));
+  }
+  for (int r = 0; r < WeatherRows; ++r) {
+    const TWeatherRow& row = s.Weather[r];
+    w.Key("Weather" + Num(r), Join({ItemText(WeatherEventItems, row.EventIndex), row.Start,
+                                    row.Stop, row.Parm1, row.Parm2},
+                                   ';'));
+  }
+  w.Key("DefWindForce", s.DefWindForce);
+  w.Key("DefWindDirection", s.DefWindDirection);
+  w.Key("Campaign", s.Campaign);
+  w.End();
+}
+
+void TFileIO::WriteNodes(ChunkWriter& w) {
+  const auto& nodes = Doc().Nodes;
+  for (int i = 0; i < MaxNodes; ++i) {
+    const TScnNode& node = nodes[i];
+    if (node.X == 0 && node.Y == 0) continue;
+    w.Header("Node", i);
+    w.Key("Position", Num(node.X - MapOrigin) + "," + Num(node.Y - MapOrigin));
+    w.Key("BelongsTo", int64_t{node.BelongsTo});
+    w.Key("Width", int64_t{node.Width});
+    w.End();
+  }
+}
+
+void TFileIO::WriteAreas(ChunkWriter& w) {
+  const auto& areas = Doc().Areas;
+  for (int i = 0; i < MaxAreas; ++i) {
+    const TScnArea& area = areas[i];
+    if (area.Name.empty()) continue;
+    w.Header("Area", i);
+    w.Key("Name", area.Name);
+    w.Key("Type", int64_t{area.Type});
+    w.Key("Nodes", Num(area.Nodes[0]) + "," + Num(area.Nodes[1]));
+    w.Key("NPArea", Num(area.NPArea[0]) + "," + Num(area.NPArea[1]) + "," + Num(area.NPArea[2]));
+    w.Key("Link", int64_t{area.Link});
+    w.Key("Flags", int64_t{area.Flags});
+    w.End();
+  }
+}
+
+void TFileIO::WritePathNodes(ChunkWriter& w) {
+  const auto& pathNodes = Doc().PathNodes;
+  for (int i = 0; i < MaxPathNodes; ++i) {
+    const TScnPathNode& pathNode = pathNodes[i];
+    if (pathNode.Node == -1) continue;
+    w.Header("PathNode", i);
+    w.Key("Node", int64_t{pathNode.Node});
+    w.Key("NPNode", Num(pathNode.NPNode[0]) + "," + Num(pathNode.NPNode[1]));
+    w.End();
+  }
+}
+
+void TFileIO::WritePaths(ChunkWriter& w) {
+  const auto& paths = Doc().Paths;
+  for (int i = 0; i < MaxPaths; ++i) {
+    const TScnPath& path = paths[i];
+    if (path.Name[0] == 0) continue;
+    w.Header("Path", i);
+    w.Key("Name", std::string(path.Name));
+    w.Key("SENode", Num(path.SENode[0]) + "," + Num(path.SENode[1]));
+    w.Key("Defensive", int64_t{path.Defensive});
+    w.Key("Offensive", int64_t{path.Offensive});
+    w.Key("Retreat", int64_t{path.Retreat});
+    w.Key("PathType", int64_t{path.PathType});
+    w.Key("RoadTextur", int64_t{path.RoadTextur});
+    w.End();
+  }
+}
+
+void TFileIO::WritePreDefPos(ChunkWriter& w) {
+  const auto& table = Doc().PreDefPos;
+  for (int i = 0; i < MaxPreDefPos; ++i) {
+    const TScnPreDefPos& pos = table[i];
+    if (pos.Nodes[0] == 0 && pos.Nodes[1] == 0) continue;
+    w.Header("PreDefPos", i);
+    w.Key("Area", int64_t{pos.Area});
+    w.Key("Nodes", Num(pos.Nodes[0]) + "," + Num(pos.Nodes[1]));
+    w.Key("Type", int64_t{pos.Type});
+    w.End();
+  }
+}
+
+void TFileIO::WriteArtAirStrikes(ChunkWriter& w) {
+  auto& doc = Doc();
+  w.Header("ArtAirStrikes");
+  doc.ArtAirTable = doc.Settings.ArtAirGerman;
+  for (int i = 0; i < ArtAirTexts; ++i) w.Key("ParmG" + Num(i), doc.ArtAirTable[i]);
+  doc.ArtAirTable = doc.Settings.ArtAirAmerican;
+  for (int i = 0; i < ArtAirTexts; ++i) w.Key("ParmA" + Num(i), doc.ArtAirTable[i]);
+  w.End();
+}
+
+void TFileIO::WriteCombatGroup(ChunkWriter& w, int slot) {
+  const TScnCombatGroup& g = Doc().CombatGroups[slot];
+  w.Header("CombatGroup", slot);
+  w.Key("Name", GroupNameForFile(g.Name));
+  w.Key("Nationality", int64_t{g.Nationality});
+  w.Key("NrUnits", int64_t{g.NrUnits});
+  w.Key("PositionX", int64_t{g.PositionX} - MapOrigin);
+  w.Key("PositionY", int64_t{g.PositionY} - MapOrigin);
+  w.Key("LookAtNode", int64_t{g.LookAtNode});
+  w.Key("NodeExpanded", int64_t{g.NodeExpanded});
+  w.Key("FirstCombatScript", int64_t{g.FirstCombatScript});
+  w.Key("Collapsed", int64_t{g.Collapsed});
+  w.Key("Score", int64_t{g.Score});
+  w.Key("Reinforcement", int64_t{g.Reinforcement});
+  w.Key("LoadedInfantry", int64_t{g.LoadedInfantry});
+  w.Key("DefaultFormation", int64_t{g.DefaultFormation});
+  w.Key("MultiPlayer", int64_t{g.MultiPlayer});
+  for (int v = 0; v < 3; ++v) w.Key("Variation" + Num(v), int64_t{g.Variation[v]});
+  w.Key("PlayerPlatoon", int64_t{g.PlayerPlatoon});
+  w.End();
+}
+
+void TFileIO::WriteUnit(ChunkWriter& w, int slot) {
+  const TUnits& u = Doc().Units[slot];
+  w.Header("Unit", slot);
+  w.Key("Name", std::string(u.Name));
+  w.Key("Nationality", int64_t{u.Nationality});
+  w.Key("Experience", int64_t{u.Experience});
+  w.Key("Score", int64_t{u.Score});
+  w.Key("PositionX", int64_t{u.PositionX} - MapOrigin);
+  w.Key("PositionY", int64_t{u.PositionY} - MapOrigin);
+  w.Key("LookAtNode", int64_t{u.LookAtNode});
+  w.Key("NodeExpanded", int64_t{u.NodeExpanded});
+  w.Key("FuelLevel", int64_t{u.FuelLevel});
+  w.Key("AmmoLevel", int64_t{u.AmmoLevel});
+  w.Key("ID", int64_t{u.ID});
+  for (int m = 0; m < 8; ++m) w.Key("Modification" + Num(m), int64_t{u.Modification[m]});
+  w.End();
+}
+
+void TFileIO::WriteCombatScripts(ChunkWriter& w) {
+  const auto& scripts = Doc().CombatScripts;
+  for (int i = 0; i < GlobalScriptEntry; ++i) {
+    const TCombatScript& s = scripts[i];
+    if (s.NameShort.empty()) continue;
+    w.Header("CombatScript", i);
+    w.Key("NameShort", s.NameShort);
+    w.Key("NameLong", s.NameLong);
+    w.Key("Priority", int64_t{s.Priority});
+    w.Key("ScriptSet", int64_t{s.ScriptSet});
+    w.Key("Event", s.Event);
+    w.Key("EventParm1", s.EventParm1);
+    w.Key("EventParm2", s.EventParm2);
+    w.Key("EventParm1Group", s.EventParm1Group);
+    w.Key("EventParm2Group", s.EventParm2Group);
+    w.Key("BehaviourSet", s.BehaviourSet);
+    w.Key("FirstScriptRow", int64_t{s.FirstScriptRow});
+    w.Key("NextScript", int64_t{s.NextScript});
+    w.Key("Collapsed", int64_t{s.Collapsed});
+    w.Key("RemoveOnExit", int64_t{s.RemoveOnExit});
+    w.Key("ReturnToTop", int64_t{s.ReturnToTop});
+    w.Key("CombatGroup", int64_t{GetGroupOfScript(i)});
+    w.End();
+  }
+}
+
+void TFileIO::WriteScriptRows(ChunkWriter& w) {
+  const auto& rows = Doc().ScriptRows;
+  for (int i = 0; i < MaxScriptRows; ++i) {
+    const TScriptRow& r = rows[i];
+    if (r.Command.empty()) continue;
+    int script = GetScriptOfRow(i);
+    w.Header("ScriptRow", i);
+    w.Key("Command", r.Command);
+    w.Key("Parm1", r.Parm1);
+    w.Key("Parm1Group", r.Parm1Group);
+    w.Key("Parm2", r.Parm2);
+    w.Key("Parm2Group", r.Parm2Group);
+    w.Key("Formation", int64_t{r.Formation});
+    w.Key("NextRow", int64_t{r.NextRow});
+    w.Key("PrevRow", int64_t{r.PrevRow});
+    w.Key("MessageID", int64_t{r.MessageID});
+    w.Key("SendTime", int64_t{r.SendTime});
+    w.Key("SendTo", int64_t{r.SendTo});
+    w.Key("CombatScript", int64_t{script});
+    w.Key("CombatGroup", int64_t{script == -1 ? -1 : GetGroupOfScript(script)});
+    w.End();
+  }
+}
+
+void TFileIO::WriteBehaviourSets(ChunkWriter& w) {
+  const auto& sets = Doc().BehaviourSets;
+  for (int i = 0; i < MaxBehaviourSets; ++i) {
+    const TScnBehaviourSet& set = sets[i];
+    if (set.Used == 0) continue;
+    w.Header("BehaviourSetNew", i);
+    w.Key("Name", std::string(set.Name));
+    for (int r = 0; r < 7; ++r) {
+      std::string row;
+      for (int k = 0; k < 3; ++k) row += Num(set.RowValues[k][r]) + ";";
+      w.Key("Row" + Num(r), row);
+    }
+    w.End();
+  }
+}
+
+void TFileIO::WriteUserDefGroups(ChunkWriter& w) {
+  const auto& table = Doc().UserDefGroupTable;
+  for (int g = 0; g < UserDefGroups; ++g) {
+    w.Header("UserDefGroup", g);
+    int written = 0, dropped = 0;
+    for (int k = 0; k < 128; ++k) {
+      if ((table[g][k] & 0x8000) == 0) continue;
+      // Both readers take a limited number of lines per chunk.
+      if (written >= ChunkWriter::MaxValueLines) {
+        ++dropped;
+        continue;
+      }
+      w.Key("ID" + Num(k), int64_t{table[g][k]});
+      ++written;
+    }
+    if (dropped > 0)
+      w.NoteChange("[Chunk:UserDefGroup(" + Num(g) + ")]: " + Num(dropped) +
+                   " units left out, a group holds at most 97 in the file");
+    w.End();
+  }
+}
+
+// ---------------------------------------------------------------- border middles
+
+BorderMid BorderMiddles(const std::array<bool, BorderBoxes>& boxes) {
+  auto b = [&](int i) { return boxes[static_cast<size_t>(((i % 8) + 8) % 8)]; };
+  auto endOfRun = [&](int from, bool checked, int keep) {
+    for (int i = from; i < from + 8; ++i)
+      if (b(i) == checked && b(i + 1) != checked) return i;
+    return keep;
+  };
+  int a = endOfRun(0, true, 0);
+  int e = endOfRun(a, false, 0);
+  int first = ((a + e + 1) / 2) % 8;
+  e = endOfRun(0, false, e);
+  a = endOfRun(e, true, a);
+  int second = ((e + a + 1) / 2) % 8;
+  return BorderMid{second, first};
+}
+
+}  // namespace scn

@@ -1,0 +1,79 @@
+// The undo ring: ten whole-scenario snapshots in the process's private
+// temporary folder, walked back and forth by undo and redo.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Platform.h"
+#include "ScenarioDocument.h"
+
+namespace scn {
+
+namespace {
+
+// Made on first use; removed with everything in it when the process ends.
+struct PrivateFolder {
+  std::string path;
+  PrivateFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/missionsmith-XXXXXX";
+    if (mkdtemp(pattern.data()))
+      path = pattern;
+    else
+      plat::messageBox("Can\xB4t create a temporary folder", "TempFolder");
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+void RedrawMap() {
+  if (ScenarioDocument.Hooks.RedrawMap) ScenarioDocument.Hooks.RedrawMap();
+}
+
+}  // namespace
+
+const std::string& TempFolder() {
+  static PrivateFolder folder;
+  return folder.path;
+}
+
+std::string UndoRing::SlotFile(int slot) const {
+  return (folder_.empty() ? TempFolder() : folder_) + "/Undo" + std::to_string(slot) + ".tmp";
+}
+
+bool UndoRing::TakeSnapshot() {
+  if (!TFileIO::SaveScenario(SlotFile(position_))) return false;
+  position_ = (position_ + 1) % Slots;
+  undoCount_ = std::min(undoCount_ + 1, Slots);
+  // A new change ends the line that redo could have walked back into.
+  redoCount_ = 0;
+  return true;
+}
+
+void UndoRing::Undo() {
+  if (CanUndo() && TFileIO::LoadCombatGroups(SlotFile((position_ + 8) % Slots))) {
+    redoCount_ = std::min(redoCount_ + 1, Slots);
+    --undoCount_;
+    position_ = (position_ + 9) % Slots;
+  }
+  RedrawMap();
+}
+
+void UndoRing::Redo() {
+  if (CanRedo() && TFileIO::LoadCombatGroups(SlotFile(position_))) {
+    --redoCount_;
+    undoCount_ = std::min(undoCount_ + 1, Slots);
+    position_ = (position_ + 1) % Slots;
+  }
+  RedrawMap();
+}
+
+UndoRing& UndoRedoForm() {
+  static UndoRing ring;
+  return ring;
+}
+
+}  // namespace scn
