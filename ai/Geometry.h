@@ -1,0 +1,47 @@
+// 2-D geometry of the AI: 16-bit angles (65536 to a turn, 0 towards
+// decreasing y, 16384 towards increasing x) and single-precision line helpers.
+#pragma once
+
+#include <cstdint>
+
+constexpr float ANGLE_UNITS_PER_RADIAN = 10430.378f;
+
+struct TLineF {
+  float Slope, Normaliser;
+  float X0, Y0, X1, Y1;
+  int32_t Steep;
+};
+
+struct TLine {
+  float Slope, Normaliser;
+  float X0, Y0, X1, Y1;
+  int32_t Steep;
+  int32_t Valid;
+  int32_t MinX, MinY, MaxX, MaxY;
+};
+
+struct TSegment {
+  float X0, Y0, X1, Y1;
+};
+
+struct TVector {
+  float X, Y;
+};
+
+void InitAngleTable();
+// Angle and length of (dx, dy); returns the length. One division, one lookup.
+uint32_t GetAngleAndDistance(int32_t dx, int32_t dy, uint16_t* angle, uint32_t* length);
+
+void InitLineF(TLineF* line, float x0, float y0, float x1, float y1);
+float LineDistanceF(const TLineF* line, float x, float y, int absolute);
+int InitLine(TLine* line, int x0, int y0, int x1, int y1);
+int LineDistance(const TLine* line, int x, int y, int absolute);
+float LineSideDistance(const TLine* line, int x, int y);
+void PerpVector(const TVector* src, TVector* dst);
+void NormalizeVector(TVector* v);
+int IsLeftOfLine(const TSegment* segment, const TVector* point);
+// Bit 2: the lines cross; bit 0: the point lies on s1; bit 1: on s2. 0 when parallel.
+int IntersectSegments(const TSegment* s1, const TSegment* s2, TVector* out);
+int AngleBetween(const TVector* first, const TVector* second);
+float SegmentSideDistance(const TSegment* segment, int x, int y);
+void RotationMatrix(float out[3][4], float a, float b, float c);

@@ -1,0 +1,57 @@
+// The network session library as the AI library sees it. This stand-in plays
+// single games only: it opens no session and says so.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+
+#define NETLIB_API extern "C" __attribute__((visibility("default")))
+
+constexpr int NET_MAX_PLAYERS = 32;
+
+// One player's record, 184 bytes.
+struct NetPlayerInfo {
+  char Name[56];
+  int32_t PlayerId;  // 0: not connected
+  uint8_t Reserved60[108];
+  uint8_t State;  // 1 playing, 2 or 3 leaving, 4 gone
+  uint8_t Reserved169[3];
+  int32_t IsHost;
+  uint8_t Reserved176[4];
+  int32_t TimeOut;
+};
+static_assert(sizeof(NetPlayerInfo) == 184);
+static_assert(__builtin_offsetof(NetPlayerInfo, State) == 168);
+static_assert(__builtin_offsetof(NetPlayerInfo, IsHost) == 172);
+static_assert(__builtin_offsetof(NetPlayerInfo, TimeOut) == 180);
+
+// A message ring: the receive ring is filled by the library under
+// gCriticalSection and drained by the AI library.
+constexpr int NET_RING_SIZE = 256;
+struct NetRing {
+  void* Message[NET_RING_SIZE];
+  int32_t Read;
+  int32_t Write;
+};
+
+// 1 when a session was opened; 0 when there is no network.
+NETLIB_API int _InitDPBR(int a, int b);
+NETLIB_API int _DestroyDPBR();
+NETLIB_API int _ReInitConnection(NetRing* receive, NetRing* send, int flag);
+NETLIB_API int _EnumSession();
+NETLIB_API int _DPSend();
+NETLIB_API int _GetMessageQueue(int* a, int* b, int* c, int* d);
+NETLIB_API int _RemovePlayer(int playerId);
+NETLIB_API void* _Netmalloc(int size);
+NETLIB_API void _Netfree(void* block);
+NETLIB_API int _AIReady();
+NETLIB_API int _AIServerReady();
+NETLIB_API int _SessionNoMorePlayer(int flag);
+
+NETLIB_API pthread_mutex_t gCriticalSection;
+NETLIB_API NetPlayerInfo arrPlayerInfo[NET_MAX_PLAYERS];
+NETLIB_API int arrPlayerMyIndex;
+NETLIB_API int bAllPlayerJoined;
+NETLIB_API int bIsHost;
+NETLIB_API int bDoStartGame;
