@@ -1,1 +1,0 @@
-// Landscape, scene and effects.
