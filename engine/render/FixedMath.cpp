@@ -41,6 +41,10 @@ Fixed sum3(Fixed a, Fixed b, Fixed c) { return vxFixAdd(vxFixAdd(a, b), c); }
 }  // namespace
 
 int vxInitTrigTables() {
+  // A second start-up rebuilds the tables instead of leaking the first ones.
+  vxFreeTrigTables();
+  vxRenderFree(vxSqrtTable);
+  vxSqrtTable = nullptr;
   vxSineTable = static_cast<int32_t*>(vxRenderAlloc(kSineEntries * sizeof(int32_t), ID_SINTAB));
   if (!vxSineTable) return 1;
   fillSineTable(vxSineTable);

@@ -42,6 +42,7 @@ struct GouraudSpanState {
   int32_t uStep;      // 16.16
   int32_t shadeStep;  // 8.8
 };
+static_assert(sizeof(GouraudSpanState) == 8);
 extern GouraudSpanState gouraudSpanState;
 
 // The colour selector of the face being drawn (palette base / 4 + 256 * row).
