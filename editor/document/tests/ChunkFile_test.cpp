@@ -1,1 +1,156 @@
-#include <gtest/gtest.h>
+// The chunk syntax: numbers, splitting, reading chunks and finding values.
+#include "DocumentTestEnv.h"
+
+namespace scn::test {
+namespace {
+
+TEST(ParseChunkInt, AcceptsOnlyTheWrittenForms) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"12", true, 12},          {"  -3", true, -3},     {"+7", true, 7},
+      {"$1F", true, 31},         {"0x1f", true, 31},     {"-$10", true, -16},
+      {"$FFFFFFFF", true, -1},   {"-2147483648", true, INT32_MIN},
+      {"2147483647", true, INT32_MAX},
+      {"", false, 0},            {"  ", false, 0},       {"12 ", false, 0},
+      {"1a", false, 0},          {"-", false, 0},        {"$", false, 0},
+      {"2147483648", false, 0},  {"$100000000", false, 0}, {"1.5", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t value = 0;
+    EXPECT_EQ(ParseChunkInt(c.text, value), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(SplitChunkValue, SplitsIntoNineFields) {
+  SplitFieldArray f;
+  SplitChunkValue("12,-3", f, ',');
+  EXPECT_EQ(f[0], "12");
+  EXPECT_EQ(f[1], "-3");
+  for (int k = 2; k < 9; ++k) EXPECT_EQ(f[k], "");
+
+  SplitChunkValue(",5", f, ',');
+  EXPECT_EQ(f[0], "");
+  EXPECT_EQ(f[1], "5");
+
+  SplitChunkValue("", f, ',');
+  EXPECT_EQ(f[1], "5") << "an empty value leaves the fields as they were";
+
+  SplitChunkValue("a;b;c;d;e;f;g;h;i;j", f, ';');
+  EXPECT_EQ(f[8], "i") << "the tenth field is dropped";
+
+  EXPECT_THROW(SplitChunkValue(std::string(256, 'x') + ";1", f, ';'), ChunkError);
+  EXPECT_NO_THROW(SplitChunkValue(std::string(255, 'x') + ";1", f, ';'));
+}
+
+class ChunkReaderTest : public DocumentTest {
+ protected:
+  std::vector<std::pair<int, int>> KindsOf(const std::string& text) {
+    std::istringstream in(text);
+    ChunkReader reader(in);
+    std::vector<std::pair<int, int>> kinds;
+    for (int kind = reader.ReadChunk(); kind != ctEOF; kind = reader.ReadChunk())
+      kinds.push_back({kind, ScenarioDocument.ChunkLineBuffer.Index});
+    return kinds;
+  }
+  // Reads the first chunk only, leaving it in the line buffer.
+  int ReadOne(const std::string& text) {
+    in_.str(text);
+    in_.clear();
+    reader_ = std::make_unique<ChunkReader>(in_);
+    return reader_->ReadChunk();
+  }
+  std::istringstream in_;
+  std::unique_ptr<ChunkReader> reader_;
+};
+
+TEST_F(ChunkReaderTest, ClassifiesHeadersAsTheReaderDoes) {
+  std::string text =
+      "junk before the first chunk\r\n"
+      "[Chunk:Path(3)]\r\n[ChunkEnd]\r\n\r\n"
+      "[Chunk:PathNode(3)]\r\n[ChunkEnd]\r\n"
+      "anything between chunks\r\n"
+      "[Chunk:Globalsettings]\r\n[ChunkEnd]\r\n"
+      "[Chunk:GlobalSettings]\r\n[ChunkEnd]\r\n"
+      "[Chunk:Node()]\r\n[ChunkEnd]\r\n"
+      "[Chunk:BehaviourSetRow(2)]\r\n[ChunkEnd]\r\n"
+      "[Chunk:BehaviourSetNew(130)]\r\n[ChunkEnd]\r\n"
+      "[Chunk:UserDefGroup(2)]\r\n[ChunkEnd]\r\n"
+      "[Chunk:ArtAirStrikes]\r\n[ChunkEnd]\r\n"
+      "[Chunk:Mystery(1)]\r\n[ChunkEnd]\r\n"
+      "[Chunk:Unit(5)]\n  Name:LF only\n[ChunkEnd]\n";
+  std::vector<std::pair<int, int>> expected = {
+      {ctPath, 3},         {ctPathNode, 3},           {ctGlobalSettings, 0},
+      {ctERROR, 0},        {ctNode, 0},               {ctBehaviourSetRow, 2},
+      {ctBehaviourSetNew, 130}, {ctUserDefGroup, 2},  {ctArtAirStrikes, 0},
+      {ctERROR, 0},        {ctUnit, 5},
+  };
+  EXPECT_EQ(KindsOf(text), expected);
+  EXPECT_EQ(ReadOne("[Chunk:Unit(5)]\n  Name:LF only\n[ChunkEnd]\n"), ctUnit);
+  EXPECT_EQ(GetChunkString("Name:"), "LF only");
+}
+
+TEST_F(ChunkReaderTest, MissingEndMarksAndLongChunks) {
+  // Without its end mark a chunk runs on into the next one.
+  std::string runOn = "[Chunk:Node(1)]\r\n  Width:2\r\n[Chunk:Node(2)]\r\n  Width:3\r\n[ChunkEnd]\r\n";
+  EXPECT_EQ(KindsOf(runOn).size(), 1u);
+  EXPECT_EQ(ReadOne(runOn), ctNode);
+  EXPECT_EQ(ScenarioDocument.ChunkLineBuffer.Count, 3);
+  EXPECT_EQ(GetChunkInt("Width:", 0), 2);
+
+  EXPECT_EQ(KindsOf("[Chunk:Node(1)]\r\n  Width:2\r\n"), (std::vector<std::pair<int, int>>{{ctERROR, 0}}));
+
+  std::string full = "[Chunk:Node(1)]\r\n";
+  for (int i = 0; i < 98; ++i) full += "  X" + std::to_string(i) + ":1\r\n";
+  EXPECT_NO_THROW(KindsOf(full + "[ChunkEnd]\r\n"));
+  EXPECT_THROW(KindsOf(full + "  X98:1\r\n[ChunkEnd]\r\n"), ChunkError);
+  EXPECT_THROW(KindsOf("[Chunk:Node(abc)]\r\n[ChunkEnd]\r\n"), ChunkError);
+}
+
+TEST_F(ChunkReaderTest, FindsKeysAsWritten) {
+  ReadOne(
+      "[Chunk:PathNode(4)]\r\n  Node:17\r\n  NPNode:3,-1\r\n[ChunkEnd]\r\n");
+  EXPECT_EQ(GetChunkInt("Node:", -1), 17);
+  ReadOne("[Chunk:PathNode(4)]\r\n  NPNode:3,-1\r\n  Node:18\r\n[ChunkEnd]\r\n");
+  EXPECT_EQ(GetChunkInt("Node:", -1), 18) << "a key at the start of a line wins";
+
+  ReadOne(
+      "[Chunk:Globalsettings]\r\n  ScenarioName:Date: none\r\n  Date:28.07.1942\r\n"
+      "  Width:$1F\r\n  Bad:12x\r\n  Byte:257\r\n  Small:200\r\n  Empty:\r\n  Odd:a:b\r\n[ChunkEnd]\r\n");
+  EXPECT_EQ(GetChunkString("Date:"), "28.07.1942");
+  EXPECT_EQ(GetChunkString("ScenarioName:"), "Date: none");
+  EXPECT_EQ(GetChunkString("Odd:"), "a:b");
+  EXPECT_EQ(GetChunkInt("Width:", 0), 31);
+  EXPECT_EQ(GetChunkInt("Missing:", 42), 42);
+  EXPECT_EQ(GetChunkByte("Byte:", 0), 1);
+  EXPECT_EQ(GetChunkByte("Missing:", 9), 9);
+  EXPECT_THROW(GetChunkInt("Bad:", 0), ChunkError);
+  EXPECT_THROW(GetChunkInt("Empty:", 0), ChunkError);
+  EXPECT_THROW(GetChunkIntRange("Small:", 0, -128, 127), ChunkError);
+}
+
+TEST(ChunkWriter, WritesCrLfChunksAndKeepsLinesReadable) {
+  ChunkWriter w;
+  w.Header("Node", 5);
+  w.Key("Width", int64_t{-3});
+  w.End();
+  w.Header("Globalsettings");
+  w.Key("ScenarioName", "two\r\nlines [ChunkEnd]");
+  w.Key("Long", std::string(200, 'x'));
+  w.End();
+  std::string expected =
+      "[Chunk:Node(5)]\r\n  Width:-3\r\n[ChunkEnd]\r\n\r\n"
+      "[Chunk:Globalsettings]\r\n  ScenarioName:two  lines (ChunkEnd]\r\n  Long:" +
+      std::string(127 - 7, 'x') + "\r\n[ChunkEnd]\r\n\r\n";
+  EXPECT_EQ(w.Text(), expected);
+  EXPECT_EQ(w.Changes().size(), 2u);
+}
+
+}  // namespace
+}  // namespace scn::test

@@ -1,1 +1,192 @@
-#include <gtest/gtest.h>
+// The document's tables: clearing, free-slot searches, unit ids and chains.
+#include <functional>
+
+#include "DocumentTestEnv.h"
+
+namespace scn::test {
+namespace {
+
+struct SearchCase {
+  const char* name;
+  int last;      // the last slot the search hands out
+  int warnFrom;  // first slot that warns
+  const char* message;
+  const char* caption;
+  std::function<void(int)> use;  // marks a slot used
+  std::function<int()> search;
+};
+
+std::vector<SearchCase> SearchCases() {
+  auto& d = ScenarioDocument;
+  return {
+      {"nodes", 2047, 2032, "less than 16 Nodes available", "function: TMapForm.GetFreeNode",
+       [&](int i) { d.Nodes[i].X = 1; }, [] { return TMapForm::GetFreeNode(0); }},
+      {"strongpoints", 128, 113, "less than 16 PreDefPos available",
+       "function: TMapForm.GetFreePreDefPos", [&](int i) { d.PreDefPos[i].Nodes[1] = 3; },
+       [] { return TMapForm::GetFreePreDefPos(0); }},
+      {"path nodes", 2047, 2032, "less than 16 PathNodes available",
+       "function: TPathForm.GetFreePathNode", [&](int i) { d.PathNodes[i].Node = 0; },
+       [] { return TPathForm::GetFreePathNode(); }},
+      {"paths", 512, 497, "less than 16 Paths available", "function: TMapForm.GetFreePath",
+       [&](int i) { SetText(d.Paths[i].Name, "p"); }, [] { return TPathForm::GetFreePath(); }},
+      {"areas", 127, 112, "less than 16 Areas available", "function: TAreaForm.GetFreeArea",
+       [&](int i) { d.Areas[i].Name = "a"; }, [] { return TAreaForm::GetFreeArea(); }},
+      {"scripts", 128, 113, "less than 16 CombatScripts available",
+       "function: TCGScriptList.GetFreeCombatScript", [&](int i) { d.CombatScripts[i].NameShort = "s"; },
+       [] { return TCGScriptList::GetFreeCombatScript(); }},
+      {"rows", 1024, 1009, "less than 16 ScriptRows available",
+       "function: TCGScriptList.GetFreeScriptRow", [&](int i) { d.ScriptRows[i].Command = "c"; },
+       [] { return TCGScriptList::GetFreeScriptRow(); }},
+      {"units", 128, 113, "less than 16 SceneUnits available",
+       "function: CombatGroupUnit.GetFreeSceneUnit", [&](int i) { SetText(d.Units[i].Name, "u"); },
+       [] { return TComGroForm::GetFreeSceneUnit(); }},
+      {"groups", 32, 27, "less than 6 CombatGroups available",
+       "function: CombatGroupUnit.GetFreeCombatGroup",
+       [&](int i) { SetText(d.CombatGroups[i].Name, "g"); },
+       [] { return TComGroForm::GetFreeCombatGroup(); }},
+      {"list sets", 128, 113, "less than 16 BehaviourSets available",
+       "function: TBSListForm.GetFreeBehSet", [&](int i) { d.BSListSets[i].Name = "b"; },
+       [] { return TBSListForm::GetFreeBehSet(); }},
+      {"list rows", 1024, 1009, "less than 16 BehSetRows available",
+       "function: TBSListForm.GetFreeBehSetRow", [&](int i) { d.BSListRows[i].State1 = "x"; },
+       [] { return TBSListForm::GetFreeBehSetRow(); }},
+  };
+}
+
+class FreeSlotTest : public DocumentTest {};
+
+TEST_F(FreeSlotTest, EverySearchWarnsNearTheEndAndFailsWhenFull) {
+  for (const auto& c : SearchCases()) {
+    SCOPED_TRACE(c.name);
+    TFileIO::ClearScenario();
+    boxes.clear();
+    EXPECT_EQ(c.search(), 0);
+    EXPECT_TRUE(boxes.empty());
+
+    for (int i = 0; i < c.warnFrom - 1; ++i) c.use(i);
+    EXPECT_EQ(c.search(), c.warnFrom - 1);
+    EXPECT_TRUE(boxes.empty()) << "no warning before the last slots";
+
+    c.use(c.warnFrom - 1);
+    EXPECT_EQ(c.search(), c.warnFrom);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message);
+    EXPECT_EQ(boxes[0].caption, c.caption);
+
+    for (int i = c.warnFrom; i <= c.last; ++i) c.use(i);
+    boxes.clear();
+    EXPECT_EQ(c.search(), -1);
+    EXPECT_EQ(boxes.size(), 1u);
+  }
+}
+
+TEST_F(FreeSlotTest, NodeSearchCountsUsedNodes) {
+  EXPECT_EQ(TMapForm::GetFreeNode(0), 0);
+  EXPECT_EQ(ScenarioDocument.NodeCounterText, "Nodes:1");
+  ScenarioDocument.Nodes[0].Y = 5;
+  ScenarioDocument.Nodes[7].X = 5;
+  EXPECT_EQ(TMapForm::GetFreeNode(0), 1);
+  EXPECT_EQ(ScenarioDocument.NodeCounterText, "Nodes:3");
+  EXPECT_EQ(TMapForm::GetFreeNode(7), 8) << "a start slot searches upwards from there";
+}
+
+TEST_F(FreeSlotTest, GroupSearchNeverHandsOutTheGlobalGroup) {
+  TFileIO::ClearScenario();
+  for (int i = 0; i < GlobalGroup; ++i) SetText(ScenarioDocument.CombatGroups[i].Name, "g");
+  ASSERT_EQ(ScenarioDocument.CombatGroups[GlobalGroup].Name[0], 0);
+  EXPECT_EQ(TComGroForm::GetFreeCombatGroup(), -1);
+}
+
+TEST_F(FreeSlotTest, PathNodeOnNodeZeroIsUsed) {
+  TFileIO::ClearScenario();
+  ScenarioDocument.PathNodes[0].Node = 0;
+  EXPECT_EQ(TPathForm::GetFreePathNode(), 1);
+}
+
+TEST_F(DocumentTest, ClearScenarioSetsLinksAndKeepsSharedTables) {
+  auto& d = ScenarioDocument;
+  d.Areas[3].NPArea[0] = 9;
+  d.CombatScripts[129].NameShort = "x";
+  SetText(d.BehaviourSets[130].Name, "keep");
+  d.UserDefGroupTable[1][2] = 0x8123;
+  SetText(d.MissionGoals[0].Description, "goal");
+  d.MapSprites[4].Used = 1;
+  TFileIO::ClearScenario();
+
+  EXPECT_EQ(d.Areas[3].NPArea[0], 0);
+  EXPECT_EQ(d.CombatScripts[0].FirstScriptRow, -1);
+  EXPECT_EQ(d.CombatScripts[128].NextScript, -1);
+  EXPECT_EQ(d.CombatScripts[129].FirstScriptRow, 0);
+  EXPECT_EQ(d.CombatScripts[129].NameShort, "");
+  EXPECT_EQ(d.ScriptRows[1024].PrevRow, -1);
+  EXPECT_EQ(d.BSListSets[0].FirstRow, -1);
+  EXPECT_EQ(d.Units[128].LookAtNode, -1);
+  EXPECT_EQ(d.CombatGroups[33].FirstCombatScript, -1);
+  EXPECT_EQ(d.PathNodes[2047].NPNode[1], -1);
+  EXPECT_EQ(d.MapSprites[4].Used, 0);
+  EXPECT_STREQ(d.BehaviourSets[130].Name, "keep");
+  EXPECT_EQ(d.UserDefGroupTable[1][2], 0x8123);
+  EXPECT_STREQ(d.MissionGoals[0].Description, "goal");
+}
+
+TEST_F(DocumentTest, NewUnitIdsAreUniqueInTheirLow15Bits) {
+  auto& units = ScenarioDocument.Units;
+  for (int round = 0; round < 200; ++round) {
+    int id = NewUnitID();
+    EXPECT_NE(id & 0x8000, 0);
+    for (const auto& unit : units) ASSERT_NE(unit.ID & 0x7FFF, id & 0x7FFF);
+    units[static_cast<size_t>(round % MaxSceneUnits)].ID = id;
+  }
+}
+
+TEST_F(DocumentTest, ChainLookupsFindOwnersAndSurviveCycles) {
+  auto& d = ScenarioDocument;
+  TFileIO::ClearScenario();
+  d.CombatScripts[4].FirstScriptRow = 10;
+  d.ScriptRows[10].NextRow = 11;
+  d.ScriptRows[11].NextRow = -1;
+  d.CombatScripts[128].FirstScriptRow = 12;  // not looked at
+  d.CombatGroups[2].FirstCombatScript = 7;
+  d.CombatScripts[7].NextScript = 4;
+  d.CombatScripts[4].NextScript = -1;
+  d.CombatGroups[33].FirstCombatScript = 20;
+  d.CombatScripts[20].NextScript = -1;
+
+  EXPECT_EQ(TFileIO::GetScriptOfRow(11), 4);
+  EXPECT_EQ(TFileIO::GetScriptOfRow(12), -1);
+  EXPECT_EQ(TFileIO::GetGroupOfScript(4), 2);
+  EXPECT_EQ(TFileIO::GetGroupOfScript(20), 33);
+  EXPECT_EQ(TFileIO::GetGroupOfScript(99), -1);
+
+  // A cycle (rows 30 -> 31 -> 30, scripts 50 -> 51 -> 50) ends the walk.
+  d.CombatScripts[5].FirstScriptRow = 30;
+  d.ScriptRows[30].NextRow = 31;
+  d.ScriptRows[31].NextRow = 30;
+  d.CombatGroups[3].FirstCombatScript = 50;
+  d.CombatScripts[50].NextScript = 51;
+  d.CombatScripts[51].NextScript = 50;
+  EXPECT_EQ(TFileIO::GetScriptOfRow(999), -1);
+  EXPECT_EQ(TFileIO::GetGroupOfScript(77), -1);
+}
+
+TEST(BorderMiddles, MiddlesOfTheTwoSides) {
+  struct Case {
+    std::array<bool, 8> boxes;
+    int mid0, mid1;
+  };
+  const Case cases[] = {
+      {{true, true, true, false, false, false, false, false}, 1, 5},
+      {{true, false, false, false, true, false, false, false}, 4, 2},
+      {{true, true, true, true, true, true, true, true}, 0, 0},
+      {{false, false, false, false, false, false, false, false}, 0, 0},
+      {{false, false, false, false, true, true, true, false}, 5, 1},
+  };
+  for (const auto& c : cases) {
+    BorderMid mid = BorderMiddles(c.boxes);
+    EXPECT_EQ(mid.Mid0, c.mid0);
+    EXPECT_EQ(mid.Mid1, c.mid1);
+  }
+}
+
+}  // namespace
+}  // namespace scn::test
