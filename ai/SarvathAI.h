@@ -199,3 +199,105 @@ double LookupCSVTableValue(const CSVTABLE* table, int row, int key, int interpol
 void LoadDamageTimeTab();
 void LoadHitTableCSV();  // the nine HitTable.CSV sections and the damage times
 void LoadAmmoInitCSV();
+
+// ---------------------------------------------------------------- script vocabulary and value conversions
+
+// One word of a vocabulary table. 20 bytes.
+struct TNameValue {
+  char Name[16];
+  int32_t Value;
+};
+static_assert(sizeof(TNameValue) == 20);
+
+// Vocabulary table codes.
+constexpr int WORDS_COMMAND = 0x40000;
+constexpr int WORDS_EVENT = 0x40001;
+constexpr int WORDS_PARMGROUP = 0x40002;
+constexpr int WORDS_MISC = 0x40003;
+constexpr int WORDS_GOALPRIORITY = 0x40004;
+constexpr int WORDS_GOALKIND = 0x40005;
+constexpr int WORDS_UNITLIST = 0x40006;
+constexpr int WORDS_WEATHER = 0x40007;
+constexpr int WORDS_CLOUDS = 0x40008;
+
+// Parameter groups: how a parameter text turns into a value.
+constexpr int32_t PARM_MISC = 0x60000;
+constexpr int32_t PARM_PATH = 0x60001;
+constexpr int32_t PARM_AREA = 0x60002;
+constexpr int32_t PARM_CG = 0x60003;
+constexpr int32_t PARM_TIME = 0x60004;
+constexpr int32_t PARM_SCRIPTNAME = 0x60005;
+constexpr int32_t PARM_MISSIONGOAL = 0x60006;
+constexpr int32_t PARM_UNITLIST = 0x60007;
+constexpr int32_t PARM_ENGT = 0x60008;
+constexpr int32_t PARM_ARTILLERY = 0x60009;
+
+constexpr int32_t GOAL_HOLD = 0x90005;
+
+// What the scenario loader is reading, for the look-up failures' log entries.
+extern char ScnContextText[256];
+
+void GetNameTable(int tableCode, int* count, const TNameValue** entries);
+int32_t NameToValue(int tableCode, const char* text);    // -1 (logged) when not found
+int32_t StringToIndex(const char* text, int32_t groupCode);
+int32_t MissionGoalToIndex(const char* text);            // -1 (logged) when none
+int32_t TimeStringToInt(const char* text);               // ms; bit 31 marks a "*" time
+AI_API int ScriptRowToString(int row, char* buffer);     // buffer of 256 bytes
+AI_API int _ScriptRowToString(int row, char* buffer);
+AI_API int ScriptEventToString(int script, char* buffer);
+AI_API int _ScriptEventToString(int script, char* buffer);
+AI_API int32_t TimeToMyTime(int32_t hours, int32_t minutes, int32_t seconds);
+AI_API void MyTimeToTime(int32_t ms, int32_t* hours, int32_t* minutes, int32_t* seconds,
+                         int32_t* milliseconds);
+
+// ---------------------------------------------------------------- scenario loader and global settings
+
+// Chunk kinds of the scenario file.
+constexpr int CHUNK_EOF = 0x10000;
+constexpr int CHUNK_UNKNOWN = 0x10001;  // also a chunk cut off by the end of the file
+constexpr int CHUNK_COMBATGROUP = 0x10002;
+constexpr int CHUNK_UNIT = 0x10003;
+constexpr int CHUNK_NODE = 0x10004;
+constexpr int CHUNK_AREA = 0x10005;
+constexpr int CHUNK_PATHNODE = 0x10006;
+constexpr int CHUNK_PATH = 0x10007;
+constexpr int CHUNK_PREDEFPOS = 0x10008;
+constexpr int CHUNK_COMBATSCRIPT = 0x10009;
+constexpr int CHUNK_SCRIPTROW = 0x1000A;
+constexpr int CHUNK_GLOBALSETTINGS = 0x1000B;
+constexpr int CHUNK_ARTAIRSTRIKES = 0x1000C;
+constexpr int CHUNK_USERDEFGROUP = 0x1000D;
+constexpr int CHUNK_BEHAVIOURSET = 0x1000E;
+
+// A user-defined unit group: Member[id] = unit index of scenario ID id, 0xFF none. 68 bytes.
+struct TUserDefGroup {
+  int32_t Count;
+  uint8_t Member[64];
+};
+static_assert(sizeof(TUserDefGroup) == 68);
+constexpr int MAXUSERDEFGROUP = 4;
+
+extern TUserDefGroup UserDefGroup[MAXUSERDEFGROUP];
+extern int32_t GlobalScriptGroup;  // platoon named "Global Script", -1 none
+extern int32_t ConvoyGroup;        // platoon named "Convoy", -1 none
+extern int32_t UserFlag1, UserFlag2, UserFlag3;  // script flags, cleared by each load
+extern int32_t ArtilleryStrikeTotal;             // strikes of both nations
+
+// Loads "<name>.scn" of the Scenario folder for variation 0..2 (A..C), or only
+// the global settings for -1. Returns 0 when the name or the file is refused.
+AI_API int LoadSCNFile(const char* name, int gameType, int nationality, int variation);
+AI_API int _LoadSCNFile(const char* name, int gameType, int nationality, int variation);
+
+int ReadSCNChunk();
+const char* GetChunkValue(const char* key);  // text after the first colon of the key's line
+int32_t GetChunkInt(const char* key, int32_t def);
+int FindPathOfPathNode(int pathNode);
+void* DriveSectionBlock(int unit);  // the unit's 3584-byte drive-path block in the arena
+int ChunkLoaderPass();
+int ChunkLoaderVariation();
+void SetChunkLoaderVariation(int variation);
+const char* ChunkLoaderScenarioName();
+
+void ParseGlobalSettingsChunk(int variation);
+// 0 English, 1 German, 2 French: the install's language.
+int ScenarioLanguage();
