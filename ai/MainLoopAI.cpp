@@ -599,7 +599,8 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   InitAngleTable();
   _mg.CounterFrequency = static_cast<uint32_t>(plat::kPerfFrequency);
 
-  // The scenario (nation options.nation, variation options.variation) and its loaded infantry.
+  LoadSCNFile(scenario, _GameType, options.nation, options.variation);  // failures are logged there
+  // The pairing of loaded infantry with their carriers.
   _AddToLog(2, "Server Join", "done");
   // The scan of the scenario into the AI's map tables.
   if (isNetworkGame()) {
