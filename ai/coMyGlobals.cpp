@@ -30,7 +30,6 @@ int g_liveBlocks = 0;
 int g_logEntries = 0;
 int g_warningLevel = kUnread;
 int g_messageBoxLevel = kUnread;
-char g_directory[256] = "";  // the directory given to InitAllocTracer
 
 constexpr const char* kLevelLines[] = {"-- FATAL ERROR --\n", "-- Minor Error --\n", "-- Info --\n",
                                        "-- Info2 --\n"};
@@ -153,7 +152,7 @@ int LiveBlockCount() { return g_liveBlocks; }
 int LogEntryCount() { return g_logEntries; }
 
 void InitAllocTracer(const char* directory) {
-  std::snprintf(g_directory, sizeof g_directory, "%s", directory ? directory : "");
+  std::snprintf(_mg.TracerDirectory, sizeof _mg.TracerDirectory, "%s", directory ? directory : "");
   g_liveBlocks = 0;
   _MaxAlloc = MAXALLOC;
   if (!ensureTable()) return;
