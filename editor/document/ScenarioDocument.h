@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -171,6 +172,18 @@ struct TScnMissionGoal {
   int32_t Percent = 0;
   char Parm1Group[32] = {}, Parm1[32] = {}, Parm2Group[32] = {}, Parm2[32] = {};
 };
+
+static_assert(sizeof(TScnBehaviourSet) == 120);
+static_assert(offsetof(TScnBehaviourSet, Used) == 32);
+static_assert(offsetof(TScnBehaviourSet, RowValues) == 36);
+static_assert(sizeof(TScnMissionGoal) == 228);
+static_assert(offsetof(TScnMissionGoal, Priority) == 32);
+static_assert(offsetof(TScnMissionGoal, GoalType) == 64);
+static_assert(offsetof(TScnMissionGoal, Percent) == 96);
+static_assert(offsetof(TScnMissionGoal, Parm1Group) == 100);
+static_assert(offsetof(TScnMissionGoal, Parm1) == 132);
+static_assert(offsetof(TScnMissionGoal, Parm2Group) == 164);
+static_assert(offsetof(TScnMissionGoal, Parm2) == 196);
 
 // The unit-type catalogue: German types first, then American.
 struct TUnitTypeList {

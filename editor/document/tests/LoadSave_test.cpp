@@ -408,6 +408,21 @@ TEST_F(LoadSaveTest, RebuildRenumbersInTreeOrder) {
   EXPECT_NE(TempFolder().find("missionsmith-"), std::string::npos);
 }
 
+TEST_F(LoadSaveTest, ScnCheckLoadsAndSavesAFileUnchanged) {
+  BuildRichScenario();
+  InitBehaviourSetNames();
+  std::string in = Path("in.scn"), out = Path("out.scn");
+  ASSERT_TRUE(TFileIO::SaveScenario(in));
+  auto result = plat::runProgram({plat::programDir() + "scncheck", in, out});
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(ReadText(out), ReadText(in));
+
+  std::string bad = WriteLines("bad.scn", {"[Chunk:Node(1)]", "  Width:x", "[ChunkEnd]"});
+  EXPECT_EQ(plat::runProgram({plat::programDir() + "scncheck", bad}).exitCode, 1);
+  EXPECT_EQ(plat::runProgram({plat::programDir() + "scncheck"}).exitCode, 2);
+}
+
 TEST(SaveQuery, PromptTexts) {
   auto q = TFileIO::BuildSaveQuery("", "scn");
   EXPECT_EQ(q.Label, "Scenario has been modified");

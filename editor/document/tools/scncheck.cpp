@@ -94,7 +94,6 @@ int main(int argc, char** argv) {
   } catch (const ChunkError&) {
     // The load below reports the same fault.
   }
-  InitBehaviourSetNames();
   TFileIO::LoadMacroBehaviourSets(in);
   bool loaded = TFileIO::LoadCombatGroups(in);
   Report(in);
