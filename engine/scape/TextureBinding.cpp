@@ -84,7 +84,11 @@ void vxRemapModelTextures(ModelImage* model, int n, const int32_t* ids, const ui
     auto remembered = g_unresolved.find(at);
     const bool isReference = (f.texture & face::kReference) != 0;
     if (!isReference && remembered == g_unresolved.end()) {
-      if (useDefault) {
+      // Flat faces keep their colour and tiles of the model's own block stay;
+      // any other address on a textured face is stale and shows the own block.
+      const uint32_t tile = f.texture & ~0xFFu;
+      const bool ownTile = tile >= block && tile < block + static_cast<uint32_t>(model->textureBlockSize);
+      if (useDefault && face::isTextured(f.flags) && !ownTile) {
         f.texture = block;
         f.flags &= ~3u;
       }

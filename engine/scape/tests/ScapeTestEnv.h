@@ -24,6 +24,11 @@ struct LogRecorder {
     for (const auto& [t, x] : lines) n += t == tag && (text.empty() || x == text);
     return n;
   }
+  int countText(const std::string& text) const {
+    int n = 0;
+    for (const auto& line : lines) n += line.second == text;
+    return n;
+  }
 };
 
 class ScapeTest : public ::testing::Test {
