@@ -41,8 +41,8 @@ std::string gunTable(const std::string& lines) {
 
 TEST_F(CSVTablesTest, DemoGunsAndTheirAmmunitionChains) {
   ASSERT_EQ(InitCSV(), 1);
-  const int wantGuns[2] = {6, 6};
-  const int wantAmmo[2] = {10, 10};
+  const int wantGuns[2] = {7, 7};
+  const int wantAmmo[2] = {12, 12};
   for (int nat = 0; nat < 2; ++nat) {
     SCOPED_TRACE(nat);
     ASSERT_EQ(_GunCSVCnt[nat], wantGuns[nat]);
@@ -178,7 +178,7 @@ TEST_F(CSVTablesTest, ShutDownFreesEveryTableOnce) {
   EXPECT_EQ(_UnitCSV[0], nullptr);
   EXPECT_EQ(_AmmoCSV[1], nullptr);
   EXPECT_EQ(_UnitOption, nullptr);
-  EXPECT_EQ(_GunCSVCnt[0], 6);  // the counts keep their values
+  EXPECT_EQ(_GunCSVCnt[0], 7);  // the counts keep their values
   EXPECT_EQ(ShutDownCSV(), 1);
 }
 
