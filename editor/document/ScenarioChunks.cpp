@@ -248,7 +248,8 @@ void TFileIO::ReadGlobalSettings() {
   s.Time = GetChunkString("Time:");
   s.Duration = GetChunkString("Duration:");
   s.Temperature = GetChunkString("Temperature:");
-  s.CloudIndex = IndexOfItem(CloudItems, GetChunkString("Clouds:"));
+  s.CloudText = GetChunkString("Clouds:");
+  s.CloudIndex = IndexOfItem(CloudItems, s.CloudText);
   for (int i = 0; i < BorderBoxes; ++i) s.Border[i] = GetChunkByte(Indexed("Border", i), 0) != 0;
   s.VarA = GetChunkString("VarA:");
   s.VarB = GetChunkString("VarB:");
@@ -265,7 +266,8 @@ void TFileIO::ReadGlobalSettings() {
     SetText(goal.Description, fields[0]);
     SetText(goal.Priority, fields[1]);
     SetText(goal.GoalType, fields[2]);
-    goal.Percent = FieldInt(3, key);
+    // Files of other writers leave the percentage of an empty goal row empty.
+    goal.Percent = fields[3].empty() ? 0 : FieldInt(3, key);
     SetText(goal.Parm1Group, fields[4]);
     SetText(goal.Parm1, fields[5]);
     SetText(goal.Parm2Group, fields[6]);
@@ -277,6 +279,7 @@ void TFileIO::ReadGlobalSettings() {
     TWeatherRow& row = s.Weather[r];
     row = TWeatherRow{};
     if (!ReadList(Indexed("Weather", r), ';')) continue;
+    row.EventText = fields[0];
     row.EventIndex = IndexOfItem(WeatherEventItems, fields[0]);
     row.Start = fields[1];
     row.Stop = fields[2];
@@ -385,7 +388,7 @@ void TFileIO::WriteGlobalSettings(ChunkWriter& w) {
   w.Key("Time", s.Time);
   w.Key("Duration", s.Duration);
   w.Key("Temperature", s.Temperature);
-  w.Key("Clouds", ItemText(CloudItems, s.CloudIndex));
+  w.Key("Clouds", s.CloudIndex < 0 ? s.CloudText : ItemText(CloudItems, s.CloudIndex));
   for (int i = 0; i < BorderBoxes; ++i) w.Key("Border" + Num(i), int64_t{s.Border[i] ? 1 : 0});
   w.Key("VarA", s.VarA);
   w.Key("VarB", s.VarB);
@@ -401,7 +404,9 @@ void TFileIO::WriteGlobalSettings(ChunkWriter& w) {
   }
   for (int r = 0; r < WeatherRows; ++r) {
     const TWeatherRow& row = s.Weather[r];
-    w.Key("Weather" + Num(r), Join({ItemText(WeatherEventItems, row.EventIndex), row.Start,
+    std::string event =
+        row.EventIndex < 0 ? row.EventText : ItemText(WeatherEventItems, row.EventIndex);
+    w.Key("Weather" + Num(r), Join({event, row.Start,
                                     row.Stop, row.Parm1, row.Parm2},
                                    ';'));
   }

@@ -254,6 +254,7 @@ constexpr int SymbolColumns = 11;
 // display these values; the chunk file reads and writes them here.
 struct TWeatherRow {
   int EventIndex = 0;  // -1: no item selected
+  std::string EventText;  // a text of the file that names no item, kept as read
   std::string Start, Stop, Parm1, Parm2;
 };
 
@@ -282,6 +283,7 @@ struct TGlobalSettings {
   std::string BriefMapFilename = "edFilenameBriefingMap";
   std::string Temperature = "30\xB0";
   int CloudIndex = 0;  // -1: no item selected
+  std::string CloudText;  // a text of the file that names no item, kept as read
   std::array<bool, BorderBoxes> Border{};  // clockwise from the top middle; checked = German
   std::array<TWeatherRow, WeatherRows> Weather{};
   std::string DefWindForce, DefWindDirection;

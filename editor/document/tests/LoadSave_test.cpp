@@ -25,7 +25,7 @@ class LoadSaveTest : public DocumentTest {
     s.ScenarioName = "Hill 112";
     s.Border[0] = s.Border[1] = s.Border[2] = true;
     s.CloudIndex = 2;
-    s.Weather[1] = {1, "00:10", "00:20", "5", "270"};
+    s.Weather[1] = {1, "", "00:10", "00:20", "5", "270"};
     s.DefWindForce = "3";
     s.DefWindDirection = "90";
     s.Campaign = "Normandy";
@@ -201,6 +201,8 @@ TEST_F(LoadSaveTest, ReaderQuirksAndDefaults) {
   const auto& d = ScenarioDocument;
   EXPECT_EQ(d.Settings.ScenarioName, "Quirks");
   EXPECT_EQ(d.Settings.CloudIndex, -1);
+  EXPECT_NE(TFileIO::ScenarioText().find("  Clouds:no such cloud\r\n"), std::string::npos)
+      << "a cloud text the editor does not offer is kept";
   EXPECT_EQ(d.Nodes[7].X, 74);
   EXPECT_EQ(d.Nodes[7].Width, 31);
   EXPECT_EQ(d.PathNodes[2].Node, 7);

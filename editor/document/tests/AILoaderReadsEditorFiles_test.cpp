@@ -1,0 +1,83 @@
+// A scenario loaded and saved by the editor is read by the AI library's own
+// loader with the same groups, units and goals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "AIRecords.h"
+#include "Platform.h"
+#include "ScenarioDocument.h"
+#include "tests/DemoDataEnv.h"
+
+namespace {
+
+struct AIView {
+  std::vector<std::tuple<std::string, int>> groups;          // name, nation
+  std::vector<std::tuple<int, int, int, int, int>> units;    // nation, type, x, y, heading
+  std::vector<std::tuple<std::string, int, int, int>> goals;  // name, priority, kind, percent
+};
+
+AIView LoadWithAI(const char* name) {
+  AIView view;
+  EXPECT_EQ(LoadSCNFile(name, 0, 0, 0), 1) << name;
+  // The global group is left out: the demo file keeps it at slot 0, where the
+  // editor reads it as an ordinary group and writes its own at 33 besides.
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (_Platoon[p].Name[0] && std::string(_Platoon[p].Name) != "Global Script")
+      view.groups.emplace_back(_Platoon[p].Name, _Platoon[p].Nation);
+  for (int u = 0; u < MAXUNIT; ++u) {
+    const TUnit& unit = _Unit[u];
+    if (unit.ID == 0) continue;
+    view.units.emplace_back(unit.Nation, unit.UnitType, unit.PosX, unit.PosY, unit.Heading);
+  }
+  for (const TMissionGoal& goal : _MissionGoal)
+    view.goals.emplace_back(goal.Name, goal.Priority, goal.Kind, goal.Percent);
+  ShutDownSCNFile();
+  std::sort(view.groups.begin(), view.groups.end());
+  std::sort(view.units.begin(), view.units.end());
+  return view;
+}
+
+TEST(AILoaderReadsEditorFiles, DemoScenarioSurvivesTheEditor) {
+  DemoDataEnv env;
+  std::filesystem::path demo = env.target / "Scenario" / "Demo.scn";
+  if (!std::filesystem::exists(demo)) GTEST_SKIP() << "no demo scenario in the data folder";
+  plat::setMessageBoxHandler([](const char*, const char*) { return 1; });
+  ASSERT_EQ(InitCSV(), 1);
+  AIView before = LoadWithAI("Demo");
+  ASSERT_FALSE(before.groups.empty());
+  ASSERT_FALSE(before.units.empty());
+
+  // The demo file separates behaviour-set row values with ","; the format
+  // (and the editor's reader) separates them with ";". Normalise a copy.
+  std::string text = AITestEnv::read(demo), fixed;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    if (line.rfind("  Row", 0) == 0 && line.find(';') == std::string::npos) {
+      std::replace(line.begin(), line.end(), ',', ';');
+      line.insert(line.find_last_not_of("\r\n") + 1, ";");
+    }
+    fixed += line;
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  std::filesystem::path copy = env.root / "DemoCopy.scn";
+  AITestEnv::write(copy, fixed);
+
+  scn::ResetDocument();
+  ASSERT_TRUE(scn::TFileIO::LoadCombatGroups(copy.string()));
+  ASSERT_TRUE(scn::TFileIO::SaveScenario((env.target / "Scenario" / "EdDemo.scn").string()));
+  AIView after = LoadWithAI("EdDemo");
+
+  EXPECT_EQ(after.groups, before.groups);
+  EXPECT_EQ(after.units, before.units);
+  EXPECT_EQ(after.goals, before.goals);
+  ShutDownCSV();
+  plat::setMessageBoxHandler(nullptr);
+}
+
+}  // namespace
