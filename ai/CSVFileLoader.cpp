@@ -147,7 +147,8 @@ void LoadStringToIndexCSV(TStringToIndexTable* table, const char* fileName, cons
   SearchStringInFile(file, section, 1);
   static char buffer[CSV_LINE_SIZE];
   char* fields[2];
-  while (ReadCSVLine(file, buffer, fields, 2) && *fields[0]) {
+  // A table ends at an empty first field, at "[end]" or at the end of the file.
+  while (ReadCSVLine(file, buffer, fields, 2) && *fields[0] && strcasecmp(fields[0], "[end]") != 0) {
     if (table->Count == MAXSTRINGTOINDEX) {
       std::fclose(file);
       plat::exitProcess(1);

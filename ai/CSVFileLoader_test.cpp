@@ -78,7 +78,7 @@ class IndexSections : public ::testing::Test {
 
 TEST_F(IndexSections, SectionsAreFoundIgnoringCaseAndSurroundings) {
   AITestEnv::write(env.source / "UnitData" / "StrToInd.CSV",
-                   "junk\n;;[unittypetoindex];;\nTank;1\nSPG;2\n;\nTruck;3\n");
+                   "junk\n;;[unittypetoindex];;\nTank;1\nSPG;2\n;\nTruck;3\n[Other]\nA;1\n[END]\nB;2\n");
   TStringToIndexTable table;
   LoadStringToIndexCSV(&table, "StrToInd.CSV", "[UnitTypeToIndex]");
   ASSERT_EQ(table.Count, 2);  // ends at the empty first field
@@ -89,6 +89,8 @@ TEST_F(IndexSections, SectionsAreFoundIgnoringCaseAndSurroundings) {
   EXPECT_FALSE(LookupStringToIndex(&table, "Truck", &v));
   EXPECT_TRUE(table.Entry[0].Used);
   EXPECT_FALSE(table.Entry[1].Used);
+  LoadStringToIndexCSV(&table, "StrToInd.CSV", "[Other]");
+  EXPECT_EQ(table.Count, 1);  // ends at "[end]"
 }
 
 TEST_F(IndexSections, ThirtyTwoCharacterNamesMatchWithoutReadingPast) {

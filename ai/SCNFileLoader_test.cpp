@@ -106,7 +106,7 @@ TEST_F(ScenarioTest, DemoForcesAndMap) {
   ASSERT_EQ(LoadSCNFile("Demo", GAME_SINGLE, 0, 0), 1);
   EXPECT_EQ(_Node[0].X, 0x64000);
   EXPECT_EQ(_Node[0].Y, 0xC8000);
-  EXPECT_EQ(GlobalScriptGroup, 0);
+  EXPECT_EQ(GlobalScriptGroup, 33);  // the editor keeps the global group in slot 33
   EXPECT_EQ(ConvoyGroup, -1);
   EXPECT_STREQ(_Platoon[3].Name, "");  // "Supply" takes part in variation B only
   EXPECT_EQ(activeUnits(), 11);

@@ -24,11 +24,8 @@ struct AIView {
 AIView LoadWithAI(const char* name) {
   AIView view;
   EXPECT_EQ(LoadSCNFile(name, 0, 0, 0), 1) << name;
-  // The global group is left out: the demo file keeps it at slot 0, where the
-  // editor reads it as an ordinary group and writes its own at 33 besides.
   for (int p = 0; p < MAXPLATOON; ++p)
-    if (_Platoon[p].Name[0] && std::string(_Platoon[p].Name) != "Global Script")
-      view.groups.emplace_back(_Platoon[p].Name, _Platoon[p].Nation);
+    if (_Platoon[p].Name[0]) view.groups.emplace_back(_Platoon[p].Name, _Platoon[p].Nation);
   for (int u = 0; u < MAXUNIT; ++u) {
     const TUnit& unit = _Unit[u];
     if (unit.ID == 0) continue;
@@ -52,24 +49,8 @@ TEST(AILoaderReadsEditorFiles, DemoScenarioSurvivesTheEditor) {
   ASSERT_FALSE(before.groups.empty());
   ASSERT_FALSE(before.units.empty());
 
-  // The demo file separates behaviour-set row values with ","; the format
-  // (and the editor's reader) separates them with ";". Normalise a copy.
-  std::string text = AITestEnv::read(demo), fixed;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-    if (line.rfind("  Row", 0) == 0 && line.find(';') == std::string::npos) {
-      std::replace(line.begin(), line.end(), ',', ';');
-      line.insert(line.find_last_not_of("\r\n") + 1, ";");
-    }
-    fixed += line;
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  std::filesystem::path copy = env.root / "DemoCopy.scn";
-  AITestEnv::write(copy, fixed);
-
   scn::ResetDocument();
-  ASSERT_TRUE(scn::TFileIO::LoadCombatGroups(copy.string()));
+  ASSERT_TRUE(scn::TFileIO::LoadCombatGroups(demo.string()));
   ASSERT_TRUE(scn::TFileIO::SaveScenario((env.target / "Scenario" / "EdDemo.scn").string()));
   AIView after = LoadWithAI("EdDemo");
 
