@@ -4,4 +4,9 @@ set -euo pipefail
 build=${1:-build/demo}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 "$build/bin/makedemo" "$here/data" "$build/install"
+echo
+echo "== where each data file is found"
 "$build/bin/demoreport"
+echo
+echo "== the demo scenario as the AI library loads it"
+"$build/bin/scnsummary"
