@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,14 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
 uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 bool readFile(const char* path, std::vector<uint8_t>& out, size_t limit) {
-  std::ifstream in(plat::resolvePath(path), std::ios::binary);
+  std::ifstream in(plat::resolvePath(path), std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (out.size() > limit) out.resize(limit);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out.resize(std::min<size_t>(static_cast<size_t>(size), limit));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(in.gcount()));
   return true;
 }
 

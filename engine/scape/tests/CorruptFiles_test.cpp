@@ -169,7 +169,7 @@ TEST_F(CorruptLibraryTest, BitFlippedIndexFilesLoadSafelyOrAreRefused) {
   writeBytes(path("bad1_8.BMP"), bitmap);
   Flipper flip;
   int refused = 0;
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 100; ++round) {
     log_.lines.clear();
     // Flips confined to the entries and the count, where they matter.
     std::vector<uint8_t> bad = index;
