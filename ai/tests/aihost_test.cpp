@@ -95,8 +95,15 @@ TEST(AIHost, StartTicksAndShutDown) {
   ASSERT_TRUE(initAI && mainLoop && shutDown && timing && debugCalls);
 
   initTracer((install.root / "target" / "DATA").c_str());
-  shareMapAndCommandLine(mg, "t -german -variationa -single -Normandy");
-  initAI("t", "Global", "VXOBJ.DLL", 0);
+  shareMapAndCommandLine(mg, "Demo -german -variationa -single -Normandy");
+  initAI("Demo", "Global", "VXOBJ.DLL", 0);
+  // The demo scenario is loaded and its units are active.
+  TUnit* units = *lib.sym<TUnit**>(lib.ai, "_Unit");
+  ASSERT_NE(units, nullptr);
+  int active = 0;
+  for (int i = 0; i < MAXUNIT; ++i) active += units[i].State == 1 ? 1 : 0;
+  EXPECT_EQ(active, 8);  // the reinforcements wait
+  EXPECT_STREQ(mg.ScenarioName, "Village Crossroads");
   EXPECT_EQ(gameType, GAME_SINGLE);
   EXPECT_EQ(mg.MapMaxX, 255 * 65536);
   EXPECT_EQ(mg.TimeScale, 100);
@@ -108,7 +115,7 @@ TEST(AIHost, StartTicksAndShutDown) {
   const std::string log = install.log();
   EXPECT_NE(log.find("Renderer: vxscen.dll"), std::string::npos);
   EXPECT_NE(log.find("SarvathAI: Brannoch AI V1.154"), std::string::npos);
-  EXPECT_NE(log.find("CommandLine: t -german -variationa -single -Normandy"), std::string::npos);
+  EXPECT_NE(log.find("CommandLine: Demo -german -variationa -single -Normandy"), std::string::npos);
   EXPECT_EQ(log.find("Specify"), std::string::npos);
 
   // The first two calls only count down.
