@@ -223,6 +223,7 @@ const Edge& edgeCovering(const Edge* edges, int count, int64_t hi) {
 void drawPolygon(const Corner* c, int n, const SpanJob& job) {
   const FrameBuffer& fb = vxFrameBuffer;
   if (!fb.base) return;
+  if (job.kind != SpanKind::Fill && (!job.shades || !job.page)) return;  // no palette built yet
   int top = 0, bottom = 0;
   for (int i = 1; i < n; ++i) {
     if (c[i].h < c[top].h) top = i;
@@ -311,7 +312,7 @@ SpanJob textureJob(SpanKind kind, uint32_t word, const uint8_t* lines, int32_t p
   SpanJob job;
   job.kind = kind;
   job.page = texturePage(word);
-  job.shades = vxShadeRow(spanShade);
+  job.shades = spanShade ? vxShadeRow(spanShade) : nullptr;
   job.lines = lines;
   job.linePoints = points;
   job.limitRow = limitRow;
@@ -567,19 +568,19 @@ void vxQuadGouraud(const QuadCorner* p0, const QuadCorner* p1, const QuadCorner*
 
 void vxFlatSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
                        const TextureLine* line) {
-  if (xRight < xLeft) return;
+  if (xRight < xLeft || spanShade == 0) return;
   clippedSpan(textureJob(SpanKind::Flat, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
 }
 
 void vxMaskedSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
                          const TextureLine* line) {
-  if (xRight < xLeft) return;
+  if (xRight < xLeft || spanShade == 0) return;
   clippedSpan(textureJob(SpanKind::Masked, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
 }
 
 void vxGouraudSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
                           const TextureLine* line, int32_t shade) {
-  if (xRight < xLeft) return;
+  if (xRight < xLeft || spanShade == 0) return;
   // The helper takes its shade step from the shared Gouraud state.
   const int64_t n = int64_t{xRight} - xLeft + 1;
   const int64_t left = int64_t{shade} << 8;

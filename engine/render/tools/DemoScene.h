@@ -19,8 +19,8 @@ struct DemoSceneOptions {
   int32_t width = 640;
   int32_t height = 480;
   std::vector<DemoPlacement> placements;  // empty: ten tanks, houses and trees
-  double eye[3] = {0.0, -12.0, 4.0};      // world units
-  double pitch = -0.02;                   // turns; negative looks down
+  double eye[3] = {0.0, -24.0, 8.0};      // world units
+  double pitch = -0.03;                   // turns; negative looks down
   uint32_t clearColour = 0x00C8A878;      // 0x00BBGGRR
 };
 

@@ -1,0 +1,254 @@
+#include "PipelineTestEnv.h"
+
+namespace {
+
+constexpr uint32_t kTexturedTri = 8;
+
+class RenderListTest : public PipelineTest {
+ protected:
+  void SetUp() override {
+    PipelineTest::SetUp();
+    vxSetScreenSize(640, 480);
+    vxAddActorPartList();
+    renderNeighbours = RenderNeighbours{};
+  }
+  void TearDown() override {
+    renderNeighbours = RenderNeighbours{};
+    PipelineTest::TearDown();
+  }
+  // A counter-clockwise triangle on screen (kept by the back-face test) at one depth.
+  static void frontTriangle(TestPart& mesh, int face, int firstVertex, int32_t depth, uint32_t flags = kTexturedTri) {
+    mesh.at(firstVertex, 100, 100, depth);
+    mesh.at(firstVertex + 1, 100, 200, depth);
+    mesh.at(firstVertex + 2, 200, 200, depth);
+    mesh.face(face) = Face{firstVertex, firstVertex + 1, firstVertex + 2, 0, 0, flags};
+  }
+  static void setDepthRange(int32_t low, int32_t high) {
+    depthMin = low;
+    depthMax = high;
+  }
+  // Every item of the list, bucket by bucket from the far end.
+  static std::vector<std::pair<int32_t, int32_t>> listedItems() {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t b = sortBucketCount - 1; b >= 0; --b) {
+      if (sortList[b].item == -1) continue;
+      for (int32_t i = b; i >= 0; i = sortList[i].next) out.emplace_back(b, sortList[i].item);
+    }
+    return out;
+  }
+};
+
+TEST_F(RenderListTest, DepthShiftFitsTheFrameIntoTheBuckets) {
+  struct Case {
+    int32_t low, high, shift, bucketOfHigh;
+  };
+  const Case cases[] = {{32, 32000, 1, (32000 - 32) >> 1}, {32, 20000, 0, 20000 - 32}, {100, 1000000, 5, (1000000 - 100) >> 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.high);
+    TestPart mesh(3, 1);
+    frontTriangle(mesh, 0, 0, c.high);
+    vxAddActorPartList();
+    vxAddActorPart(mesh.part);
+    setDepthRange(c.low, c.high);
+    vxMakeFace(nullptr, 0);
+    EXPECT_EQ(sortShift, c.shift);
+    EXPECT_EQ(sortDepthMin, c.low);
+    EXPECT_EQ(sortDepthBase, c.low - 512);
+    EXPECT_EQ(listedItems(), (std::vector<std::pair<int32_t, int32_t>>{{c.bucketOfHigh, 0}}));
+  }
+}
+
+TEST_F(RenderListTest, OneBucketDrawsItsFirstItemThenTheLaterOnesNewestFirst) {
+  TestPart mesh(9, 3);
+  for (int f = 0; f < 3; ++f) frontTriangle(mesh, f, 3 * f, 500);
+  vxAddActorPart(mesh.part);
+  setDepthRange(100, 900);
+  vxMakeFace(nullptr, 0);
+  RecordingDrawers recorder;
+  vxDrawFaceList(nullptr);
+  EXPECT_EQ(RecordingDrawers::drawn(), (std::vector<int32_t>{0, 2, 1}));
+
+  // The same through the single insertion, behind a nearer bucket.
+  RecordingDrawers::drawn().clear();
+  vxAddActorPartList();
+  vxMakeFace(nullptr, 0);
+  vxInsertSortItem(3, 0, mesh.part);
+  vxInsertSortItem(3, 1, mesh.part);
+  vxInsertSortItem(3, 2, mesh.part);
+  vxInsertSortItem(2, 1, mesh.part);
+  vxDrawFaceList(nullptr);
+  EXPECT_EQ(RecordingDrawers::drawn(), (std::vector<int32_t>{0, 2, 1, 1}));
+}
+
+TEST_F(RenderListTest, HiddenUnprojectedAndClockwiseFacesAreNeverInserted) {
+  TestPart mesh(12, 6);
+  frontTriangle(mesh, 0, 0, 400);                               // kept
+  frontTriangle(mesh, 1, 3, 400, kTexturedTri | face::kHidden);  // hidden
+  frontTriangle(mesh, 2, 6, 400);
+  mesh.screen()[7].depth = -1;                                   // one corner too near
+  frontTriangle(mesh, 3, 9, 400);
+  mesh.face(4) = Face{0, 2, 1, 0, 0, kTexturedTri};                   // clockwise on screen
+  mesh.face(5) = Face{0, 2, 1, 0, 0, kTexturedTri | face::kDoubleSided};  // clockwise but double-sided
+  mesh.face(3).v2 = 40;                                          // corner past the vertex array
+  vxAddActorPart(mesh.part);
+  setDepthRange(100, 900);
+  vxMakeFace(nullptr, 0);
+  std::vector<int32_t> items;
+  for (const auto& [bucket, item] : listedItems()) items.push_back(item);
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<int32_t>{0, 5}));
+}
+
+class ObjectFacesTest : public RenderListTest {
+ protected:
+  void SetUp() override {
+    RenderListTest::SetUp();
+    image_ = static_cast<ModelImage*>(plat::arenaCalloc(sizeof(ModelImage) + sizeof(ModelObject)));
+    image_->objectCount = 1;
+    actor_ = static_cast<ScapeActor*>(plat::arenaCalloc(sizeof(ScapeActor)));
+    actor_->model = image_;
+    actor_->parts = mesh_.part;
+    for (int f = 0; f < 4; ++f) mesh_.face(f).flags = face::kHidden;
+    setDepthRange(100, 900);
+    vxMakeFace(nullptr, 0);
+  }
+  void TearDown() override {
+    plat::arenaFree(actor_);
+    plat::arenaFree(image_);
+    RenderListTest::TearDown();
+  }
+  TestPart mesh_{12, 4};
+  ModelImage* image_ = nullptr;
+  ScapeActor* actor_ = nullptr;
+};
+
+TEST_F(ObjectFacesTest, OutsideCodesOnBothSidesDropAFaceAndBiasKeepsBucketZeroFree) {
+  frontTriangle(mesh_, 0, 0, 100);  // mean depth equals the bias: bucket 1
+  frontTriangle(mesh_, 1, 3, 500);
+  mesh_.screen()[3].depth |= kOutsideLeft;
+  mesh_.screen()[5].depth |= kOutsideRight;  // spans the screen left to right: dropped
+  frontTriangle(mesh_, 2, 6, 500);
+  for (int v = 6; v < 9; ++v) mesh_.screen()[v].depth |= kOutsideLeft;  // wholly left: kept
+  frontTriangle(mesh_, 3, 9, 500);
+  mesh_.screen()[9].depth |= kOutsideTop;
+  mesh_.screen()[11].depth |= kOutsideBottom;  // above and below: dropped
+  int32_t n = sortBucketCount;
+  vxAddObjectFaces(&n, actor_, kClipMark, sortDepthMin);
+  const auto items = listedItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0], (std::pair<int32_t, int32_t>{400, 2 | kClipMark}));
+  EXPECT_EQ(items[1], (std::pair<int32_t, int32_t>{1, 0 | kClipMark}));
+
+  // In the scene-view loop the same face lands in bucket 0.
+  vxAddActorPart(mesh_.part);
+  vxMakeFace(nullptr, 0);
+  EXPECT_NE(sortList[0].item, -1);
+}
+
+TEST_F(ObjectFacesTest, HiddenObjectsAndTheFarEndOfTheBehindBias) {
+  frontTriangle(mesh_, 0, 0, 900);
+  image_->objects()[0].objectFlags = kObjectHidden;
+  int32_t n = sortBucketCount;
+  vxAddObjectFaces(&n, actor_, 0, sortDepthMin);
+  EXPECT_TRUE(listedItems().empty());
+
+  // A span of exactly 32000 << shift puts the farthest face one past the last
+  // bucket when it is drawn behind its depth: it goes into the last bucket.
+  image_->objects()[0].objectFlags = 0;
+  setDepthRange(100, 100 + 32000 - 512);
+  vxMakeFace(nullptr, 0);
+  frontTriangle(mesh_, 0, 0, 100 + 32000 - 512);
+  n = sortBucketCount;
+  vxAddObjectFaces(&n, actor_, 0, sortDepthBase);
+  EXPECT_EQ(listedItems(), (std::vector<std::pair<int32_t, int32_t>>{{sortBucketCount - 1, 0}}));
+}
+
+TEST_F(RenderListTest, ChainEntriesThatRunOutDropFurtherItems) {
+  TestPart mesh(3, 1);
+  vxMakeFace(nullptr, 0);
+  int32_t n = sortBucketCount;
+  int accepted = 0;
+  for (int i = 0; i < 2 * sortBucketCount + 10; ++i) accepted += vxInsertWithChain(&n, 5, 0, mesh.part);
+  EXPECT_EQ(accepted, sortBucketCount + 1) << "the head plus every chain entry";
+  EXPECT_EQ(n, 2 * sortBucketCount);
+  EXPECT_FALSE(vxInsertWithChain(&n, sortBucketCount, 0, mesh.part));
+  EXPECT_FALSE(vxInsertWithChain(&n, -1, 0, mesh.part));
+}
+
+TEST_F(RenderListTest, SpritesAndSkyFacesTakeTheirPlaces) {
+  // Two particles: one projected, one too near; the cell flag is counted either way.
+  FixVector positions[2] = {};
+  auto* records = static_cast<ScreenVertex*>(plat::arenaCalloc(2 * sizeof(ScreenVertex)));
+  records[0] = {0, 0, 600};
+  records[1] = {0, 0, -1};
+  int cellHits = 0;
+  renderNeighbours.forEachParticle = [&](const SpriteVisitor& visit) {
+    for (int i = 0; i < 2; ++i) visit(SpriteRef{&records[i], &positions[i], &records[i], true});
+  };
+  renderNeighbours.countCellHit = [&](const FixVector&) { ++cellHits; };
+  setDepthRange(100, 900);
+  vxMakeFace(nullptr, 0);
+  int32_t n = sortBucketCount;
+  vxAddParticleSprites(&n);
+  EXPECT_EQ(cellHits, 2);
+  EXPECT_EQ(listedItems(), (std::vector<std::pair<int32_t, int32_t>>{{500, static_cast<int32_t>(plat::arenaOffset(&records[0]))}}));
+
+  // Sprites are drawn by the sprite drawer, never by the wireframe walk.
+  int sprites = 0;
+  renderNeighbours.drawParticleSprite = [&](void* record) {
+    EXPECT_EQ(record, &records[0]);
+    ++sprites;
+  };
+  vxDrawFaceListWire(nullptr);
+  EXPECT_EQ(sprites, 0);
+  vxDrawFaceList(nullptr);
+  EXPECT_EQ(sprites, 1);
+
+  // The sky heads the farthest bucket and leaves entry 32000 unused.
+  TestPart sky(4, 2);
+  for (int v = 0; v < 4; ++v) sky.at(v, 10 * v, 10, 5000);
+  sky.face(0) = Face{0, 1, 2, 0, 3, 24};
+  sky.face(1) = Face{0, 1, 2, 0, 3, 24};
+  renderNeighbours.skyPart = [&] { return sky.part; };
+  vxMakeFace(nullptr, 0);
+  n = sortBucketCount;
+  vxAddSkyFaces(&n);
+  EXPECT_EQ(n, sortBucketCount + 2);
+  EXPECT_EQ(sortList[sortBucketCount - 1].item, 0);
+  EXPECT_EQ(sortList[sortBucketCount].item, -1);
+  EXPECT_EQ(sortList[sortBucketCount + 1].item, 1);
+  plat::arenaFree(records);
+}
+
+TEST_F(RenderListTest, ManyTransformedPartsAreReportedOnceAtTheNextReset) {
+  std::vector<std::string> logged;
+  vxSetLogObserver([&](const char* tag, const char* text) { logged.push_back(std::string(tag) + "|" + text); });
+  TestPart mesh(0, 0);
+  for (int i = 0; i < kActorPartLogLimit + 1; ++i) vxAddActorPart(mesh.part);
+  vxAddActorPartList();
+  vxAddActorPartList();
+  for (int i = 0; i < kActorPartListSlots + 5; ++i) vxAddActorPart(mesh.part);  // past the slots: not stored
+  vxSetLogObserver(nullptr);
+  EXPECT_EQ(logged, (std::vector<std::string>{"vxAddActorPartList| Actoren: 1401 "}));
+  EXPECT_EQ(actorPartList.count, kActorPartListSlots + 5);
+}
+
+TEST_F(RenderListTest, OctantsOfTheViewMatrix) {
+  FixMatrix m;
+  vxMatrixIdentity(&m);
+  EXPECT_EQ(vxOctantCode(&m), 1 | 4 | 16);
+  EXPECT_EQ(vxOctantFromCode(vxOctantCode(&m)), 7);
+  m[4] = -kFixOne;
+  m[5] = 0;
+  EXPECT_EQ(vxOctantFromCode(vxOctantCode(&m)), 6);
+  const uint16_t table[16 * 8] = {};
+  EXPECT_EQ(vxSelectOctantOrder(&m, 16, table, false), table + 16 * 6);
+  // A zero depth translation is answered, not divided by.
+  FixMatrix edge;
+  vxMatrixTranslation(&edge, kFixOne, 0, kFixOne);
+  const int32_t octant = vxViewOctant(&edge);
+  EXPECT_GE(octant, 0);
+  EXPECT_LE(octant, 15);
+}
+
+}  // namespace
