@@ -5,6 +5,10 @@
 # copy relocation of it: two AI library instances must keep their own data.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing
                     -ffp-contract=off -fvisibility=hidden -fPIC)
+# GCC 12 reports a false -Wrestrict on "literal" + std::string at -O2.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(BR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
