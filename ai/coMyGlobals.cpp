@@ -11,6 +11,17 @@
 
 #define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
 
+// Formats the variable arguments of the enclosing function into a bounded buffer.
+#define FORMAT_INTO(buffer, format)                           \
+  do {                                                        \
+    if (format) {                                             \
+      va_list args;                                           \
+      va_start(args, format);                                 \
+      std::vsnprintf(buffer, sizeof buffer, format, args);    \
+      va_end(args);                                           \
+    }                                                         \
+  } while (0)
+
 TAllocRecord* _Allocs = nullptr;
 int32_t _MaxAlloc = 0;
 char _MemIDToString[32][32] = {
@@ -234,12 +245,7 @@ int _AddToLog(int level, const char* tag, const char* format, ...) {
   if (g_warningLevel == kUnread) readLogLevels();
   if (level >= g_warningLevel) return 0;
   char text[kLogTextSize] = "";
-  if (format) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-  }
+  FORMAT_INTO(text, format);
   tag = tag ? tag : "";
   if (FILE* f = openLog("at")) {
     LocalTime t = localNow();
@@ -258,12 +264,7 @@ int _AddToLog(int level, const char* tag, const char* format, ...) {
 
 int AddStringToLog(const char* format, ...) {
   char text[kLogTextSize] = "";
-  if (format) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-  }
+  FORMAT_INTO(text, format);
   if (FILE* f = openLog("at")) {
     std::fprintf(f, "%s\n", text);
     std::fclose(f);
@@ -312,9 +313,6 @@ int FastTextOut(int, int, const char*, ...) { return 0; }
 
 void ScreenTextOut(int x, int y, const char* format, ...) {
   char text[kLogTextSize] = "";
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  FORMAT_INTO(text, format);
   std::fprintf(stderr, "(%d,%d) %s\n", x, y, text);
 }

@@ -513,7 +513,11 @@ void vxQuadGridGouraud(int32_t index) {
   drawGrid(r, vxQuadGouraud, shades, false);
 }
 
-void vxQuadTexturedFace(int32_t index) {
+namespace {
+
+// The whole face as one cell: the repeat bits are cleared on a copy.
+template <class CellDrawer>
+void drawWholeFace(int32_t index, CellDrawer cellDrawer) {
   FaceRef r;
   if (!resolve(index, r)) return;
   spanShade = rowZero(r);
@@ -522,20 +526,13 @@ void vxQuadTexturedFace(int32_t index) {
   Face single = *r.face;
   single.flags &= ~face::kRepeatMask;
   whole.face = &single;
-  drawGrid(whole, vxQuadTextured, noShades, true);
+  drawGrid(whole, cellDrawer, noShades, true);
 }
 
-void vxQuadMaskedFace(int32_t index) {
-  FaceRef r;
-  if (!resolve(index, r)) return;
-  spanShade = rowZero(r);
-  const int32_t noShades[4] = {0, 0, 0, 0};
-  FaceRef whole = r;
-  Face single = *r.face;
-  single.flags &= ~face::kRepeatMask;
-  whole.face = &single;
-  drawGrid(whole, vxQuadMasked, noShades, true);
-}
+}  // namespace
+
+void vxQuadTexturedFace(int32_t index) { drawWholeFace(index, vxQuadTextured); }
+void vxQuadMaskedFace(int32_t index) { drawWholeFace(index, vxQuadMasked); }
 
 void vxTriWire(int32_t index) { wire(index, false, false); }
 void vxQuadWire(int32_t index) { wire(index, true, false); }
