@@ -122,6 +122,31 @@ std::string checkLod(const FileView& file, const ModelLayout& m, uint64_t lodAt,
   return checkFaceOrder(file, arrays[4].offset, faceCount, object);
 }
 
+// Relocation, colour conversion and the wreck paint change every distinct face
+// array in place, once each. Two distinct arrays over the same bytes (slots
+// that share arrays without being neighbours, or objects that share them)
+// would be changed twice: their texture words would no longer address a tile.
+std::string checkFaceArraysApart(const FileView& file, const ModelLayout& m) {
+  struct Range {
+    uint64_t start, end;
+    uint32_t object;
+  };
+  std::vector<Range> ranges;
+  for (uint32_t o = 0; o < m.objects; ++o) {
+    const uint64_t at = kHeaderSize + kObjectSize * o + 224;
+    for (int s = 0; s < kModelLods; ++s) {
+      const uint32_t faces = file.u32(at + 36ull * s + 8);
+      if (s > 0 && faces == file.u32(at + 36ull * (s - 1) + 8)) continue;
+      const uint64_t bytes = 24ull * static_cast<uint32_t>(file.i32(at + 36ull * s + 4));
+      if (bytes > 0) ranges.push_back({faces, faces + bytes, o});
+    }
+  }
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+  for (size_t i = 1; i < ranges.size(); ++i)
+    if (ranges[i].start < ranges[i - 1].end) return describe("face arrays of two LOD slots overlap", ranges[i].object);
+  return {};
+}
+
 std::string checkHierarchy(const FileView& file, const ModelLayout& m) {
   auto parentOf = [&](uint32_t o) { return file.i32(kHeaderSize + kObjectSize * o + 88); };
   for (uint32_t o = 0; o < m.objects; ++o) {
@@ -174,6 +199,7 @@ std::string vxCheckModelFile(const uint8_t* bytes, size_t length) {
       if (auto e = checkLod(file, m, at + 224 + 36ull * s, vertices, o); !e.empty()) return e;
   }
   if (sum > totalVertices) return "object vertex counts exceed the model's total";
+  if (auto e = checkFaceArraysApart(file, m); !e.empty()) return e;
   return checkHierarchy(file, m);
 }
 

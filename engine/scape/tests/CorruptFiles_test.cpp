@@ -112,6 +112,40 @@ TEST_F(CorruptFileTest, TargetedModelFieldsAreRefused) {
   EXPECT_EQ(vxLoadModelBytes(house.data(), house.size(), "tile"), nullptr);
 }
 
+// Slots share arrays only with their neighbours: a slot that takes up slot 0's
+// faces again after a different slot would have its texture words relocated a
+// second time, so that they address no tile.
+TEST_F(CorruptFileTest, FaceArraysChangedTwiceByRelocationAreRefused) {
+  const std::vector<uint8_t> good = makeDemoHouse().build();
+  auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(value >> (8 * i));
+  };
+  const size_t slot1 = 20 + 224 + 36;
+  std::vector<uint8_t> apart = good;  // slot 1 empty, slots 2..7 back on slot 0's arrays
+  for (int field = 0; field < 9; ++field) put(apart, slot1 + 4 * field, 0);
+  log_.lines.clear();
+  EXPECT_EQ(vxLoadModelBytes(apart.data(), apart.size(), "apart"), nullptr);
+  ASSERT_EQ(log_.lines.size(), 1u);
+  EXPECT_NE(log_.lines[0].second.find("overlap"), std::string::npos) << log_.lines[0].second;
+
+  // A second object whose faces are the first object's first box.
+  ModelWriter two = makeDemoHouse();
+  const int o = two.addObject("roof", {0, 0, 0});
+  two.addBox(o, 0, 0, 0, 1, 1, 1, 0x1234, demoface::kFlatQuad);
+  std::vector<uint8_t> shared = two.build();
+  const uint32_t faces0 = shared[20 + 224 + 8] | shared[20 + 224 + 9] << 8 | shared[20 + 224 + 10] << 16;
+  for (int s = 0; s < kModelLods; ++s) put(shared, 20 + 512 + 224 + 36 * s + 8, faces0);
+  log_.lines.clear();
+  EXPECT_EQ(vxLoadModelBytes(shared.data(), shared.size(), "shared"), nullptr);
+  ASSERT_EQ(log_.count("Error vxLoadModelFile"), 1);
+  EXPECT_NE(log_.lines[0].second.find("overlap"), std::string::npos) << log_.lines[0].second;
+
+  // Neighbouring slots that share their arrays are one array and load.
+  ModelImage* m = vxLoadModelBytes(good.data(), good.size(), "good");
+  EXPECT_NE(m, nullptr);
+  vxFreeModel(m);
+}
+
 class CorruptLibraryTest : public ScapeTest {
  protected:
   void TearDown() override {
