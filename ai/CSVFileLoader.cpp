@@ -129,7 +129,10 @@ int parseList(const char* text, int count, Accepts accepts, Store store) {
 int ParseIntList(const char* text, int32_t* out, int count) {
   return parseList(
       text, count, [](char c) { return c >= '0' && c <= '9'; },
-      [&](int i, const char* s) { out[i] = static_cast<int32_t>(std::strtol(s, nullptr, 10)); });
+      [&](int i, const char* s) {
+        const long v = std::strtol(s, nullptr, 10);  // an overlong number reads as the nearest limit
+        out[i] = static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+      });
 }
 
 int ParseFloatList(const char* text, float* out, int count) {

@@ -68,6 +68,17 @@ int32_t TextToInt(const char* text) {
 
 float TextToFloat(const char* text) { return std::strtof(text ? text : "", nullptr); }
 
+int32_t ClampToInt32(int64_t value) {
+  return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+}
+
+int32_t FloatToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 FILE* OpenUnitDataFile(const char* fileName) {
   char path[512];
   if (!DataFilePath(4, fileName, path, sizeof path)) {
@@ -104,8 +115,8 @@ void freeTable(T*& table, const char* variable) {
 void readDates(const char* text, int32_t* from, int32_t* until) {
   int32_t n[4] = {};
   ParseIntList(text, n, 4);
-  *from = n[0] + 100 * n[1];
-  *until = n[2] + 100 * n[3];
+  *from = ClampToInt32(n[0] + int64_t{100} * n[1]);
+  *until = ClampToInt32(n[2] + int64_t{100} * n[3]);
 }
 
 uint8_t indexOrZero(TStringToIndexTable& table, const char* cell) {
@@ -120,10 +131,11 @@ void fillGun(GUNCSV& gun, char** f, int firstAmmo) {
   CopyText(gun.LongName, sizeof gun.LongName, f[1]);
   float n[4] = {};
   ParseFloatList(f[2], n, 4);
-  gun.LoadTime = static_cast<int32_t>(n[0] * 1000);
-  gun.MagazineSize = static_cast<int32_t>(n[1]);
-  gun.MagazineTime = static_cast<int32_t>(n[2] * 1000);
-  gun.RoundsPerLoad = static_cast<uint8_t>(static_cast<int>(n[3]) ? static_cast<int>(n[3]) : 1);
+  gun.LoadTime = FloatToInt(n[0] * 1000.0);
+  gun.MagazineSize = FloatToInt(n[1]);
+  gun.MagazineTime = FloatToInt(n[2] * 1000.0);
+  const int32_t rounds = FloatToInt(n[3]);
+  gun.RoundsPerLoad = static_cast<uint8_t>(rounds ? rounds : 1);
   gun.GunType = indexOrZero(g_index.gunType, f[3]);
   gun.FirstAmmo = static_cast<uint8_t>(firstAmmo);
   gun.GunState = static_cast<uint8_t>(TextToInt(f[4]));
@@ -244,7 +256,7 @@ void parseGunMount(TGunMount& mount, const char* cell, const CellPlace& at) {
     return;
   }
   mount.GunIndex = gunIndexOf(parts[0]);
-  mount.GunArc = static_cast<int16_t>(static_cast<int32_t>(std::strtod(parts[1], nullptr) * 32768 / 360));
+  mount.GunArc = static_cast<int16_t>(FloatToInt(std::strtod(parts[1], nullptr) * 32768 / 360));
 }
 
 // Each digit of a view text is a share in eighths: 0..8 gives 0..100 percent.
@@ -275,8 +287,8 @@ void parseElevation(UNITCSV& u, const char* cell, const CellPlace& at) {
   if (count != 2)
     _AddToLog(0, "Elevation", "Values %d != 2 (%s) (L:%d R:%d N:%d)", count, cell, at.line,
               at.column, at.nation);
-  u.Mount[0].MaxElevation = static_cast<int16_t>(n[1] * 65536 / 360);
-  u.Mount[0].MinElevation = static_cast<int16_t>(-n[0] * 65536 / 360);
+  u.Mount[0].MaxElevation = static_cast<int16_t>(int64_t{n[1]} * 65536 / 360);
+  u.Mount[0].MinElevation = static_cast<int16_t>(-int64_t{n[0]} * 65536 / 360);
 }
 
 void parseMaxSpeed(UNITCSV& u, const char* cell, const CellPlace& at) {
@@ -288,7 +300,7 @@ void parseMaxSpeed(UNITCSV& u, const char* cell, const CellPlace& at) {
   if (count == 1) n[1] = n[0];
   for (int i = 0; i < 2; ++i) {
     u.MaxSpeed[i] = n[i];
-    u.MaxSpeedInt[i] = static_cast<int32_t>(n[i]);
+    u.MaxSpeedInt[i] = FloatToInt(n[i]);
   }
 }
 
@@ -296,7 +308,7 @@ void parseTraverse(UNITCSV& u, const char* cell) {
   int32_t n = 0;
   if (strncasecmp(cell, "0/AG", 4) == 0) {
     ParseIntList(cell + 4, &n, 1);
-    u.TraverseTime = static_cast<uint16_t>(n * 65536 / 360);
+    u.TraverseTime = static_cast<uint16_t>(int64_t{n} * 65536 / 360);
     u.MountKind = 1;
   } else if (strncasecmp(cell, "NT/", 3) == 0) {
     ParseIntList(cell + 3, &n, 1);
@@ -341,10 +353,11 @@ void parseGearSpeeds(UNITCSV& u, const char* cell) {
   for (int i = 0; i < wanted; ++i) u.GearSpeed[i] = TextToFloat(parts[i]);
 }
 
+// An option the option table has no record for counts as none.
 uint8_t optionIdOf(const char* cell) {
   int32_t value = 0;
   if (!*cell || !LookupStringToIndex(&g_index.options, cell, &value)) return 0xFF;
-  return static_cast<uint8_t>(value);
+  return value >= 0 && value < MAXUNITOPTION ? static_cast<uint8_t>(value) : 0xFF;
 }
 
 // Converts one cell of a unit column by its line number.
@@ -360,7 +373,7 @@ void convertUnitCell(UNITCSV& u, int line, const char* cell, const CellPlace& at
       CopyText(u.TextureLibName, sizeof u.TextureLibName, n > 1 ? parts[1] : parts[0]);
       break;
     }
-    case 4: u.DestroyThreshold = TextToInt(cell) * 3; break;
+    case 4: u.DestroyThreshold = ClampToInt32(int64_t{TextToInt(cell)} * 3); break;
     case 5: u.Kind = indexOrZero(g_index.unitType, cell); break;
     case 6: u.Icon = indexOrZero(g_index.icon, cell); break;
     case 7:

@@ -286,14 +286,19 @@ TEST_F(CSVTablesTest, OptionNumbersOutsideTheTableAreRefused) {
   const std::string extra = "Far;64;;FAR;1\nBelow;-1;;BEL;1\nLast;63;1/44 2/45;LST;9\n";
   index.insert(index.find("Schuerzen"), extra);
   env.unitData("StrToInd.CSV", index);
+  std::string units = env.demoUnitData("Gunits.CSV");
+  units.replace(units.find("Option4;;"), 9, "Option4;Far;Last");
+  env.unitData("Gunits.CSV", units);
   InitCSV();
+  EXPECT_EQ(_UnitCSV[0][0].OptionId[4], 0xFF);  // a unit never carries an option without a record
+  EXPECT_EQ(_UnitCSV[0][1].OptionId[4], 63);
   EXPECT_STREQ(_UnitOption[63].Name, "Last");
   EXPECT_EQ(_UnitOption[63].DateUntil, 4502);
   const std::string log = env.log();
   EXPECT_NE(log.find("Option Far: number 64 out of range"), std::string::npos);
   EXPECT_NE(log.find("Option Below: number -1 out of range"), std::string::npos);
   // Unused [Options] entries are reported once the US table is read.
-  EXPECT_NE(log.find("Far=64 not used"), std::string::npos);
+  EXPECT_NE(log.find("Below=-1 not used"), std::string::npos);
 
   TStringToIndexEntry entries[MAXSTRINGTOINDEX];
   const int n = GetUnitOptions(entries);
@@ -314,4 +319,45 @@ TEST_F(CSVTablesTest, MoreThan48GunsEndTheProgram) {
   for (int i = 0; i < 49; ++i) lines += "G" + std::to_string(i) + ";Gun;1;MG;0;1;r\n";
   env.unitData("Gguns.CSV", gunTable(lines));
   EXPECT_EXIT(InitCSV(), testing::ExitedWithCode(1), "");
+}
+
+// Numbers far outside what a cell means: every conversion stays defined and
+// keeps the value's sign; nothing wraps into a plausible small value.
+TEST_F(CSVTablesTest, HugeNumbersInCellsStayDefined) {
+  const std::string huge = "99999999999", tiny = "-99999999999";
+  env.unitData("Gguns.CSV", gunTable("A;Gun A;" + huge + "/" + huge + "/" + huge + "/" + huge + ";MG;7;1;a1;" + huge +
+                                     "/" + huge + " " + tiny + "/" + tiny + ";0;HE\n"
+                                     "B;Gun B;" + std::string(40, '9') + "/0/-" + std::string(40, '9') +
+                                     ";MG;0;1;b1\n"));
+  std::string units = "Data_Name;T;U\n";
+  for (int line = 2; line <= 80; ++line) {
+    std::string cell = huge, other = tiny;
+    if (line == 14 || (line >= 17 && line <= 20)) cell = "A," + huge, other = "A,nan";
+    if (line == 16) cell = huge + "/" + huge, other = tiny + "/" + tiny;
+    if (line == 24) cell = "0/AG" + huge, other = "NT/" + tiny;
+    units += "L" + std::to_string(line) + ";" + cell + ";" + other + "\n";
+  }
+  env.unitData("Gunits.CSV", units);
+  InitCSV();
+  ASSERT_EQ(_GunCSVCnt[0], 2);
+  const GUNCSV& a = _GunCSV[0][0];
+  EXPECT_EQ(a.LoadTime, INT32_MAX);
+  EXPECT_EQ(a.MagazineSize, INT32_MAX);
+  EXPECT_EQ(_AmmoCSV[0][0].AvailableFrom, INT32_MAX);
+  EXPECT_EQ(_AmmoCSV[0][0].AvailableUntil, INT32_MIN);
+  EXPECT_EQ(_GunCSV[0][1].LoadTime, INT32_MAX);
+  EXPECT_EQ(_GunCSV[0][1].MagazineTime, INT32_MIN);
+  ASSERT_EQ(_UnitCSVCnt[0], 2);
+  const UNITCSV& t = _UnitCSV[0][0];
+  const UNITCSV& u = _UnitCSV[0][1];
+  EXPECT_EQ(t.DestroyThreshold, INT32_MAX);
+  EXPECT_EQ(u.DestroyThreshold, INT32_MIN);
+  EXPECT_EQ(t.DateFrom, INT32_MAX);
+  EXPECT_EQ(u.DateFrom, INT32_MIN);
+  EXPECT_EQ(t.MaxSpeedInt[0], INT32_MAX);
+  EXPECT_EQ(u.MaxSpeedInt[0], INT32_MIN);
+  EXPECT_EQ(t.Mount[0].GunIndex, 0);
+  EXPECT_EQ(u.Mount[1].GunArc, 0);  // an arc that is not a number
+  EXPECT_EQ(u.MountKind, 2);
+  for (uint8_t id : t.OptionId) EXPECT_EQ(id, 0xFF);
 }

@@ -165,6 +165,10 @@ FILE* OpenUnitDataFile(const char* fileName);
 void CopyText(char* dest, size_t size, const char* src);
 int32_t TextToInt(const char* text);  // decimal, clamped to 32 bits
 float TextToFloat(const char* text);
+// Narrowing of values computed from file input: out-of-range values give the
+// nearest limit, a float that is not a number gives 0.
+int32_t ClampToInt32(int64_t value);
+int32_t FloatToInt(double value);  // truncated toward zero
 
 // ---------------------------------------------------------------- shared records and the AI life cycle
 
