@@ -292,8 +292,13 @@ bool resolve(int32_t index, FaceRef& out) {
 Corner cornerOf(const ScreenVertex& v) { return {v.x, v.y >> 12, v.depth}; }
 Corner cornerOf(const QuadCorner& v) { return {v.x, v.y >> 12, v.shade}; }
 
+// A page is read only where textures live. Any other word on a textured face
+// (a colour under a mode that textures, an unbound library reference, a stray
+// offset of a damaged model) shows the default page instead.
 const uint8_t* texturePage(uint32_t word) {
-  return reinterpret_cast<const uint8_t*>(plat::g_arenaBase + (word & ~0xFFu));
+  uint32_t tile = word & ~0xFFu;
+  if (!vxTexturePageKnown(tile)) tile = vxDefaultTexturePage();
+  return tile ? reinterpret_cast<const uint8_t*>(plat::g_arenaBase + tile) : nullptr;
 }
 uint32_t paletteOf(uint32_t word) { return word & 0xFF; }
 
@@ -636,6 +641,16 @@ void vxAddModelTextureRegion(const ModelImage* model) {
   if (!model || model->textureBlockOffset < 0 || model->textureBlockSize <= 0) return;
   const uint32_t start = plat::arenaOffset(model) + static_cast<uint32_t>(model->textureBlockOffset);
   vxAddTextureRegion(start, start + static_cast<uint32_t>(model->textureBlockSize));
+}
+
+bool vxTexturePageKnown(uint32_t tile) {
+  if (tile == 0 || (tile & 0xFF) != 0) return false;
+  auto holds = [tile](uint32_t start, uint32_t end) { return tile >= start && end >= 256 && tile <= end - 256; };
+  const int32_t parts = texturePartTable.count;
+  if (parts > 0 && holds(texturePartTable.address[0], texturePartTable.address[parts])) return true;
+  for (const Region& r : g_regions)
+    if (holds(r.start, r.end)) return true;
+  return tile == vxDefaultTexturePage() || vxTextureAnimHolds(tile);
 }
 
 uint32_t vxTextureTilesAvailable(uint32_t textureWord) {

@@ -84,6 +84,9 @@ void vxQueueTriWire(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, 
 void vxResetTextureRegions();
 void vxAddTextureRegion(uint32_t start, uint32_t end);  // arena addresses, end exclusive
 void vxAddModelTextureRegion(const ModelImage* model);
+// Whether a 256-aligned tile lies wholly in texture memory, a noted region, an
+// animation frame or the default page; the drawers read no other page.
+bool vxTexturePageKnown(uint32_t tile);
 // Tiles readable from the word's tile to the end of its region (1 when the
 // region is unknown: only the tile itself).
 uint32_t vxTextureTilesAvailable(uint32_t textureWord);

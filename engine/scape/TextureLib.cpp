@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vxscape.h"
@@ -15,6 +16,10 @@ TextureAnim* textureAnims = nullptr;
 int32_t textureAnimCount = 0;
 
 namespace {
+
+// Every animation buffer built so far, [start, end) as arena addresses: faces
+// may still show frames of an earlier build.
+std::vector<std::pair<uint32_t, uint32_t>> g_animBuffers;
 
 constexpr size_t kBitmapHeaderRead = 4096;  // pass 0 reads only the palette
 constexpr size_t kBitmapBytes = kTextureBitmapPixels + size_t{kTextureBitmapWidth} * kTextureBitmapHeight;
@@ -225,6 +230,7 @@ void vxBuildTextureAnims() {
   auto* buffer = static_cast<uint8_t*>(vxAllocPages256(static_cast<size_t>(sum), ID_TEXTUREANIM));
   auto* table = static_cast<TextureAnim*>(vxAlloc(sizeof(TextureAnim) * anims.size(), ID_TEXTUREANIM));
   if (!buffer || !table) return;
+  g_animBuffers.emplace_back(plat::arenaOffset(buffer), plat::arenaOffset(buffer) + static_cast<uint32_t>(sum));
   for (TextureAnim& a : anims) {
     const TextureListEntry& e = textureList.entry[a.source];
     const int w = e.width & ~15, h = e.height & ~15;
@@ -241,6 +247,12 @@ void vxBuildTextureAnims() {
   std::copy(anims.begin(), anims.end(), table);
   textureAnims = table;
   textureAnimCount = static_cast<int32_t>(anims.size());
+}
+
+bool vxTextureAnimHolds(uint32_t tile) {
+  for (const auto& [start, end] : g_animBuffers)
+    if (tile >= start && end >= 256 && tile <= end - 256) return true;
+  return false;
 }
 
 int vxFindTextureAnim(uint32_t textureWord) {

@@ -279,6 +279,8 @@ extern int32_t textureAnimCount;
 void vxBuildTextureAnims();
 int vxFindTextureAnim(uint32_t textureWord);
 uint32_t vxTextureAnimFrame(int animation, uint32_t n);
+// Whether a tile lies in a frame of any animation built so far (their buffers are kept).
+bool vxTextureAnimHolds(uint32_t tile);
 
 void vxTileTexture(uint8_t* tiled, const uint8_t* rows, int width, int height);
 void vxUntileTexture(uint8_t* rows, const uint8_t* tiled, int width, int height);

@@ -161,11 +161,14 @@ TEST_F(FaceDrawerTest, GridCellsTakeConsecutiveTilesButNeverReadPastTheirBlock) 
 
   TestPart mesh(4, 1);
   quad(mesh, square, textureWord(0, 1), everyCell);
+  vxResetTextureRegions();
+  notePages(1);
   draw(mesh.part, 0);
-  EXPECT_EQ(colours(), (std::set<uint16_t>{entry(1, 0, 10)})) << "unknown block: only the face's own tile";
+  EXPECT_EQ(colours(), (std::set<uint16_t>{entry(1, 0, 10)})) << "a block of one tile: only the face's own tile";
 
   clearSurface();
-  vxAddTextureRegion(plat::arenaOffset(pages_), plat::arenaOffset(pages_) + 4 * 256);
+  vxResetTextureRegions();
+  notePages(4);
   draw(mesh.part, 0);
   EXPECT_EQ(colours(), (std::set<uint16_t>{entry(1, 0, 10), entry(1, 0, 11), entry(1, 0, 12), entry(1, 0, 13)}));
   EXPECT_EQ(pixel(105, 105), entry(1, 0, 10));
@@ -179,6 +182,44 @@ TEST_F(FaceDrawerTest, GridCellsTakeConsecutiveTilesButNeverReadPastTheirBlock) 
   EXPECT_EQ(pixel(350, 150), entry(1, 0, 11));
   EXPECT_EQ(pixel(150, 350), entry(1, 0, 12));
   EXPECT_EQ(pixel(350, 350), entry(1, 0, 13));
+}
+
+// Words that address no texture: colours under the modes that texture (fog
+// 11, base grid 27), an unbound library reference, an offset past every
+// block. Each face shows the default page, exactly as if it named it.
+TEST_F(FaceDrawerTest, WordsOutsideEveryTextureShowTheDefaultPage) {
+  const uint32_t fallback = vxDefaultTexturePage();
+  ASSERT_NE(fallback, 0u);
+  const double square[8] = {100, 100, 300, 100, 300, 300, 100, 300};
+  struct Case {
+    uint32_t mode, word;
+  };
+  const Case cases[] = {
+      {11, 0x0123}, {27, 0x0123}, {8, 0x80000005}, {9, 0x7FFF0001}, {10, 0x0200}, {4, 0x40000001},
+      {24, 0x80010002}, {26, 0x0300}, {20, plat::arenaOffset(pages_) + 8 * 256 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " word " << std::hex << c.word);
+    const bool quadFace = c.mode >= 16;
+    TestPart mesh(4, 1);
+    auto shape = [&](uint32_t word) {
+      clearSurface();
+      if (quadFace)
+        quad(mesh, square, word, c.mode);
+      else
+        triangle(mesh, 0, 100, 100, 300, 100, 200, 300, word, c.mode);
+      draw(mesh.part, 0);
+      return std::vector<uint16_t>(surface_->pixels16(), surface_->pixels16() + kWidth * (kHeight + 2));
+    };
+    const std::vector<uint16_t> drawn = shape(c.word);
+    const std::vector<uint16_t> expected = shape(fallback | (c.word & 0xFF));
+    EXPECT_EQ(drawn, expected);
+    EXPECT_GT(changedPixels(), 1000);
+  }
+  EXPECT_FALSE(vxTexturePageKnown(0x0100));
+  EXPECT_TRUE(vxTexturePageKnown(plat::arenaOffset(pages_) + 7 * 256));
+  EXPECT_FALSE(vxTexturePageKnown(plat::arenaOffset(pages_) + 8 * 256));
+  EXPECT_TRUE(vxTexturePageKnown(fallback));
 }
 
 TEST_F(FaceDrawerTest, ShadeRowsOfLitBaseFogAndClampedPalettes) {

@@ -111,6 +111,11 @@ class PipelineTest : public ::testing::Test {
     ASSERT_NE(pages_, nullptr);
     for (int t = 0; t < 8; ++t) setTile(t, [](int i) { return i; });
     vxResetTextureRegions();
+    notePages(8);
+  }
+  // The first `tiles` test pages are a texture region the drawers may read.
+  void notePages(int tiles) const {
+    vxAddTextureRegion(plat::arenaOffset(pages_), plat::arenaOffset(pages_) + 256u * uint32_t(tiles));
   }
 
   void TearDown() override {
