@@ -70,7 +70,7 @@ void readDate() {
   _mg.DateDay = d[0];
   _mg.DateMonth = d[1];
   _mg.DateYear = d[2] % 100;
-  _mg.ScenarioDate = _mg.DateYear * 100 + d[1];
+  _mg.ScenarioDate = ClampToInt32(int64_t{_mg.DateYear} * 100 + d[1]);
 }
 
 void readMissionGoals() {

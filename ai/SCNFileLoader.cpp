@@ -60,10 +60,7 @@ constexpr ChunkKind kChunkKinds[] = {
 
 // ---------------------------------------------------------------- chunk reading
 
-bool readPiece(char* line) {
-  if (!std::fgets(line, kLineSize, g_load.file)) return false;
-  return true;
-}
+bool readPiece(char* line) { return g_load.file && std::fgets(line, kLineSize, g_load.file); }
 
 void stripNewline(char* line) {
   size_t n = std::strlen(line);
@@ -124,6 +121,19 @@ bool indexInRange(int index, int count, const char* tag, const char* format) {
   return false;
 }
 
+// A reference to one of `count` records, -1 for none. Anything else is
+// logged and reads as none, so that no later step follows it out of its table.
+int32_t checkedReference(int32_t value, int count, const char* tag, const char* what) {
+  if (value == -1 || (value >= 0 && value < count)) return value;
+  _AddToLog(0, tag, "%s out of range %d", what, value);
+  return -1;
+}
+
+// A link of the path-node chain: negative ends the chain.
+int16_t chainLink(int32_t value, const char* tag) {
+  return static_cast<int16_t>(value < 0 ? -1 : checkedReference(value, MAXPATHNODE, tag, "PathNode"));
+}
+
 void copyValue(char* dest, size_t size, const char* key) { CopyText(dest, size, GetChunkValue(key)); }
 
 // ---------------------------------------------------------------- chunk parsers
@@ -169,7 +179,8 @@ void parseCombatGroup(int index) {
   }
   p.Reinforcement = static_cast<uint8_t>(GetChunkInt("Reinforcement:", 0));
   p.Nation = static_cast<int8_t>(GetChunkInt("Nationality:", 0));
-  p.FirstScript = GetChunkInt("FirstCombatScript:", -1);
+  p.FirstScript = checkedReference(GetChunkInt("FirstCombatScript:", -1), MAXCOMBATSCRIPT, "ParseCombatGroupChunk",
+                                   "CombatScript");
   p.CurScript = p.CurRow = p.EventCursor = p.BestScript = -1;
   p.ScriptStatus = 1;
   p.LinkedEngageRow = -1;
@@ -301,12 +312,13 @@ void parseArea(int index) {
   a.Field0C = 0;
   int32_t v[3];
   valueCount("Nodes:", v, 2);
-  a.NodeA = static_cast<uint16_t>(v[0]);
-  a.NodeB = static_cast<uint16_t>(v[1]);
+  // A corner outside the node table is logged and stands at node 0.
+  a.NodeA = static_cast<uint16_t>(nodeInRange(v[0], "ParseAreaChunk") ? v[0] : 0);
+  a.NodeB = static_cast<uint16_t>(nodeInRange(v[1], "ParseAreaChunk") ? v[1] : 0);
   valueCount("NPArea:", v, 3);
-  a.NextInGroup = static_cast<int16_t>(v[0]);
+  a.NextInGroup = static_cast<int16_t>(checkedReference(v[0], MAXAREA, "ParseAreaChunk", "Area"));
   a.SecondLink = static_cast<int16_t>(v[1]);
-  a.GroupHead = static_cast<int16_t>(v[2]);
+  a.GroupHead = static_cast<int16_t>(checkedReference(v[2], MAXAREA, "ParseAreaChunk", "Area"));
   a.Flags = static_cast<uint16_t>(GetChunkInt("Flags:", 0));
 }
 
@@ -317,11 +329,12 @@ void parsePathNode(int index) {
     n.Path = static_cast<int16_t>(FindPathOfPathNode(index));
     return;
   }
-  n.Node = static_cast<int16_t>(GetChunkInt("Node:", 0));
+  const int32_t node = GetChunkInt("Node:", 0);
+  n.Node = static_cast<int16_t>(nodeInRange(node, "ParsePathNodeChunk") ? node : -1);
   int32_t v[2];
   valueCount("NPNode:", v, 2);
-  n.Next = static_cast<int16_t>(v[0]);
-  n.Prev = static_cast<int16_t>(v[1]);
+  n.Next = chainLink(v[0], "ParsePathNodeChunk");
+  n.Prev = chainLink(v[1], "ParsePathNodeChunk");
 }
 
 void parsePath(int index) {
@@ -335,8 +348,8 @@ void parsePath(int index) {
   p.PathType = GetChunkInt("PathType:", 0);
   int32_t v[2];
   valueCount("SENode:", v, 2);
-  p.FirstPathNode = static_cast<int16_t>(v[0]);
-  p.LastPathNode = static_cast<int16_t>(v[1]);
+  p.FirstPathNode = static_cast<int16_t>(checkedReference(v[0], MAXPATHNODE, "ParsePathChunk", "PathNode"));
+  p.LastPathNode = static_cast<int16_t>(checkedReference(v[1], MAXPATHNODE, "ParsePathChunk", "PathNode"));
 }
 
 bool areaContains(const TArea& a, int32_t x, int32_t y) {
@@ -400,8 +413,10 @@ void parseCombatScript(int index) {
   s.EventParm2Group = groupCodeOf("EventParm2Group:");
   s.EventParm1 = StringToIndex(valueOrEmpty("EventParm1:"), s.EventParm1Group);
   s.EventParm2 = StringToIndex(valueOrEmpty("EventParm2:"), s.EventParm2Group);
-  s.FirstScriptRow = s.ResumeRow = GetChunkInt("FirstScriptRow:", -1);
-  s.NextScript = GetChunkInt("NextScript:", -1);
+  s.FirstScriptRow = s.ResumeRow =
+      checkedReference(GetChunkInt("FirstScriptRow:", -1), MAXCOMBATSCRIPTROW, "ParseCombatScriptChunk", "ScriptRow");
+  s.NextScript = checkedReference(GetChunkInt("NextScript:", -1), MAXCOMBATSCRIPT, "ParseCombatScriptChunk",
+                                  "CombatScript");
   s.RemoveOnExit = static_cast<uint8_t>(GetChunkInt("RemoveOnExit:", 0));
   s.ReturnToTop = static_cast<uint8_t>(GetChunkInt("ReturnToTop:", 0));
   s.ScriptSet = static_cast<int8_t>(GetChunkInt("ScriptSet:", 0));
@@ -431,8 +446,10 @@ void parseScriptRow(int index) {
   r.Parm2Group = groupCodeOf("Parm2Group:");
   r.Parm1 = StringToIndex(valueOrEmpty("Parm1:"), r.Parm1Group);
   r.Parm2 = StringToIndex(valueOrEmpty("Parm2:"), r.Parm2Group);
-  r.NextRow = GetChunkInt("NextRow:", -1);
-  r.PrevRow = GetChunkInt("PrevRow:", -1);
+  r.NextRow = checkedReference(GetChunkInt("NextRow:", -1), MAXCOMBATSCRIPTROW, "ParseCombatScriptRowChunk",
+                               "ScriptRow");
+  r.PrevRow = checkedReference(GetChunkInt("PrevRow:", -1), MAXCOMBATSCRIPTROW, "ParseCombatScriptRowChunk",
+                               "ScriptRow");
   r.MessageID = static_cast<int8_t>(GetChunkInt("MessageID:", 0));
   r.SendTime = static_cast<uint8_t>(GetChunkInt("SendTime:", 0));
   r.SendTo = static_cast<int8_t>(GetChunkInt("SendTo:", 0));
@@ -460,9 +477,9 @@ void linkStrikeAmmo(TArtillery& strike, int nation, const GUNCSV& gun) {
 void parseArtAirStrikes() {
   for (TArtillery& a : _Artillery) a = TArtillery{};
   constexpr char kLetters[2] = {'G', 'A'};
-  int32_t total = 0;
+  int64_t total = 0;
   for (int nation = 0; nation < 2; ++nation) {
-    int32_t sum = 0;
+    int64_t sum = 0;
     for (int i = 0; i < 5; ++i) {
       auto key = [&](int number) {
         static char text[16];
@@ -480,10 +497,10 @@ void parseArtAirStrikes() {
       sum += strike.Count;
     }
     // Each nation's counter holds its own strikes only.
-    _mg.ArtilleryStrikeCount[nation] += sum;
+    _mg.ArtilleryStrikeCount[nation] = ClampToInt32(_mg.ArtilleryStrikeCount[nation] + sum);
     total += sum;
   }
-  ArtilleryStrikeTotal = total;
+  ArtilleryStrikeTotal = ClampToInt32(total);
 }
 
 int activeUnitWithId(int32_t id) {
@@ -522,7 +539,7 @@ void parseBehaviourSet(int index) {
     int32_t v[3];
     valueCount(key, v, 3);
     for (int k = 0; k < 3; ++k) set.Value[k][row] = v[k];
-    if (row <= 2) set.Value[0][row] *= 2;
+    if (row <= 2) set.Value[0][row] = ClampToInt32(int64_t{set.Value[0][row]} * 2);
   }
   if (set.Value[0][6] == 3) set.Value[0][6] = 2;
 }

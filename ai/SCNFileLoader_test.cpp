@@ -354,3 +354,70 @@ TEST_F(ScenarioTest, FuzzedTables) {
     env.unitData(name, original);
   }
 }
+
+// References to scripts, rows, path nodes, nodes and areas that lie outside
+// their tables are logged and read as none, so no later step follows them.
+TEST_F(ScenarioTest, ReferencesOutsideTheirTablesReadAsNone) {
+  struct Change {
+    const char* from;
+    const char* to;
+    const char* logged;
+  } changes[] = {
+      {"FirstCombatScript:0", "FirstCombatScript:500", "CombatScript out of range 500"},
+      {"FirstScriptRow:0", "FirstScriptRow:5000", "ScriptRow out of range 5000"},
+      {"NextScript:-1", "NextScript:-7", "CombatScript out of range -7"},
+      {"NextRow:1", "NextRow:1024", "ScriptRow out of range 1024"},
+      {"PrevRow:0", "PrevRow:99999", "ScriptRow out of range 99999"},
+      {"SENode:0,3", "SENode:0,70000", "PathNode out of range 70000"},
+      {"Node:5\n  NPNode:2,0", "Node:65541\n  NPNode:2048,-3", "Node out of range 65541"},
+      {"Nodes:2,3", "Nodes:2,65539", "Node out of range 65539"},
+      {"NPArea:-1,-1,1", "NPArea:300,-1,1", "Area out of range 300"},
+  };
+  std::string text = demo;
+  for (const auto& c : changes) {
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, std::strlen(c.from), c.to);
+  }
+  scenario("Refs", text);
+  ASSERT_EQ(LoadSCNFile("Refs", GAME_SINGLE, 0, 0), 1);
+  EXPECT_EQ(_Platoon[1].FirstScript, -1);
+  EXPECT_EQ(_CombatScript[0].FirstScriptRow, -1);
+  EXPECT_EQ(_CombatScript[0].ResumeRow, -1);
+  EXPECT_EQ(_CombatScript[0].NextScript, -1);
+  EXPECT_EQ(_CombatScriptRow[0].NextRow, -1);
+  EXPECT_EQ(_CombatScriptRow[1].PrevRow, -1);
+  EXPECT_EQ(Path[0].FirstPathNode, 0);
+  EXPECT_EQ(Path[0].LastPathNode, -1);
+  EXPECT_EQ(PathNode[1].Node, -1);
+  EXPECT_EQ(PathNode[1].Next, -1);
+  EXPECT_EQ(PathNode[1].Prev, -1);  // a negative link ends the chain
+  EXPECT_EQ(PathNode[0].Path, 0);
+  EXPECT_EQ(PathNode[2].Path, -1);  // no longer on the road's chain
+  EXPECT_EQ(_Area[0].NodeA, 2);
+  EXPECT_EQ(_Area[0].NodeB, 0);
+  EXPECT_EQ(_Area[1].NextInGroup, -1);
+  EXPECT_EQ(_Area[1].GroupHead, 1);
+  const std::string log = env.log();
+  for (const auto& c : changes) EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged;
+  EXPECT_NE(log.find("PathNode out of range 2048"), std::string::npos);
+}
+
+// Counts and values at the ends of the 32-bit range neither overflow nor
+// wrap: strike counters, doubled behaviour values and the scenario date.
+TEST_F(ScenarioTest, ValuesAtTheLimitsStayDefined) {
+  std::string text = demoWith("ParmG0:2\n", "ParmG0:2147483647\n");
+  text.replace(text.find("ParmA0:3\n"), 9, "ParmA0:2147483647\n");
+  text.replace(text.find("Row0:0;"), 7, "Row0:2000000000;");
+  text.replace(text.find("Date:6.6.1944"), 13, "Date:6.2147483647.1944");
+  scenario("Limits", text);
+  ASSERT_EQ(LoadSCNFile("Limits", GAME_SINGLE, 0, 0), 1);
+  EXPECT_EQ(_mg.ArtilleryStrikeCount[0], INT32_MAX);
+  EXPECT_EQ(_mg.ArtilleryStrikeCount[1], INT32_MAX);
+  EXPECT_EQ(ArtilleryStrikeTotal, INT32_MAX);
+  EXPECT_EQ(BehaviourSet[0].Value[0][0], INT32_MAX);
+  EXPECT_EQ(_mg.ScenarioDate, INT32_MAX);
+  ASSERT_EQ(LoadSCNFile("Demo", GAME_SINGLE, 0, 0), 1);
+  EXPECT_EQ(_mg.ArtilleryStrikeCount[0], INT32_MAX);  // a full counter stays full
+  EXPECT_EQ(_mg.ScenarioDate, 4406);
+}

@@ -222,7 +222,7 @@ int32_t StringToIndex(const char* text, int32_t groupCode) {
       if (std::strchr(text, '%')) return TextToInt(text) | 0x40000000;
       if (std::strlen(text) < 8) return TextToInt(text);
       return TimeStringToInt(text) | 0x20000000;
-    case PARM_ARTILLERY: return TextToInt(text) - 1;
+    case PARM_ARTILLERY: return ClampToInt32(int64_t{TextToInt(text)} - 1);
     case -1: return -1;
     default:
       _AddToLog(0, "StringToIndex", "StringToIndex: Unknown Type %d, %s", groupCode, text);

@@ -110,6 +110,7 @@ TEST_F(VocabularyTest, ParameterTextsByGroup) {
       {"3", PARM_ENGT, 3},
       {"00:05:00", PARM_ENGT, 300000 | 0x20000000},
       {"2", PARM_ARTILLERY, 1},
+      {"-99999999999", PARM_ARTILLERY, INT32_MIN},  // no wrap to a large strike number
       {"anything", -1, -1},
       {"anything", 0x60010, 0},
   };
