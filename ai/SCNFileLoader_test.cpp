@@ -289,6 +289,19 @@ TEST_F(ScenarioTest, UnitPositionsAreClampedToTheMap) {
 
 // Truncated and corrupted copies of the demo scenario and tables: the loaders
 // neither crash nor hang, and a copy cut inside a chunk is reported.
+namespace {
+// Long numbers, with or without a sign, written over random places.
+std::string withLongNumbers(std::string text, int count) {
+  for (int k = 0; k < count; ++k) {
+    std::string number = rand() % 2 ? "-" : "";
+    for (int d = 8 + rand() % 8; d > 0; --d) number += static_cast<char>('0' + rand() % 10);
+    const size_t at = rand() % text.size();
+    text.replace(at, std::min(number.size(), text.size() - at), number);
+  }
+  return text;
+}
+}  // namespace
+
 TEST_F(ScenarioTest, FuzzedScenarioFiles) {
   plat::setExitHook([](int code) { throw ExitCalled{code}; });
   srand(1234);
@@ -323,18 +336,21 @@ TEST_F(ScenarioTest, FuzzedScenarioFiles) {
     for (int k = 0; k < 20; ++k) text[rand() % text.size()] = static_cast<char>(rand() % 256);
     run(text);
   }
+  for (int i = 0; i < 60; ++i) run(withLongNumbers(demo, 30));
   EXPECT_GT(reported, runs / 2);
 }
 
 TEST_F(ScenarioTest, FuzzedTables) {
   plat::setExitHook([](int code) { throw ExitCalled{code}; });
   srand(99);
-  for (const char* name : {"Gguns.CSV", "USunits.CSV", "StrToInd.CSV", "HitTable.CSV"}) {
+  for (const char* name : {"Gguns.CSV", "USguns.CSV", "Gunits.CSV", "USunits.CSV", "StrToInd.CSV", "HitTable.CSV"}) {
     const std::string original = env.demoUnitData(name);
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 30; ++i) {
       std::string text = original;
-      if (i % 2)
+      if (i % 3 == 1)
         text = text.substr(0, rand() % text.size());
+      else if (i % 3 == 2)
+        text = withLongNumbers(text, 30);
       else
         for (int k = 0; k < 30; ++k) text[rand() % text.size()] = static_cast<char>(rand() % 256);
       env.unitData(name, text);
