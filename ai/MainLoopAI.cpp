@@ -599,7 +599,11 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   InitAngleTable();
   _mg.CounterFrequency = static_cast<uint32_t>(plat::kPerfFrequency);
 
-  LoadSCNFile(scenario, _GameType, options.nation, options.variation);  // failures are logged there
+  // Without its scenario the game cannot start; the engine is told by the exit code.
+  if (!LoadSCNFile(scenario, _GameType, options.nation, options.variation)) {
+    _AddToLog(0, "InitAI", "Scenario %s could not be loaded", scenario ? scenario : "");
+    plat::exitProcess(1);
+  }
   // The pairing of loaded infantry with their carriers.
   _AddToLog(2, "Server Join", "done");
   // The scan of the scenario into the AI's map tables.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,10 +125,13 @@ TEST(AIHost, StartTicksAndShutDown) {
   mainLoop(0);
   EXPECT_EQ(timing[TIM_TICK_START], 0);
   EXPECT_EQ(debugCalls("AIInterfaceLoop"), 0);
-  // The third runs the first full tick and resets the timing.
+  // The third runs the first full tick and resets the timing; the mission
+  // time stays at the scenario's start (10:30).
   mainLoop(0);
   EXPECT_NE(timing[TIM_TICK_START], 0);
   EXPECT_EQ(timing[TIM_TICKS_TOTAL], 0);
+  EXPECT_EQ(timing[TIM_MISSION_START], 37800000);
+  EXPECT_EQ(timing[TIM_MISSION_TIME], 37800000);
   EXPECT_EQ(debugCalls("AIInterfaceLoop"), 1);
 
   // A two-second frame: the step is clamped to half a second.
@@ -149,6 +154,21 @@ TEST(AIHost, StartTicksAndShutDown) {
   EXPECT_LE(timing[TIM_STEP], 512);
   EXPECT_EQ(debugCalls("AIInterfaceLoop"), 8);
 
+  // Ten minutes of half-second frames: the elapsed-time total passes the
+  // 32-bit range (215 s of counts) and stops at its limit; the per-second
+  // figures stay finite and positive.
+  for (int i = 0; i < 1200; ++i) {
+    timing[TIM_PREV_TICK_START] = static_cast<int32_t>(static_cast<uint32_t>(plat::perfCounter()) - twoSeconds);
+    mainLoop(0);
+  }
+  EXPECT_EQ(timing[TIM_ELAPSED_TOTAL], INT32_MAX);
+  EXPECT_GE(timing[TIM_WORK_TOTAL], 0);
+  EXPECT_EQ(timing[TIM_TICKS_TOTAL], 1207);
+  const float ticksPerSecond = std::bit_cast<float>(timing[TIM_TICKS_PER_SECOND]);
+  const float workPercent = std::bit_cast<float>(timing[TIM_WORK_PERCENT]);
+  EXPECT_NEAR(ticksPerSecond, 2.0f, 0.01f);
+  EXPECT_TRUE(std::isfinite(workPercent) && workPercent >= 0.0f) << workPercent;
+
   shutDown();
   EXPECT_EQ(debugCalls("ShutDownAIInterface"), 1);
   for (const char* name : {"_Unit", "_Platoon", "_Crew", "_Node", "_Area", "_CombatScript", "_CombatScriptRow",
@@ -165,6 +185,18 @@ TEST(AIHost, StartTicksAndShutDown) {
   shutTracer();
   EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
   EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(dlsym(lib.engine, "hostCallCount"))("_vxQuitGame"), 0);
+}
+
+TEST(AIHost, MissingScenarioEndsTheProgramWithCode1) {
+  Install install;
+  AILibrary lib;
+  auto initAI = lib.sym<int (*)(const char*, const char*, const char*, int)>(lib.ai, "InitAI");
+  auto& mg = *lib.sym<MYGLOBS*>(lib.ai, "_mg");
+  shareMapAndCommandLine(mg, "Nowhere -german -variationa -single");
+  EXPECT_EXIT(initAI("Nowhere", "Global", "VXOBJ.DLL", 0), ::testing::ExitedWithCode(1), "");
+  const std::string log = install.log();
+  EXPECT_NE(log.find("Nowhere.scn not found"), std::string::npos);
+  EXPECT_NE(log.find("Scenario Nowhere could not be loaded"), std::string::npos);
 }
 
 TEST(AIHost, MissingSettingsEndTheProgramWithCode1) {
