@@ -407,7 +407,10 @@ ModelImage* vxCopyModel(const ModelImage* image) {
   const uint32_t size = vxModelImageSize(image);
   auto* copy = static_cast<ModelImage*>(vxAllocPages256(size + kSpare, ID_LOADMESHOBJ));
   if (!copy) return nullptr;
-  std::memcpy(copy, image, size + kSpare);
+  // The source block holds size bytes and its spare ones only as far as the
+  // load left them: after a texture-block shift the spare is partly used up.
+  std::memcpy(copy, image, size);
+  std::memset(copy->base() + size, 0, kSpare);
   vxRebaseModel(copy, static_cast<int32_t>(plat::arenaOffset(copy) - plat::arenaOffset(image)));
   return copy;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "ModelWriter.h"
@@ -162,19 +163,29 @@ TEST_F(ModelTest, LoadHidesFittingsAndShowObjectsOfKindShowsThem) {
 }
 
 TEST_F(ModelTest, CopyOwnsItsTextureBlock) {
-  ModelPtr source = load(texturedBox("house", 0).build());
-  ASSERT_TRUE(source);
-  ModelPtr copy(vxCopyModel(source.get()));
-  ASSERT_TRUE(copy);
-  const uint32_t block = vxModelTextureBlock(copy.get());
-  source.reset();  // the copy must not depend on it
-  const std::vector<Face> faces = slot0Faces(copy.get());
-  EXPECT_EQ(faces[0].texture, block | 5);
-  EXPECT_EQ(faces[6].texture, (block + 256) | 7);
-  const ModelLod& lod = copy->object(0).lods[0];
-  EXPECT_TRUE(plat::arenaOffset(lod.vertices.get()) > plat::arenaOffset(copy.get()));
-  EXPECT_LT(plat::arenaOffset(lod.vertices.get()), block);
-  EXPECT_EQ(static_cast<const uint8_t*>(plat::arenaPointer(block))[1], 1);
+  for (int misalign : {0, 100}) {  // 100: the load moved the block up by 156 bytes
+    SCOPED_TRACE(misalign);
+    ModelPtr source = load(texturedBox("house", misalign).build());
+    ASSERT_TRUE(source);
+    ModelPtr copy(vxCopyModel(source.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->textureBlockOffset, source->textureBlockOffset);
+    const uint32_t block = vxModelTextureBlock(copy.get());
+    EXPECT_EQ(block, plat::arenaOffset(copy.get()) + static_cast<uint32_t>(copy->textureBlockOffset));
+    source.reset();  // the copy must not depend on it
+    const std::vector<Face> faces = slot0Faces(copy.get());
+    EXPECT_EQ(faces[0].texture, block | 5);
+    EXPECT_EQ(faces[6].texture, (block + 256) | 7);
+    const ModelLod& lod = copy->object(0).lods[0];
+    EXPECT_TRUE(plat::arenaOffset(lod.vertices.get()) > plat::arenaOffset(copy.get()));
+    EXPECT_LT(plat::arenaOffset(lod.vertices.get()), block);
+    const auto* tiles = static_cast<const uint8_t*>(plat::arenaPointer(block));
+    EXPECT_EQ(tiles[1], 1);
+    EXPECT_EQ(tiles[256 + 255], 0);
+    // Past the image the copy's spare bytes are clear.
+    const auto* spare = reinterpret_cast<const uint8_t*>(copy.get()) + vxModelImageSize(copy.get());
+    EXPECT_EQ(std::count(spare, spare + 256, 0), 256);
+  }
 }
 
 TEST_F(ModelTest, MapObjectBoundsSetsFootprintFromSlotZero) {
