@@ -212,7 +212,14 @@ TEST_F(ScenarioTest, RefusedNamesAndMissingFiles) {
     EXPECT_EQ(LoadSCNFile(name, GAME_SINGLE, 0, 0), 0) << name;
   EXPECT_EQ(LoadSCNFile(nullptr, GAME_SINGLE, 0, 0), 0);
   EXPECT_EQ(LoadSCNFile(std::string(200, 'x').c_str(), GAME_SINGLE, 0, 0), 0);
+  // A name that is short enough but whose path does not fit the path field.
+  const std::string longName(120, 'y');
+  scenario(longName, demo);
+  EXPECT_EQ(LoadSCNFile(longName.c_str(), GAME_SINGLE, 0, 0), 0);
+  EXPECT_EQ(_mg.ScenarioPath[0], 0);
+  EXPECT_EQ(_Unit, nullptr);  // refused before anything was allocated
   const std::string log = env.log();
+  EXPECT_NE(log.find("Scenario path too long: " + longName + ".scn"), std::string::npos);
   EXPECT_NE(log.find("Invalid scenario name: ../Demo"), std::string::npos);
   EXPECT_NE(log.find("Missing.scn not found"), std::string::npos);
 }
