@@ -187,6 +187,36 @@ TEST(AIHost, StartTicksAndShutDown) {
   EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(dlsym(lib.engine, "hostCallCount"))("_vxQuitGame"), 0);
 }
 
+// The network stand-in opens no session: a network option starts a single
+// game instead of waiting for players that never join.
+TEST(AIHost, NetworkOptionWithoutANetworkPlaysSingle) {
+  Install install;
+  AILibrary lib;
+  auto initTracer = lib.sym<void (*)(const char*)>(lib.ai, "InitAllocTracer");
+  auto initAI = lib.sym<int (*)(const char*, const char*, const char*, int)>(lib.ai, "InitAI");
+  auto mainLoop = lib.sym<int (*)(int)>(lib.ai, "MainLoopAI");
+  auto shutDown = lib.sym<int (*)()>(lib.ai, "ShutDownAI");
+  auto& mg = *lib.sym<MYGLOBS*>(lib.ai, "_mg");
+  auto& gameType = *lib.sym<int32_t*>(lib.ai, "_GameType");
+  auto& allocs = *lib.sym<TAllocRecord**>(lib.ai, "_Allocs");
+  initTracer((install.root / "target" / "DATA").c_str());
+  shareMapAndCommandLine(mg, "Demo -us -variationb -multi");
+  mg.MultiPlayerNoSpotting = 1;
+  initAI("Demo", "Global", "VXOBJ.DLL", 0);
+  EXPECT_EQ(gameType, GAME_SINGLE);
+  EXPECT_EQ(mg.MultiPlayerNoSpotting, 0);
+  EXPECT_NE(mg.Banner[0], 0);
+  EXPECT_NE(std::string(mg.Banner).find("(Single)"), std::string::npos);
+  for (int i = 0; i < 4; ++i) mainLoop(0);
+  shutDown();
+  int live = 0;
+  for (int i = 0; i < MAXALLOC; ++i) live += allocs[i].Address ? 1 : 0;
+  EXPECT_EQ(live, 0);
+  const std::string log = install.log();
+  EXPECT_NE(log.find("MultiPlayer"), std::string::npos);
+  EXPECT_NE(log.find("no network session: single play"), std::string::npos);
+}
+
 TEST(AIHost, MissingScenarioEndsTheProgramWithCode1) {
   Install install;
   AILibrary lib;
