@@ -187,6 +187,19 @@ TEST(Profiler, FrameEndAccumulatesCycles) {
   EXPECT_EQ(p.CycleSum, 0);  // no earlier frame end
   EXPECT_GE(p.SlotTotal[3], 0);
   ProfileStart(&p, 25);  // outside the record: ignored
+
+  // A game long enough to fill the sums: they wrap, nothing overflows.
+  p.CycleSum = p.FrameSum = p.SlotTotal[3] = INT32_MAX;
+  ProfileFrameStart(&p);
+  p.FrameStart -= 1000;
+  p.LastFrameEnd = static_cast<int32_t>(p.FrameStart - 1000);
+  ProfileStart(&p, 3);
+  p.SlotStart[3] -= 1000;
+  ProfileStop(&p, 3);
+  ProfileFrameEnd(&p);
+  EXPECT_LT(p.CycleSum, 0);
+  EXPECT_LT(p.FrameSum, 0);
+  EXPECT_LT(p.SlotTotal[3], 0);
 }
 
 }  // namespace

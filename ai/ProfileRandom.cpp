@@ -20,6 +20,12 @@ constexpr int kIndexMask = RANDOM_ENTRIES - 1;
 
 uint32_t counterValue() { return static_cast<uint32_t>(plat::perfCounter()) >> 8; }
 
+// The sums run as long as the game and nothing clears them but the report:
+// they wrap as 32-bit counter values do.
+void addWrapping(int32_t& sum, uint32_t amount) {
+  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + amount);
+}
+
 int nextIndex(TRandomTables* r) {
   r->Cursor = (r->Cursor + 1) & kIndexMask;
   return r->Cursor;
@@ -52,7 +58,7 @@ void ProfileStart(TProfile* p, int slot) {
 
 void ProfileStop(TProfile* p, int slot) {
   if (slot < 0 || slot >= PROFILE_SLOTS) return;
-  p->SlotTotal[slot] += static_cast<int32_t>(counterValue() - p->SlotStart[slot]);
+  addWrapping(p->SlotTotal[slot], counterValue() - p->SlotStart[slot]);
 }
 
 void ProfileFrameStart(TProfile* p) { p->FrameStart = counterValue(); }
@@ -62,10 +68,10 @@ int ProfileFrameEnd(TProfile* p) {
   const int32_t last = p->LastFrameEnd;
   p->PrevFrameEnd = last;
   p->LastFrameEnd = static_cast<int32_t>(c);
-  if (last != -1) p->CycleSum += static_cast<int32_t>(c - static_cast<uint32_t>(last));
-  const int32_t frame = static_cast<int32_t>(c - p->FrameStart);
-  p->FrameSum += frame;
-  return frame;
+  if (last != -1) addWrapping(p->CycleSum, c - static_cast<uint32_t>(last));
+  const uint32_t frame = c - p->FrameStart;
+  addWrapping(p->FrameSum, frame);
+  return static_cast<int32_t>(frame);
 }
 
 void ProfileReport(TProfile* p, int x, int y) {
