@@ -312,7 +312,7 @@ void stepUnit(int index, int32_t step) {
     return;
   }
   if (const UNITCSV* type = u.Type; type && type->FuelCapacity)
-    u.FuelLevel = static_cast<int32_t>(u.Fuel * 100.0f / static_cast<float>(type->FuelCapacity));
+    u.FuelLevel = FloatToInt(u.Fuel * 100.0f / static_cast<float>(type->FuelCapacity));
   // Network game: the unit's multiplayer zone flags.
   const bool remote = (u.ControlFlags & 2) != 0;
   if (!remote) {
