@@ -136,7 +136,9 @@ void TFileIO::ReadArea(int slot) {
     area.Nodes[1] = RemapNode(FieldInt(1, "Nodes:"));
     if (!Doc().SplitFieldBuffer[2].empty()) root = FieldInt(2, "Nodes:");
   } else {
-    area.Nodes[0] = area.Nodes[1] = -1;
+    // Corner nodes are indices the map and the area tools follow; without
+    // them the area keeps the cleared corners, which the file can carry back.
+    area.Nodes[0] = area.Nodes[1] = 0;
   }
   if (ReadList("NPArea:", ',')) {
     area.NPArea[0] = CheckedLink(FieldInt(0, "NPArea:"), MaxAreas, "NPArea");

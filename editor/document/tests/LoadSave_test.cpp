@@ -376,6 +376,65 @@ TEST_F(LoadSaveTest, WrittenFilesStayReadable) {
   EXPECT_EQ(d.Nodes[1].X, 0);
 }
 
+// Whatever a load leaves in the tables, the editor writes it so that its own
+// reader takes it back whole and unchanged.
+TEST_F(LoadSaveTest, WhatALoadLeavesIsWrittenReadably) {
+  std::string file = WriteLines("cornerless.scn", {
+      "[Chunk:Area(1)]", "  Name:No corners", "  Type:2", "[ChunkEnd]",
+      "[Chunk:Area(2)]", "  Name:No links", "  Nodes:3,4", "[ChunkEnd]"});
+  ASSERT_TRUE(TFileIO::LoadCombatGroups(file));
+  const auto& d = ScenarioDocument;
+  EXPECT_EQ(d.Areas[1].Nodes[0], 0) << "corners stay valid node slots";
+  EXPECT_EQ(d.Areas[1].Nodes[1], 0);
+  EXPECT_EQ(d.Areas[2].NPArea[0], -1);
+
+  std::string saved = Path("saved.scn");
+  ASSERT_TRUE(TFileIO::SaveScenario(saved));
+  ASSERT_TRUE(TFileIO::LoadCombatGroups(saved)) << boxes.back().text;
+  EXPECT_EQ(d.Areas[1].Name, "No corners");
+  EXPECT_EQ(TFileIO::ScenarioText(), ReadText(saved));
+}
+
+// Damaged copies of a full scenario: a load never reaches outside a table
+// (the sanitizers watch), and what it keeps saves and reloads unchanged.
+TEST_F(LoadSaveTest, DamagedFilesLoadSafelyAndSaveReadably) {
+  BuildRichScenario();
+  InitBehaviourSetNames();
+  const std::string original = TFileIO::ScenarioText();
+  const std::vector<std::string> inserts = {
+      "-1",          "99999",           "2147483648",         "$FFFFFFFF",
+      "-129",        "300",             ",",                  ";",
+      "[ChunkEnd]\r\n", "[Chunk:Unit(1)]\r\n", "[Chunk:CombatGroup(33)]\r\n",
+      "[Chunk:Area(3)]\r\n", "[Chunk:PathNode(7)]\r\n", "[Chunk:Path(600)]\r\n",
+      "4000",        "-5",              "\r\n",               "  Nodes:"};
+  plat::srand15(1944);
+  auto pick = [](size_t n) { return static_cast<size_t>(plat::rand15()) % n; };
+  for (int round = 0; round < 150; ++round) {
+    std::string text = original;
+    for (int k = 1 + static_cast<int>(pick(8)); k > 0; --k) {
+      size_t at = pick(text.size());
+      switch (pick(4)) {
+        case 0: text[at] = static_cast<char>(pick(256)); break;
+        case 1: text.erase(at, pick(24)); break;
+        case 2: text.insert(at, inserts[pick(inserts.size())]); break;
+        default: {
+          size_t colon = text.find(':', at), end = text.find('\r', colon);
+          if (end != std::string::npos)
+            text.replace(colon + 1, end - colon - 1, inserts[pick(inserts.size())]);
+        }
+      }
+    }
+    SCOPED_TRACE(round);
+    TFileIO::LoadCombatGroups(WriteText("damaged.scn", text));
+    std::string first = Path("first.scn"), second = Path("second.scn");
+    ASSERT_TRUE(TFileIO::SaveScenario(first));
+    ASSERT_TRUE(TFileIO::LoadCombatGroups(first)) << boxes.back().text;
+    ASSERT_TRUE(TFileIO::SaveScenario(second));
+    ASSERT_TRUE(TFileIO::LoadCombatGroups(second)) << boxes.back().text;
+    ASSERT_EQ(TFileIO::ScenarioText(), ReadText(second));
+  }
+}
+
 TEST_F(LoadSaveTest, FailedSaveLeavesThePreviousFileIntact) {
   std::string file = WriteText("keep.scn", "old contents");
   BuildRichScenario();
