@@ -335,6 +335,9 @@ bool TFileIO::LoadCombatGroups(const std::string& fileName) {
 // ---------------------------------------------------------------- the tree rebuild
 
 bool THauptFormular::RebuildTreeView() {
+  // Without the private folder there is no safe place for the file; the
+  // folder's own message has said why.
+  if (TempFolder().empty()) return false;
   std::string file = TempFolder() + "/temp.scn";
   if (!TFileIO::SaveScenario(file)) return false;
   bool loaded = TFileIO::LoadCombatGroups(file);

@@ -41,11 +41,14 @@ const std::string& TempFolder() {
 }
 
 std::string UndoRing::SlotFile(int slot) const {
-  return (folder_.empty() ? TempFolder() : folder_) + "/Undo" + std::to_string(slot) + ".tmp";
+  const std::string& folder = folder_.empty() ? TempFolder() : folder_;
+  if (folder.empty()) return {};
+  return folder + "/Undo" + std::to_string(slot) + ".tmp";
 }
 
 bool UndoRing::TakeSnapshot() {
-  if (!TFileIO::SaveScenario(SlotFile(position_))) return false;
+  std::string file = SlotFile(position_);
+  if (file.empty() || !TFileIO::SaveScenario(file)) return false;
   position_ = (position_ + 1) % Slots;
   undoCount_ = std::min(undoCount_ + 1, Slots);
   // A new change ends the line that redo could have walked back into.

@@ -97,5 +97,22 @@ TEST_F(UndoTest, TheEditorsRingLivesInThePrivateFolder) {
   EXPECT_EQ(ring->SlotFile(9), dir + "/Undo9.tmp");
 }
 
+// Without its private folder the editor writes neither "temp.scn" nor the
+// ring anywhere else. A fresh process, so that the folder is made here.
+TEST(TempFolderDeathTest, WithoutThePrivateFolderNothingIsWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TMPDIR", "/nonexistent-missionsmith-parent/sub", 1);
+        plat::setMessageBoxHandler([](const char*, const char*) { return 1; });
+        bool rebuilt = THauptFormular::RebuildTreeView();
+        bool snapshot = UndoRedoForm().TakeSnapshot();
+        std::exit(TempFolder().empty() && !rebuilt && !snapshot && UndoRedoForm().Position() == 0
+                      ? 0
+                      : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace scn::test
