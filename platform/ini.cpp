@@ -111,8 +111,16 @@ uint32_t iniGetInt(const char* section, const char* key, int def, const char* fi
   return negative ? 0u - n : n;
 }
 
+// A name or value that would change the file's structure: a line break starts
+// a new line, "=" ends a key and "]" a section name.
+static bool breaksLayout(const char* text, const char* stops) {
+  return text && std::strpbrk(text, stops) != nullptr;
+}
+
 bool iniWriteString(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !key || !file) return false;
+  if (breaksLayout(section, "\r\n]") || breaksLayout(key, "\r\n=") || breaksLayout(value, "\r\n"))
+    return false;
   const std::string path = resolveInProgramDir(file);
   bool existed = false;
   auto lines = readLines(path, &existed);
@@ -138,9 +146,15 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     for (const auto& l : lines) out << l << "\r\n";
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
   }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  std::remove(tmp.c_str());
+  return false;
 }
 
 }  // namespace plat

@@ -84,6 +84,25 @@ TEST(Ini, WritesCreateAndReplaceInPlace) {
   char buf[32];
   plat::iniGetString("Misc", "Text", "", buf, sizeof buf, file.c_str());
   EXPECT_STREQ(buf, "Stra\xDF" "e");
+
+  // Names and values that would add lines, end a key or a section name early
+  // are refused and leave the file as it was.
+  const std::string before = readAll(file);
+  EXPECT_FALSE(plat::iniWriteString("Misc", "Level", "1\r\n[Evil]\r\nX=1", file.c_str()));
+  EXPECT_FALSE(plat::iniWriteString("Misc", "Level", "1\nX=1", file.c_str()));
+  EXPECT_FALSE(plat::iniWriteString("Misc", "A=B", "1", file.c_str()));
+  EXPECT_FALSE(plat::iniWriteString("Mi]sc", "K", "1", file.c_str()));
+  EXPECT_EQ(readAll(file), before);
+  EXPECT_EQ(plat::iniGetInt("Evil", "X", 0, file.c_str()), 0u);
+}
+
+TEST(Ini, ABareFileNameMeansTheProgramFolder) {
+  const std::string name = "plat_test_bare_" + std::to_string(::getpid()) + ".ini";
+  const std::string path = plat::programDir() + name;
+  ASSERT_TRUE(plat::iniWriteString("Misc", "WarningLevel", "2", name.c_str()));
+  EXPECT_EQ(readAll(path), "[Misc]\r\nWarningLevel=2\r\n");
+  EXPECT_EQ(plat::iniGetInt("misc", "warninglevel", 0, name.c_str()), 2u);
+  std::remove(path.c_str());
 }
 
 TEST(Paths, ResolveIgnoresCaseAndTakesBackslashes) {
