@@ -42,7 +42,7 @@ AIView LoadWithAI(const char* name) {
 TEST(AILoaderReadsEditorFiles, DemoScenarioSurvivesTheEditor) {
   DemoDataEnv env;
   std::filesystem::path demo = env.target / "Scenario" / "Demo.scn";
-  if (!std::filesystem::exists(demo)) GTEST_SKIP() << "no demo scenario in the data folder";
+  ASSERT_TRUE(std::filesystem::exists(demo)) << "the demo scenario belongs in the data folder";
   plat::setMessageBoxHandler([](const char*, const char*) { return 1; });
   ASSERT_EQ(InitCSV(), 1);
   AIView before = LoadWithAI("Demo");
