@@ -23,7 +23,7 @@ test: deps
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
 demo: build
-	bash tools/demo/run-demo.sh $(DEMO_DIR)
+	bash devtools/run-demo.sh $(DEMO_DIR)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBR_BENCH=ON >/dev/null

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #define AI_API extern "C" __attribute__((visibility("default")))
 
@@ -138,7 +138,7 @@ bool DataFilePath(int index, const char* fileName, char* out, size_t outSize);
 
 // ---------------------------------------------------------------- unit, gun and ammunition tables
 
-#include "CSVRecords.h"
+#include "ai/data/CSVRecords.h"
 
 // Indexed by nation: 0 German, 1 US.
 AI_API UNITCSV* _UnitCSV[2];
@@ -172,7 +172,7 @@ int32_t FloatToInt(double value);  // truncated toward zero
 
 // ---------------------------------------------------------------- shared records and the AI life cycle
 
-#include "AIRecords.h"
+#include "ai/core/AIRecords.h"
 
 AI_API int InitAI(const char* scenario, const char* languageBase, const char* renderer, int selfTest);
 AI_API int _InitAI(const char* scenario, const char* languageBase, const char* renderer, int selfTest);

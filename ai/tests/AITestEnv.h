@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "SarvathAI.h"
+#include "ai/SarvathAI.h"
 
 struct AITestEnv {
   std::filesystem::path root;

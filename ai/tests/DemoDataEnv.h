@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/AITestEnv.h"
+#include "AITestEnv.h"
 
 #ifndef BR_DATA_DIR
 #error "BR_DATA_DIR must name the repository's data folder"

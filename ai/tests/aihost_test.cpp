@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "SarvathAI.h"
+#include "ai/SarvathAI.h"
 
 namespace fs = std::filesystem;
 

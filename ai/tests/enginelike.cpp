@@ -1,6 +1,6 @@
 // A library linked the way the engine is: against SarvathAI. Its calls must
 // reach that instance, never the editor's SarvathAIScen.
-#include "SarvathAI.h"
+#include "ai/SarvathAI.h"
 
 extern "C" __attribute__((visibility("default"))) void* engineLikeAlloc(int size) {
   return myMalloc(size, "enginelike", 1, "block", "char", MEMID_AIDATA);

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "SarvathAI.h"
+#include "ai/SarvathAI.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // texts in a German and an Allied version, in the chunk syntax.
 #include <fstream>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ScenarioDocument.h"
 
 namespace scn {

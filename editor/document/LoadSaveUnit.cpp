@@ -3,7 +3,7 @@
 // the "has been modified" prompt.
 #include <fstream>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ScenarioDocument.h"
 
 namespace scn {

@@ -2,7 +2,7 @@
 // editor's BehaviourSet.scn into slots 128 to 139 (and up to 255).
 #include <fstream>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ScenarioDocument.h"
 
 namespace scn {

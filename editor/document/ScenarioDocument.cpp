@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ScenarioDocument.h"
 
 namespace scn {

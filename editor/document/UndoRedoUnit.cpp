@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ScenarioDocument.h"
 
 namespace scn {

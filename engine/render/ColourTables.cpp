@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "RenderMemory.h"
 #include "Surface.h"
 

@@ -1,6 +1,6 @@
 #include "RenderMemory.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 int allocsBeforeFailure = -1;

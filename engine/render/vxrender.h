@@ -1,6 +1,6 @@
-// The software renderer's interface for the rest of the engine: fixed-point
-// maths, 2-D surfaces, colour tables, raster tables, the span kernels and the
-// 3-D pipeline (transform, render list, face drawers, draw driver).
+// The software renderer's 2-D core for the rest of the engine: fixed-point
+// maths, 2-D surfaces, colour tables, raster tables and the span kernels.
+// The 3-D pipeline above scape has its own header, engine/pipeline/vxpipeline.h.
 #pragma once
 
 #include "ColourTables.h"
@@ -9,7 +9,3 @@
 #include "Surface.h"
 #include "RasterTables.h"
 #include "SpanKernels.h"
-#include "Transform.h"
-#include "RenderList.h"
-#include "FaceDrawers.h"
-#include "DrawDriver.h"

@@ -3,7 +3,7 @@
 // the frame profiler.
 #include <cstring>
 
-#include "SarvathAI.h"
+#include "ai/SarvathAI.h"
 #include "vxscape.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "Platform.h"
-#include "render/vxrender.h"
+#include "platform/Platform.h"
+#include "engine/render/vxrender.h"
 
 // ================================================================ services
 // Memory banks only label blocks. Numbers the engine documents are kept.

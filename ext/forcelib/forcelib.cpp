@@ -1,2 +1,2 @@
 // Stand-in for the joystick and force-feedback library; filled in with the joystick module.
-#include "Platform.h"
+#include "platform/Platform.h"

@@ -1,2 +1,2 @@
 // Stand-in for the input and display-creation library; filled in with the engine's platform layer.
-#include "Platform.h"
+#include "platform/Platform.h"

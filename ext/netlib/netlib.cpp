@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 pthread_mutex_t gCriticalSection = PTHREAD_MUTEX_INITIALIZER;
 NetPlayerInfo arrPlayerInfo[NET_MAX_PLAYERS];

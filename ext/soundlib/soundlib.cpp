@@ -1,2 +1,2 @@
 // Stand-in for the sound library; its functions arrive with the sound module of the engine.
-#include "Platform.h"
+#include "platform/Platform.h"

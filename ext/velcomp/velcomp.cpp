@@ -1,2 +1,2 @@
 // Stand-in for the archive reader; filled in with the landscape loader.
-#include "Platform.h"
+#include "platform/Platform.h"

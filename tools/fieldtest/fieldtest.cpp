@@ -2,7 +2,7 @@
 // the play loop arrives with the engine's host interface.
 #include <cstdio>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 int main() {
   void* engine = plat::moduleLoad("vxscen.dll");

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "AIRecords.h"
-#include "Platform.h"
-#include "ScenarioDocument.h"
-#include "tests/DemoDataEnv.h"
+#include "ai/core/AIRecords.h"
+#include "platform/Platform.h"
+#include "editor/document/ScenarioDocument.h"
+#include "ai/tests/DemoDataEnv.h"
 
 namespace {
 

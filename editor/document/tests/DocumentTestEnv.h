@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform.h"
-#include "ScenarioDocument.h"
+#include "platform/Platform.h"
+#include "editor/document/ScenarioDocument.h"
 
 namespace scn::test {
 

@@ -1,9 +1,9 @@
-#include "ColourTables.h"
+#include "engine/render/ColourTables.h"
 
 #include <gtest/gtest.h>
 
-#include "Platform.h"
-#include "Surface.h"
+#include "platform/Platform.h"
+#include "engine/render/Surface.h"
 
 namespace {
 

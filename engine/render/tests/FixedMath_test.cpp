@@ -1,5 +1,5 @@
-#include "FixedMath.h"
-#include "RenderMemory.h"
+#include "engine/render/FixedMath.h"
+#include "engine/render/RenderMemory.h"
 
 #include <gtest/gtest.h>
 

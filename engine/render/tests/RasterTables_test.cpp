@@ -1,11 +1,11 @@
-#include "RasterTables.h"
+#include "engine/render/RasterTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "RenderMemory.h"
+#include "engine/render/RenderMemory.h"
 
 namespace {
 

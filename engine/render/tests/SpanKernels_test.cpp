@@ -1,13 +1,13 @@
-#include "SpanKernels.h"
+#include "engine/render/SpanKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "ColourTables.h"
-#include "Platform.h"
-#include "RasterTables.h"
+#include "engine/render/ColourTables.h"
+#include "platform/Platform.h"
+#include "engine/render/RasterTables.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "Surface.h"
+#include "engine/render/Surface.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "ColourTables.h"
+#include "engine/render/ColourTables.h"
 
 namespace {
 

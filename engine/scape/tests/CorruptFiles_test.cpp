@@ -1,8 +1,8 @@
 // Truncated and bit-flipped copies of a model and a texture library: every bad
 // file is refused with a log entry, and whatever loads is safe to use.
-#include "ModelWriter.h"
+#include "devtools/demodata/ModelWriter.h"
 #include "ScapeTestEnv.h"
-#include "TextureLibWriter.h"
+#include "devtools/demodata/TextureLibWriter.h"
 
 namespace {
 

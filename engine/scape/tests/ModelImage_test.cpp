@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ModelWriter.h"
+#include "devtools/demodata/ModelWriter.h"
 #include "ScapeTestEnv.h"
 
 namespace {

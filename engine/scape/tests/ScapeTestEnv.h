@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "vxscape.h"
+#include "engine/scape/vxscape.h"
 
 struct LogRecorder {
   std::vector<std::pair<std::string, std::string>> lines;

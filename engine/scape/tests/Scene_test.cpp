@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "ModelWriter.h"
+#include "devtools/demodata/ModelWriter.h"
 #include "ScapeTestEnv.h"
 
 namespace {

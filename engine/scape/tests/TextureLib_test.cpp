@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "ModelWriter.h"
+#include "devtools/demodata/ModelWriter.h"
 #include "ScapeTestEnv.h"
-#include "TextureLibWriter.h"
+#include "devtools/demodata/TextureLibWriter.h"
 
 namespace {
 

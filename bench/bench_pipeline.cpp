@@ -1,0 +1,105 @@
+// A frame of the demo scene (ten tanks, houses, trees and a truck) through the
+// 3-D pipeline at 640 x 480 and 1024 x 768: the whole render (transform, render
+// list, drawing) and each stage alone, with frames and faces per second.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <unistd.h>
+
+#include "devtools/demodata/DemoScene.h"
+
+namespace {
+
+DemoScene& sceneOfSize(int width, int height) {
+  static std::map<std::pair<int, int>, std::unique_ptr<DemoScene>> scenes;
+  auto& slot = scenes[{width, height}];
+  if (!slot) {
+    const auto work = std::filesystem::temp_directory_path() / ("bench_pipeline." + std::to_string(getpid()));
+    std::filesystem::create_directories(work);
+    DemoSceneOptions options;
+    options.width = width;
+    options.height = height;
+    slot = std::make_unique<DemoScene>();
+    std::string error;
+    if (!slot->build(options, work.string(), &error)) std::fprintf(stderr, "bench_pipeline: %s\n", error.c_str());
+    std::filesystem::remove_all(work);
+  }
+  // Every size keeps its own viewport; the screen rectangle follows the one measured.
+  vxSetScreenSize(width, height);
+  return *slot;
+}
+
+int32_t listedFaces() {
+  int32_t count = 0;
+  for (int32_t b = 0; b < sortBucketCount; ++b)
+    for (int32_t i = b; sortList[b].item != -1 && i >= 0; i = sortList[i].next) ++count;
+  return count;
+}
+
+void reportFrames(benchmark::State& state, int32_t faces) {
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["faces/s"] = benchmark::Counter(double(state.iterations()) * faces, benchmark::Counter::kIsRate);
+  state.counters["faces"] = faces;
+}
+
+void BM_DemoFrame(benchmark::State& state) {
+  DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
+  Viewport* viewport = scene.viewport();
+  vxClearViewport(viewport);
+  for (auto _ : state) {
+    vxRenderViewportPlain(viewport);
+    benchmark::ClobberMemory();
+  }
+  reportFrames(state, listedFaces());
+}
+
+void BM_TransformStage(benchmark::State& state) {
+  DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
+  for (auto _ : state) {
+    ++renderFrameNumber;
+    vxTransform(scene.viewport(), 3);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_RenderListStage(benchmark::State& state) {
+  DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
+  vxTransform(scene.viewport(), 3);
+  for (auto _ : state) {
+    vxMakeFace(scene.viewport(), 1);
+    benchmark::ClobberMemory();
+  }
+  reportFrames(state, listedFaces());
+}
+
+void BM_DrawStage(benchmark::State& state) {
+  DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
+  vxTransform(scene.viewport(), 3);
+  vxMakeFace(scene.viewport(), 1);
+  const int32_t faces = listedFaces();
+  for (auto _ : state) {
+    vxDoDraw(scene.viewport(), 2);
+    benchmark::ClobberMemory();
+  }
+  reportFrames(state, faces);
+}
+
+void BM_ClearViewport(benchmark::State& state) {
+  DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
+  for (auto _ : state) {
+    vxClearViewport(scene.viewport());
+    benchmark::ClobberMemory();
+  }
+}
+
+#define FRAME_SIZES Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_DemoFrame)->FRAME_SIZES;
+BENCHMARK(BM_TransformStage)->FRAME_SIZES;
+BENCHMARK(BM_RenderListStage)->FRAME_SIZES;
+BENCHMARK(BM_DrawStage)->FRAME_SIZES;
+BENCHMARK(BM_ClearViewport)->FRAME_SIZES;
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Renders one frame of the demo scene (tanks, houses, trees and a truck) into
+// the 16-bit frame buffer and writes it as a BMP:
+//   rendertool <output.bmp> [width height]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "devtools/demodata/DemoScene.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: rendertool <output.bmp> [width height]\n");
+    return 2;
+  }
+  DemoSceneOptions options;
+  if (argc == 4) {
+    options.width = std::atoi(argv[2]);
+    options.height = std::atoi(argv[3]);
+  }
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / ("rendertool." + std::to_string(getpid()));
+  std::error_code ec;
+  std::filesystem::create_directories(work, ec);
+  int status = 0;
+  {
+    DemoScene scene;
+    std::string error;
+    if (!scene.build(options, work.string(), &error)) {
+      std::fprintf(stderr, "rendertool: %s\n", error.c_str());
+      status = 1;
+    } else {
+      scene.render();  // the first frame fixes the camera matrix the light is turned by
+      viewLightVector = vxLightFromWorld(-0.4, -0.5, 0.75);
+      scene.render();
+      if (!vxWriteSurfaceBmp(vxViewportSurface(scene.viewport()), options.width, options.height, argv[1])) {
+        std::fprintf(stderr, "rendertool: cannot write %s\n", argv[1]);
+        status = 1;
+      }
+    }
+  }
+  std::filesystem::remove_all(work, ec);
+  return status;
+}

@@ -1,0 +1,307 @@
+#include "RenderList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DrawDriver.h"
+#include "FaceDrawers.h"
+#include "PipelineAccess.h"
+#include "engine/render/RasterTables.h"
+
+ActorPartList actorPartList = {};
+int32_t sortShift = 0;
+int32_t sortDepthMin = 0;
+int32_t sortDepthBase = 0;
+int32_t sortListEnd = 0;
+int32_t cockpitClipPending = 0;
+
+namespace {
+
+constexpr int32_t kBehindBias = 512;  // actors drawn behind their depth, and the span's margin
+
+int32_t chainCapacity() { return 2 * sortBucketCount; }
+
+int32_t plainDepth(int32_t word) { return word & static_cast<int32_t>(~kOutsideCodes); }
+
+// Mean of the corners' depths with the outside codes cleared (unsigned; the sum
+// is taken wide so that deep faces cannot wrap).
+uint32_t meanDepth(const ScreenVertex* screen, const Face& face, bool quad) {
+  uint64_t sum = uint64_t(uint32_t(plainDepth(screen[face.v0].depth))) + uint32_t(plainDepth(screen[face.v1].depth)) +
+                 uint32_t(plainDepth(screen[face.v2].depth));
+  if (quad) return static_cast<uint32_t>((sum + uint32_t(plainDepth(screen[face.v3].depth))) >> 2);
+  return static_cast<uint32_t>(sum / 3);
+}
+
+bool cornersProjected(const ScreenVertex* screen, const Face& face) {
+  return screen[face.v0].depth >= 0 && screen[face.v1].depth >= 0 && screen[face.v2].depth >= 0;
+}
+
+// Wound clockwise on screen (rows grow downward): the back of a one-sided face.
+bool facesAway(const ScreenVertex& p0, const ScreenVertex& p1, const ScreenVertex& p2) {
+  auto delta = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) >> 4; };
+  const int64_t a = vxFixMul(delta(p1.x, p0.x), delta(p2.y, p0.y));
+  const int64_t b = vxFixMul(delta(p2.x, p0.x), delta(p1.y, p0.y));
+  return a - b > 0;
+}
+
+// The corners of a visible face, or null for a hidden face, an unprojected
+// corner, a corner outside the vertex array or the back of a one-sided face.
+const Face* visibleFace(const ActorPart* part, int32_t index, const ScreenVertex* screen) {
+  const Face* face = pipeline::checkedFace(part, index);
+  if (!face || (face->flags & face::kHidden) || !cornersProjected(screen, *face)) return nullptr;
+  if (!(face->flags & face::kDoubleSided) && facesAway(screen[face->v0], screen[face->v1], screen[face->v2]))
+    return nullptr;
+  if ((face->flags & face::kQuad) && screen[face->v3].depth < 0) return nullptr;
+  return face;
+}
+
+void addSceneViewPart(int32_t* chainIndex, ActorPart* part) {
+  const ModelLod* lod = vxDrawnLod(part);
+  const ScreenVertex* screen = pipeline::screenVertices(part);
+  for (int32_t i = 0; i < lod->faceCount; ++i) {
+    const Face* face = visibleFace(part, i, screen);
+    if (!face) continue;
+    const uint32_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
+    const uint32_t bucket = (depth - static_cast<uint32_t>(sortDepthMin)) >> sortShift;
+    if (bucket >= static_cast<uint32_t>(sortBucketCount)) continue;
+    vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), i, part);
+  }
+}
+
+// The edit model may carry a table of part indices after its last object's
+// vertex codes; it orders the parts of the scene view. Null when absent.
+const uint16_t* editPartOrder(int32_t listed) {
+  ScapeActor* edit = renderNeighbours.editActor ? renderNeighbours.editActor() : nullptr;
+  ModelImage* model = edit ? edit->model.get() : nullptr;
+  if (!model || listed <= 1 || model->objectCount != static_cast<uint32_t>(listed)) return nullptr;
+  const ModelObject& last = model->object(model->objectCount - 1);
+  const ModelLod& slot0 = last.lods[0];
+  const uint32_t vertices = (static_cast<uint32_t>(std::max(slot0.vertexCount, 0)) + 1) & ~1u;
+  const uint64_t tableAt = uint64_t(slot0.vertexCodes.off) + 2ull * vertices;
+  const uint64_t imageEnd = uint64_t(plat::arenaOffset(model)) + uint32_t(std::max(model->textureBlockOffset, 0));
+  if (tableAt + 2ull * uint32_t(listed) > imageEnd) return nullptr;
+  return static_cast<const uint16_t*>(plat::arenaPointer(static_cast<uint32_t>(tableAt)));
+}
+
+void addSceneViewParts(int32_t* chainIndex) {
+  const int32_t listed = std::min(actorPartList.count, kActorPartListSlots);
+  const uint16_t* order = editPartOrder(listed);
+  ActorPart* editParts = order ? renderNeighbours.editActor()->parts.get() : nullptr;
+  for (int32_t j = 0; j < listed; ++j) {
+    ActorPart* part = actorPartList.parts[j];
+    if (order && editParts && order[j] < listed) part = &editParts[order[j]];
+    addSceneViewPart(chainIndex, part);
+  }
+}
+
+void addSprites(int32_t* chainIndex, const std::function<void(const SpriteVisitor&)>& source, bool countCells) {
+  if (!source) return;
+  source([chainIndex, countCells](const SpriteRef& sprite) {
+    if (countCells && sprite.cellFlag && sprite.position && renderNeighbours.countCellHit)
+      renderNeighbours.countCellHit(*sprite.position);
+    if (!sprite.screen || sprite.screen->depth < 0) return;
+    const uint32_t bucket =
+        (static_cast<uint32_t>(plainDepth(sprite.screen->depth)) - static_cast<uint32_t>(sortDepthMin)) >> sortShift;
+    if (bucket >= static_cast<uint32_t>(sortBucketCount)) return;
+    vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), static_cast<int32_t>(plat::arenaOffset(sprite.record)),
+                      nullptr);
+  });
+}
+
+// Walks the list far to near; `visit` gets each entry's index.
+template <class Visit>
+void walkList(Visit&& visit) {
+  if (!sortList) return;
+  SortEntry* entries = sortList;
+  const int32_t capacity = chainCapacity();
+  for (int32_t bucket = sortBucketCount - 1; bucket >= 0; --bucket) {
+    if (entries[bucket].item == -1) continue;
+    int32_t steps = 0;
+    for (int32_t i = bucket; i >= 0 && i < capacity && steps < capacity; i = entries[i].next, ++steps) visit(i);
+  }
+}
+
+}  // namespace
+
+void vxAddActorPartList() {
+  if (actorPartList.count > kActorPartLogLimit) {
+    char text[32];
+    std::snprintf(text, sizeof text, " Actoren: %d ", actorPartList.count);
+    vxAddToLog("vxAddActorPartList", text);
+  }
+  actorPartList.count = 0;
+}
+
+void vxAddActorPart(ActorPart* part) {
+  // Past the slots the count still grows (the reset reports it), but nothing is stored.
+  if (actorPartList.count < kActorPartListSlots) actorPartList.parts[actorPartList.count] = part;
+  ++actorPartList.count;
+}
+
+bool vxInsertWithChain(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
+  if (!sortList || bucket < 0 || bucket >= sortBucketCount) return false;
+  SortEntry& head = sortList[bucket];
+  if (head.item == -1) {
+    head.item = item;
+    head.part = part;
+    return true;
+  }
+  const int32_t n = *chainIndex;
+  if (n < sortBucketCount || n >= chainCapacity()) return false;
+  sortList[n] = SortEntry{head.next, item, part};
+  head.next = n;
+  *chainIndex = n + 1;
+  return true;
+}
+
+void vxInsertSortItem(int32_t bucket, int32_t item, ActorPart* part) {
+  vxInsertWithChain(&sortListEnd, bucket, item, part);
+}
+
+int32_t vxMakeFace(Viewport* viewport, int mode) {
+  if (!sortList) return sortListEnd = 0;
+  std::memset(static_cast<void*>(sortList), 0xFF, size_t(sortListWords) * 4);
+  int32_t n = sortBucketCount;
+
+  int32_t range = 0;
+  vxGetDepthRange(&range, &sortDepthMin);
+  const int32_t span = static_cast<int32_t>(static_cast<uint32_t>(range) + kBehindBias);
+  sortShift = 0;
+  while (sortShift < 31 && (span >> sortShift) > sortBucketCount) ++sortShift;
+  sortDepthBase = static_cast<int32_t>(static_cast<uint32_t>(sortDepthMin) - kBehindBias);
+
+  const bool landscape = renderNeighbours.landscapeViewActive && renderNeighbours.landscapeViewActive();
+  if (mode & 1) {
+    if (renderNeighbours.stampShadows) renderNeighbours.stampShadows();
+    if (landscape) vxAddSkyFaces(&n);
+    if (renderNeighbours.makeMapFaces) renderNeighbours.makeMapFaces(&n);
+  }
+  if (!landscape) addSceneViewParts(&n);
+  sortListEnd = n;
+  return n;
+}
+
+void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int32_t bias) {
+  ModelImage* model = actor ? actor->model.get() : nullptr;
+  ActorPart* parts = actor ? actor->parts.get() : nullptr;
+  if (!model || !parts) return;
+  vxAddModelTextureRegion(model);
+  for (uint32_t o = 0; o < model->objectCount; ++o) {
+    if (model->object(o).objectFlags & kObjectHidden) continue;
+    ActorPart* part = &parts[o];
+    const ModelLod* lod = vxDrawnLod(part);
+    const ScreenVertex* screen = pipeline::screenVertices(part);
+    for (int32_t i = 0; i < lod->faceCount; ++i) {
+      const Face* face = visibleFace(part, i, screen);
+      if (!face) continue;
+      int32_t codes = screen[face->v0].depth | screen[face->v1].depth | screen[face->v2].depth;
+      if (face->flags & face::kQuad) codes |= screen[face->v3].depth;
+      if ((codes & kOutsideLeft) && (codes & kOutsideRight)) continue;
+      if ((codes & kOutsideTop) && (codes & kOutsideBottom)) continue;
+      const int64_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
+      const int64_t bucket = std::clamp<int64_t>((depth - bias) >> sortShift, 1, sortBucketCount - 1);
+      vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), i | mark, part);
+    }
+  }
+}
+
+void vxAddSkyFaces(int32_t* chainIndex) {
+  ActorPart* sky = renderNeighbours.skyPart ? renderNeighbours.skyPart() : nullptr;
+  if (!sky || !sortList || sortBucketCount <= 0) return;
+  const int32_t last = sortBucketCount - 1;
+  const ModelLod* lod = vxDrawnLod(sky);
+  const ScreenVertex* screen = pipeline::screenVertices(sky);
+  for (int32_t j = 0; j < lod->faceCount; ++j) {
+    const Face* face = pipeline::checkedFace(sky, j);
+    if (!face || static_cast<uint32_t>(face->v3) >= static_cast<uint32_t>(lod->vertexCount)) continue;
+    if (!cornersProjected(screen, *face) || screen[face->v3].depth < 0) continue;
+    if (*chainIndex == sortBucketCount) {
+      // The sky's first face heads the farthest bucket; the entry after the heads stays unused.
+      sortList[last].item = j;
+      sortList[last].part = sky;
+      *chainIndex = sortBucketCount + 1;
+    } else {
+      vxInsertWithChain(chainIndex, last, j, sky);
+    }
+  }
+}
+
+void vxAddParticleSprites(int32_t* chainIndex) { addSprites(chainIndex, renderNeighbours.forEachParticle, true); }
+
+void vxAddEffectSprites(int32_t* chainIndex) { addSprites(chainIndex, renderNeighbours.forEachDrop, false); }
+
+void vxDrawFaceList(Viewport*) {
+  walkList([](int32_t index) {
+    const SortEntry& entry = sortList[index];
+    ActorPart* part = entry.part.get();
+    if (!part) {
+      if (renderNeighbours.drawParticleSprite)
+        renderNeighbours.drawParticleSprite(plat::arenaPointer(static_cast<uint32_t>(entry.item)));
+      return;
+    }
+    if (cockpitClipPending && (entry.item & kClipMark)) {
+      viewClipRect = {0, 0, vxScreenWidth(), vxScreenHeight() - 1};
+      vxSetDrawClip(viewClipRect);
+      cockpitClipPending = 0;
+    }
+    const Face* face = pipeline::checkedFace(part, entry.item & ~kClipMark);
+    if (face) renderModeTable[face->flags & face::kModeMask](index);
+  });
+  cockpitClipPending = 0;
+}
+
+void vxDrawFaceListWire(Viewport*) {
+  walkList([](int32_t index) {
+    const SortEntry& entry = sortList[index];
+    ActorPart* part = entry.part.get();
+    if (!part) return;
+    if (const Face* face = pipeline::checkedFace(part, entry.item & ~kClipMark))
+      vxWireDrawerForFace(face->flags & 0xFFFF)(index);
+  });
+  cockpitClipPending = 0;
+}
+
+// ---------------------------------------------------------------- octants
+
+int32_t vxOctantCode(const FixMatrix* matrix) {
+  const FixMatrix& m = *matrix;
+  return (m[4] >= 0 ? 1 : 2) | (m[5] >= 0 ? 4 : 8) | (m[6] >= 0 ? 16 : 32);
+}
+
+int32_t vxOctantFromCode(int32_t code) { return ((code & 1) ? 1 : 0) + ((code & 4) ? 2 : 0) + ((code & 16) ? 4 : 0); }
+
+namespace {
+
+// The bearing of a translation seen along the depth axis, in angle units. The
+// quotient is taken in 64 bits and a zero depth gives a quarter turn.
+Angle translationBearing(Fixed t, Fixed depth) {
+  constexpr long double kUnitsPerRadian = 20860.7567L;
+  if (depth == 0) return t > 0 ? -kAngleQuarter : t < 0 ? kAngleQuarter : 0;
+  const int64_t q = (int64_t(t) * 65536) / depth;
+  return static_cast<Angle>(-atanl(static_cast<long double>(q) / 65536.0L) * kUnitsPerRadian);
+}
+
+}  // namespace
+
+int32_t vxViewOctant(const FixMatrix* matrix) {
+  const FixMatrix& m = *matrix;
+  const Angle a1 = translationBearing(m[3], m[7]);
+  const Angle a2 = translationBearing(m[11], m[7]);
+  FixMatrix turn, n;
+  vxMatrixFromAngles(&turn, a2, 0, a1);
+  vxMatrixMul(&n, matrix, &turn);
+  constexpr Fixed kSeventenths = 0xB333;
+  const Fixed r4 = n[4], r5 = n[5], r6 = n[6];
+  int32_t octant;
+  if (r4 < 0)
+    octant = r5 < 0 ? (r4 < -kSeventenths ? 7 : 6) : (r4 < -kSeventenths ? 0 : 1);
+  else
+    octant = r5 < 0 ? (r4 > kSeventenths ? 4 : 5) : (r4 > kSeventenths ? 3 : 2);
+  return octant + (r6 < 0 ? 8 : 0);
+}
+
+const uint16_t* vxSelectOctantOrder(const FixMatrix* matrix, int32_t stride, const uint16_t* base, bool fine) {
+  const int32_t octant = fine ? vxViewOctant(matrix) : vxOctantFromCode(vxOctantCode(matrix));
+  return base + static_cast<ptrdiff_t>(stride) * octant;
+}

@@ -1,0 +1,217 @@
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/plat_testXXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+}  // namespace
+
+TEST(Ini, ReadsAsThePrivateProfileFunctionsDo) {
+  TempDir dir;
+  const std::string file = dir.file("t.ini");
+  writeFile(file, "[OPTION]\r\nCount=12abc\r\nName = tiger \r\n[Other]\nCount=7\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    int def;
+    uint32_t want;
+  } cases[] = {
+      {"option", "count", 0, 12},                 // section and key ignore case, leading digits
+      {"Other", "Count", 0, 7},                   // LF-only lines read too
+      {"OPTION", "Missing", 5, 5},                // missing key gives the default
+      {"OPTION", "Missing", -1, 4294967295u},     // returned unsigned
+      {"Nowhere", "Count", 3, 3},                 // missing section
+      {"OPTION", "Name", 9, 0},                   // no digits reads 0
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat::iniGetInt(c.section, c.key, c.def, file.c_str()), c.want) << c.section << "/" << c.key;
+
+  char buf[16];
+  EXPECT_EQ(plat::iniGetString("option", "name", "x", buf, sizeof buf, file.c_str()), 5u);
+  EXPECT_STREQ(buf, "tiger");
+  plat::iniGetString("option", "nothere", "dflt", buf, sizeof buf, file.c_str());
+  EXPECT_STREQ(buf, "dflt");
+  char small[4];
+  plat::iniGetString("option", "name", "", small, sizeof small, file.c_str());
+  EXPECT_STREQ(small, "tig");  // cut to the buffer
+  EXPECT_EQ(plat::iniGetInt("s", "k", 4, dir.file("absent.ini").c_str()), 4u);
+}
+
+TEST(Ini, WritesCreateAndReplaceInPlace) {
+  TempDir dir;
+  const std::string file = dir.file("new.ini");
+  ASSERT_TRUE(plat::iniWriteString("Misc", "Level", "2", file.c_str()));
+  EXPECT_EQ(readAll(file), "[Misc]\r\nLevel=2\r\n");
+
+  ASSERT_TRUE(plat::iniWriteString("Misc", "Other", "x", file.c_str()));
+  ASSERT_TRUE(plat::iniWriteString("NetTest", "A", "1", file.c_str()));
+  ASSERT_TRUE(plat::iniWriteString("misc", "LEVEL", "5", file.c_str()));
+  EXPECT_EQ(readAll(file), "[Misc]\r\nLevel=5\r\nOther=x\r\n\r\n[NetTest]\r\nA=1\r\n");
+
+  // Bytes above 0x7F pass through unchanged.
+  ASSERT_TRUE(plat::iniWriteString("Misc", "Text", "Stra\xDF" "e", file.c_str()));
+  char buf[32];
+  plat::iniGetString("Misc", "Text", "", buf, sizeof buf, file.c_str());
+  EXPECT_STREQ(buf, "Stra\xDF" "e");
+
+  // Names and values that would add lines, end a key or a section name early
+  // are refused and leave the file as it was.
+  const std::string before = readAll(file);
+  EXPECT_FALSE(plat::iniWriteString("Misc", "Level", "1\r\n[Evil]\r\nX=1", file.c_str()));
+  EXPECT_FALSE(plat::iniWriteString("Misc", "Level", "1\nX=1", file.c_str()));
+  EXPECT_FALSE(plat::iniWriteString("Misc", "A=B", "1", file.c_str()));
+  EXPECT_FALSE(plat::iniWriteString("Mi]sc", "K", "1", file.c_str()));
+  EXPECT_EQ(readAll(file), before);
+  EXPECT_EQ(plat::iniGetInt("Evil", "X", 0, file.c_str()), 0u);
+}
+
+TEST(Ini, ABareFileNameMeansTheProgramFolder) {
+  const std::string name = "plat_test_bare_" + std::to_string(::getpid()) + ".ini";
+  const std::string path = plat::programDir() + name;
+  ASSERT_TRUE(plat::iniWriteString("Misc", "WarningLevel", "2", name.c_str()));
+  EXPECT_EQ(readAll(path), "[Misc]\r\nWarningLevel=2\r\n");
+  EXPECT_EQ(plat::iniGetInt("misc", "warninglevel", 0, name.c_str()), 2u);
+  std::remove(path.c_str());
+}
+
+TEST(Paths, ResolveIgnoresCaseAndTakesBackslashes) {
+  TempDir dir;
+  fs::create_directories(dir.path / "Data" / "UnitData");
+  writeFile(dir.file("Data/UnitData/GerUnits.CSV"), "x");
+  const std::string asked = dir.path.string() + "\\DATA\\unitdata\\gerunits.csv";
+  EXPECT_EQ(plat::resolvePath(asked), dir.file("Data/UnitData/GerUnits.CSV"));
+  EXPECT_TRUE(plat::fileExists(asked));
+  // A new file keeps the name as given; the existing folders are still matched.
+  EXPECT_EQ(plat::resolvePath(dir.path.string() + "\\data\\NewFile.txt"), dir.file("Data/NewFile.txt"));
+  EXPECT_EQ(plat::resolvePath(dir.path.string() + "\\data\\"), dir.file("Data/"));
+}
+
+TEST(Registry, MissingStoreIsAMissingKey) {
+  TempDir dir;
+  setenv("BRANNOCH_REGISTRY", dir.file("reg.ini").c_str(), 1);
+  char buf[256] = "junk";
+  EXPECT_FALSE(plat::registryRead(plat::kInstallKey, "Target", buf, sizeof buf));
+  EXPECT_STREQ(buf, "");
+  ASSERT_TRUE(plat::registryWrite(plat::kInstallKey, "Target", "/opt/game"));
+  EXPECT_TRUE(plat::registryRead(plat::kInstallKey, "target", buf, sizeof buf));
+  EXPECT_STREQ(buf, "/opt/game");
+  EXPECT_FALSE(plat::registryRead(plat::kInstallKey, "Source", buf, sizeof buf));
+  unsetenv("BRANNOCH_REGISTRY");
+}
+
+TEST(Process, RunsAnArgumentVectorWithoutAShell) {
+  TempDir dir;
+  const std::string out = dir.file("args.txt");
+  const std::string child = plat::programDir() + "platform_child";
+  auto r = plat::runProgram({child, out, "3", "a b \"c\"", "$(touch x);"});
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(readAll(out), "a b \"c\"\n$(touch x);\n");
+
+  auto missing = plat::runProgram({dir.file("no_such_program")});
+  EXPECT_FALSE(missing.started);
+  EXPECT_FALSE(missing.error.empty());
+}
+
+TEST(Process, SplitsCommandLinesAndMapsProgramNames) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(plat::splitCommandLine("a  b\tc"), (V{"a", "b", "c"}));
+  EXPECT_EQ(plat::splitCommandLine("\"C:\\My Games\\fieldtest.exe\" ScenObj -us"),
+            (V{"C:\\My Games\\fieldtest.exe", "ScenObj", "-us"}));
+  EXPECT_EQ(plat::splitCommandLine(""), V{});
+  EXPECT_EQ(plat::programFileFor("C:\\nowhere\\platform_child.exe"), plat::programDir() + "platform_child");
+}
+
+TEST(Modules, SystemNamesMapToLibrariesBesideTheProgram) {
+  EXPECT_EQ(plat::moduleFileFor("VXOBJ.DLL"), plat::resolvePath(plat::programDir() + "vxobj.so"));
+  EXPECT_EQ(plat::moduleFileFor("vxscen.dll"), plat::resolvePath(plat::programDir() + "vxscen.so"));
+  EXPECT_EQ(plat::moduleLoad("no_such_module.dll"), nullptr);
+  void* self = plat::moduleLoad("platform.dll");
+  ASSERT_NE(self, nullptr);
+  EXPECT_NE(plat::moduleSymbol(self, "_ZN4plat11perfCounterEv"), nullptr);
+  plat::moduleFree(self);
+}
+
+TEST(Arena, HandsOutMemoryInsideTheReservation) {
+  void* a = plat::arenaAlloc(24);
+  void* b = plat::arenaAlloc(100000);
+  ASSERT_TRUE(plat::inArena(a));
+  ASSERT_TRUE(plat::inArena(b));
+  EXPECT_NE(plat::arenaOffset(a), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+  std::memset(b, 0xAB, 100000);
+
+  struct Rec { Ptr32<int> slot; };
+  Rec r;
+  r.slot = static_cast<int*>(a);
+  *r.slot = 42;
+  EXPECT_EQ(*static_cast<int*>(plat::arenaPointer(r.slot.off)), 42);
+  r.slot = nullptr;
+  EXPECT_EQ(r.slot.off, 0u);
+  EXPECT_EQ(r.slot.get(), nullptr);
+
+  plat::arenaFree(b);
+  void* c = plat::arenaAlloc(100000);  // freed pages come back
+  EXPECT_EQ(c, b);
+  plat::arenaFree(a);
+  plat::arenaFree(c);
+  EXPECT_TRUE(plat::arenaCalloc(0) != nullptr);
+}
+
+TEST(System, RandIsSeedableAndFifteenBits) {
+  plat::srand15(7);
+  int first[8];
+  for (int& v : first) v = plat::rand15();
+  plat::srand15(7);
+  for (int v : first) {
+    EXPECT_EQ(plat::rand15(), v);
+    EXPECT_GE(v, 0);
+    EXPECT_LE(v, 32767);
+  }
+  int64_t t0 = plat::perfCounter();
+  usleep(2000);
+  EXPECT_GE(plat::perfCounter() - t0, 20000);  // at least 2 ms at 10 MHz
+}
+
+TEST(System, ExitHookAndMessageBoxAreObservable) {
+  std::string seen;
+  plat::setMessageBoxObserver([&](const char* text, const char* caption) {
+    seen = std::string(caption) + ":" + text;
+    return 1;
+  });
+  plat::messageBox("RegistryKey not found", "Error");
+  EXPECT_EQ(seen, "Error:RegistryKey not found");
+  plat::setMessageBoxObserver(nullptr);
+  EXPECT_EXIT(plat::exitProcess(3), testing::ExitedWithCode(3), "");
+}
