@@ -125,8 +125,9 @@ TEST(DemoText, AListNamingFilesOutsideTheRootsRemovesNothing) {
   installDemoText(t.data, t.demo);
   writeFile(t.scratch.path() / "precious.txt", "keep");
   writeFile(t.demo / "target/ITALY_OBJ/tank.vxf", "model");
-  writeFile(demoTextList(t.demo), "../precious.txt\ntarget/../../precious.txt\ntarget/ITALY_OBJ/../ITALY_OBJ/tank.vxf\n"
-                                  "/etc/hostname\nmodels/tank.vxf\n");
+  writeFile(demoTextList(t.demo),
+            "../precious.txt\ntarget/../../precious.txt\ntarget/ITALY_OBJ/../ITALY_OBJ/tank.vxf\n"
+            "/etc/hostname\nmodels/tank.vxf\n");
   const DemoTextResult r = installDemoText(t.data, t.demo);
   EXPECT_EQ(r.removed, 0);
   EXPECT_EQ(readFile(t.scratch.path() / "precious.txt"), "keep");
