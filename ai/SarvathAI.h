@@ -47,8 +47,9 @@ AI_API char _MemIDToString[32][32];
 
 AI_API void InitAllocTracer(const char* directory);
 AI_API void _InitAllocTracer(const char* directory);
-AI_API void ShutDownAllocTracer();
-AI_API void _ShutDownAllocTracer();
+// Logs every traced block still allocated; returns their number (0: all released).
+AI_API int ShutDownAllocTracer();
+AI_API int _ShutDownAllocTracer();
 AI_API void* myMalloc(int size, const char* file, int line, const char* variable, const char* type,
                       int memoryId);
 AI_API void* _myMalloc(int size, const char* file, int line, const char* variable, const char* type,

@@ -90,6 +90,8 @@ constexpr const char* kInstallKey = "Software\\Quillmoor\\Brannoch";
 PLAT_API std::string registryFile();
 PLAT_API bool registryRead(const char* key, const char* value, char* out, size_t outSize);
 PLAT_API bool registryWrite(const char* key, const char* value, const char* data);
+// The same as registryRead, for a value of any length.
+PLAT_API bool registryReadString(const char* key, const char* value, std::string& out);
 
 // ---------------------------------------------------------------- modules
 // Loads a module by the system's own name: "vxscen.dll" becomes vxscen.so in
@@ -125,12 +127,29 @@ PLAT_API int rand15();
 PLAT_API void srand15(uint32_t seed);
 
 // ---------------------------------------------------------------- message box
-// One function for every box. A GUI program installs a handler; headless, the
-// box is written to stderr and never blocks. Observers see every box (tests).
+// One function for every box. The answer is a Windows answer code. A GUI
+// program may install a handler; without one, the answer named by
+// BRANNOCH_BOX_ANSWER ("Yes", "No", "OK" or a code) is taken when it fits the
+// buttons, else an SDL box is shown when a display exists, else the box is
+// written to stderr, never blocks and answers No (OK for an OK box).
+// Observers see every box (tests). Texts are Windows-1252.
+enum class BoxButtons { Ok, YesNo };
+constexpr int kIdOk = 1;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+constexpr const char* kBoxAnswerVariable = "BRANNOCH_BOX_ANSWER";
 using MessageBoxHandler = std::function<int(const char* text, const char* caption)>;
-PLAT_API int messageBox(const char* text, const char* caption);
+using MessageBoxButtonsHandler =
+    std::function<int(const char* text, const char* caption, BoxButtons buttons)>;
+PLAT_API int messageBox(const char* text, const char* caption, BoxButtons buttons = BoxButtons::Ok);
 PLAT_API void setMessageBoxHandler(MessageBoxHandler handler);
+PLAT_API void setMessageBoxHandler(MessageBoxButtonsHandler handler);
+PLAT_API void setMessageBoxHandler(std::nullptr_t);
 PLAT_API void setMessageBoxObserver(MessageBoxHandler observer);
+PLAT_API void setMessageBoxObserver(MessageBoxButtonsHandler observer);
+PLAT_API void setMessageBoxObserver(std::nullptr_t);
+// A Windows-1252 text in UTF-8 (for the box and the terminal).
+PLAT_API std::string cp1252ToUtf8(const std::string& text);
 
 // ---------------------------------------------------------------- process exit
 // Where the system ends the process. Tests may install a hook that throws or

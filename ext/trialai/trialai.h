@@ -7,8 +7,8 @@
 TRIALAI_API int InitSarvathAIInterface(int x, int y, int width, int height);
 TRIALAI_API int AIInterfaceLoop();
 TRIALAI_API int ShutDownAIInterface();
-// The harness's entry: a debug session over the window rectangle; error
-// output goes to folder. Returns 1.
+// The harness's entry: a debug session over the window rectangle; it creates
+// the error folder and appends a line to TrialAI.txt there. Returns 1.
 TRIALAI_API int TrialAI(int x, int y, int width, int height, const char* folder);
 // Calls of each entry since load (tests).
 TRIALAI_API int TrialAICallCount(const char* entry);
