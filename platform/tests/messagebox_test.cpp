@@ -11,14 +11,20 @@ using plat::BoxButtons;
 
 namespace {
 
-// Sets or clears an environment variable for one scope.
+// Sets or clears an environment variable for one scope, then restores it.
 struct EnvValue {
   std::string name;
-  EnvValue(const char* n, const char* value) : name(n) {
+  bool had;
+  std::string previous;
+  EnvValue(const char* n, const char* value) : name(n), had(std::getenv(n) != nullptr) {
+    if (had) previous = std::getenv(n);
     if (value) setenv(n, value, 1);
     else unsetenv(n);
   }
-  ~EnvValue() { unsetenv(name.c_str()); }
+  ~EnvValue() {
+    if (had) setenv(name.c_str(), previous.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
 };
 
 }  // namespace
