@@ -54,7 +54,7 @@ TEST_F(TransformTest, ProjectionNearLimitAndOutsideCodes) {
   }
   EXPECT_EQ(depthMin, 33) << "the unprojected vertex does not count";
   EXPECT_EQ(depthMax, 1600);
-  EXPECT_EQ(mesh.part->frameNumber, static_cast<int32_t>(renderFrameNumber));
+  EXPECT_EQ(mesh.part->frameNumber, static_cast<int32_t>(engineProcess.renderFrameNumber));
 }
 
 TEST_F(TransformTest, NearLimitsOfCockpitSkyAndEditMarker) {
@@ -159,10 +159,10 @@ TEST_F(TransformSceneTest, HiddenActorsAreNeitherTransformedNorListed) {
   vxPlaceActor(hidden, 0, units(20), 0, 0, 0, 0);
   vxHideActor(hidden);
   hidden->parts.get()[0].frameNumber = 7;
-  ++renderFrameNumber;
+  ++engineProcess.renderFrameNumber;
   vxTransform(viewport_, 3);
   EXPECT_EQ(actorPartList.count, static_cast<int32_t>(model_->objectCount));
-  EXPECT_EQ(shown->parts.get()[0].frameNumber, static_cast<int32_t>(renderFrameNumber));
+  EXPECT_EQ(shown->parts.get()[0].frameNumber, static_cast<int32_t>(engineProcess.renderFrameNumber));
   EXPECT_EQ(hidden->parts.get()[0].frameNumber, 7);
   EXPECT_GT(depthMax, depthMin);
   for (int32_t i = 0; i < actorPartList.count; ++i) EXPECT_NE(actorPartList.parts[i], &hidden->parts.get()[0]);
