@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 #include "testsupport/TestSupport.h"
 

@@ -144,7 +144,10 @@ class ReferenceDrawer {
 
 class RenderSceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { renderNeighbours = RenderNeighbours{}; }
+  void SetUp() override {
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
+  }
   testsupport::ScratchDir scratch_{"render_scene"};
   const std::filesystem::path& dir_ = scratch_.path();
 };
