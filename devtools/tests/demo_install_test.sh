@@ -26,6 +26,10 @@ build_install >/dev/null || { echo "FAIL: the first build of demo_install failed
 for f in $(cd "$data" && find target source -type f); do
   cmp -s "$data/$f" "$install/$f" || fail "$f differs from its source"
 done
+for f in $(cd "$data" && find patch -type f); do
+  cmp -s "$data/$f" "$install/$f" || fail "$f differs from its source"
+done
+[ -x "$install/patch/fixdata" ] || fail "the patch folder ships no runnable installer"
 
 before=$(snapshot)
 out=$(build_install) || fail "the second build failed"
