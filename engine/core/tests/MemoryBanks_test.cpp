@@ -7,16 +7,11 @@
 
 #include "engine/core/vxcore.h"
 #include "platform/Platform.h"
+#include "testsupport/EngineTestSetUp.h"
 
 namespace {
 
-struct LogLines {
-  std::vector<std::pair<std::string, std::string>> lines;
-  LogLines() {
-    vxSetLogObserver([this](const char* tag, const char* text) { lines.emplace_back(tag, text); });
-  }
-  ~LogLines() { vxSetLogObserver(nullptr); }
-};
+using LogLines = testsupport::EngineLogRecord;
 
 struct LiftRefusal {
   ~LiftRefusal() { vxFailAllocAfter(-1); }
