@@ -466,16 +466,26 @@ extern TScenarioDocument& ScenarioDocument;
 void ResetDocument();
 
 // ---------------------------------------------------------------- document operations
+// Plain functions, so that the windows' classes stay free to use the names.
 
+// Empties the tables (behaviour sets, goals, strikes, user groups, the
+// catalogue and the settings stay).
 void ClearScenario();
+// The combat script 0-127 whose row chain holds the row, and the combat group
+// whose script chain holds the script; -1 when none.
 int GetScriptOfRow(int row);
 int GetGroupOfScript(int script);
 
-int GetFreeNode(int start);
-int GetFreePreDefPos(int start);
+// The map's unit and group symbols.
 int AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height, int ref,
               bool isGroup);
 void ClearSprites();
+
+// Free-slot searches: the first free slot, or -1. They warn when the slot lies
+// among the last of its table or none is free. The node search also renews
+// the node counter. A search does not mark the slot used.
+int GetFreeNode(int start);
+int GetFreePreDefPos(int start);
 int GetFreePathNode();
 int GetFreePath();
 int GetFreeArea();
@@ -486,8 +496,10 @@ int GetFreeCombatGroup();
 int GetFreeBehSet();
 int GetFreeBehSetRow();
 
+// A unit id with bit 15 set whose low 15 bits no scene unit has.
 int NewUnitID();
 
+// Numbers each catalogue entry within its nation's selection list.
 void CreateComboBoxIndex();
 // Appends a template to the catalogue (German types before American ones);
 // false when the catalogue is full.
