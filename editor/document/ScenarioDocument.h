@@ -689,6 +689,9 @@ bool RebuildTreeView();
 
 // ---------------------------------------------------------------- undo and redo
 
+// Ten whole-scenario snapshots used as a ring. The ring tells nobody what it
+// restored: the editor undoes and redoes through Undo and Redo of
+// DocumentEdit.h, which do.
 class UndoRing {
  public:
   static constexpr int Slots = 10;
