@@ -12,7 +12,7 @@
 #include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 // Formats the variable arguments of the enclosing function into a bounded buffer.
 #define FORMAT_INTO(buffer, format)                           \
