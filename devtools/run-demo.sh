@@ -4,6 +4,9 @@
 set -euo pipefail
 build=${1:-build/demo}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# The AI's log is the last run's output, not part of the install: each run
+# starts from the install as the build left it.
+rm -f "$build/install/target/DATA/OstrelLog.txt"
 echo
 echo "== the demo patch, applied to a copy of the target root"
 bash "$here/devtools/demo-patch.sh" "$build"
