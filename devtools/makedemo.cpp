@@ -29,9 +29,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "makedemo: cannot write %s\n", plat::registryFile().c_str());
       return 1;
     }
-    std::printf("demo install: %d files, %d written, %d removed\n  Target %s\n  Source %s\n  registry %s\n",
-                text.files, text.written, text.removed, target.c_str(), source.c_str(),
-                plat::registryFile().c_str());
+    std::printf("demo install: %d files, %d written, %d removed\n  Target %s\n  Source %s\n  registry %s\n", text.files,
+                text.written, text.removed, target.c_str(), source.c_str(), plat::registryFile().c_str());
   } catch (const fs::filesystem_error& e) {
     std::fprintf(stderr, "makedemo: %s\n", e.what());
     return 1;
