@@ -78,10 +78,10 @@ bool isSourceFile(const fs::path& p) {
   return std::find(kSourceExtensions.begin(), kSourceExtensions.end(), ext) != kSourceExtensions.end();
 }
 
-// Build trees and hidden folders are no part of the sources.
-bool skippedFolder(const fs::path& name) {
+// Hidden folders and the build trees at the root are no part of the sources.
+bool skippedFolder(const fs::path& name, bool atRoot = true) {
   const std::string n = name.string();
-  return n.empty() || n[0] == '.' || startsWith(n, "build");
+  return n.empty() || n[0] == '.' || (atRoot && startsWith(n, "build"));
 }
 
 template <class Visit>
@@ -90,7 +90,7 @@ void forEachFile(const fs::path& root, Visit visit) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec)) {
-      if (skippedFolder(it->path().filename())) it.disable_recursion_pending();
+      if (skippedFolder(it->path().filename(), it.depth() == 0)) it.disable_recursion_pending();
       continue;
     }
     if (it->is_regular_file(ec)) files.push_back(it->path());

@@ -89,6 +89,7 @@ TEST(Layering, PlantedIncludesAreCaught) {
       {"engine/scape/Scene.cpp", "#include \"engine/pipeline/DrawDriver.h\"\n", "lower layer includes a higher"},
       {"engine/pipeline/DrawDriver.cpp", "#include \"engine/host/Host.h\"\n", "lower layer includes a higher"},
       {"platform/arena.h", "  #  include <ai/core/AIRecords.h>\n", "lower layer includes a higher"},
+      {"engine/scape/buildings/House.cpp", "#include \"engine/host/Host.h\"\n", "lower layer includes a higher"},
       {"engine/host/Frame.cpp", "#include \"engine/render/Surface.h\"\n#include \"ai/SarvathAI.h\"\n", nullptr},
       // programs, tools and tests above every layer
       {"engine/render/Fonts.cpp", "#include \"testsupport/TestSupport.h\"\n", "outside the layers"},
@@ -133,6 +134,8 @@ TEST(Layering, PlantedIncludesAreCaught) {
       {"ai/core/tests/Geo_test.cpp", "#include \"AITestEnv.h\"\n", "without its path from the root"},
       {"engine/render/Spans.cpp", "#include \"Surface.h\"\n#include \"vxrender_local.h\"\n#include <vector>\n",
        nullptr},
+      // build trees at the root are no part of the sources
+      {"build/test/generated.cpp", "#include \"engine/host/Host.h\"\n#include \"Surface.h\"\n", nullptr},
       // what is commented out is not included
       {"platform/Old.cpp", "// #include \"engine/host/Host.h\"\n/* #include \"ai/SarvathAI.h\"\n#include <SDL.h> */\n",
        nullptr},
