@@ -71,6 +71,22 @@ void ShowCurrentLanguage() {
       index >= 0 && index < static_cast<int>(LanguageNames.size()) ? LanguageNames[index] : "";
 }
 
+// "BriefingText German" for the messages.
+std::string TextName(int textIndex, bool allied) {
+  return std::string(TextSections[static_cast<size_t>(textIndex)] + 7) + (allied ? " Allied" : " German");
+}
+
+std::string CannotHoldMessage(int textIndex, bool allied, const std::string& line) {
+  return "The line \"" + line + "\" of the text " + TextName(textIndex, allied) +
+         " would read as a section of the language file. Change the line.";
+}
+
+const std::string* FirstBreakingLine(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (BreaksLanguageFile(line)) return &line;
+  return nullptr;
+}
+
 void WriteTextLines(ChunkWriter& w, const std::vector<std::string>& lines) {
   for (std::string line : lines) {
     for (char& c : line)
@@ -91,8 +107,41 @@ void TGlobalSetForm::LoadText(std::istream& file, int textIndex, const std::stri
   ReadTextSection(lines, current, section + "US]", text.Allied);
 }
 
+bool BreaksLanguageFile(const std::string& line) {
+  std::string lower = line;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower.starts_with("[chunk") || lower.find("[messages]") != std::string::npos;
+}
+
+bool TEditTextForm::EnterText(int textIndex, bool allied, const std::vector<std::string>& lines) {
+  if (textIndex < 0 || textIndex >= TextCount) return false;
+  if (const std::string* line = FirstBreakingLine(lines)) {
+    plat::messageBox(CannotHoldMessage(textIndex, allied, *line).c_str(), "TEditTextForm");
+    return false;
+  }
+  auto& language = ScenarioDocument.Language;
+  TTextPair& text = language.Texts[static_cast<size_t>(textIndex)];
+  (allied ? text.Allied : text.German) = lines;
+  language.MemoModified[static_cast<size_t>(textIndex)] = true;
+  language.TextsModified = true;
+  return true;
+}
+
 bool TFileIO::SaveLanguage(const std::string& fileName) {
   auto& doc = ScenarioDocument;
+  // A text that still holds such a line (read from an older file) would come
+  // back cut or in the wrong place: nothing is written until it is changed.
+  for (int t : LanguageFileOrder) {
+    const TTextPair& text = doc.Language.Texts[static_cast<size_t>(t)];
+    for (bool allied : {false, true}) {
+      if (const std::string* line = FirstBreakingLine(allied ? text.Allied : text.German)) {
+        std::string message = CannotHoldMessage(t, allied, *line) + " " + fileName + " was not saved.";
+        plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
+        return false;
+      }
+    }
+  }
   ChunkWriter w;
   w.Header("ScenarioName");
   w.Key("Name", doc.Settings.ScenarioName);

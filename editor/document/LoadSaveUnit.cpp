@@ -231,6 +231,7 @@ void MatchUnitCounts() {
 
 void FinishLoad() {
   auto& doc = Doc();
+  TFileIO::StoreStrongpointTypes();
   if (doc.Hooks.RebuildScriptList) doc.Hooks.RebuildScriptList();
   if (doc.Hooks.RebuildBehSetList) doc.Hooks.RebuildBehSetList();
   ResetReservedEntries();
