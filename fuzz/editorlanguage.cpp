@@ -56,6 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   scn::ResetDocument();
   if (!scn::TFileIO::LoadLanguage(scratch.path("a.txt"))) fuzz::fail("a saved language file is not read");
-  if (!(current(false) == loaded)) fuzz::fail("the texts of a saved language file do not read back unchanged");
+  const Texts reread = current(false);
+  // The name goes through the chunk writer, which reports what it had to change.
+  scn::ChunkWriter nameLine;
+  nameLine.Key("Name", loaded.name);
+  if (nameLine.Changes().empty() && reread.name != loaded.name)
+    fuzz::fail("the scenario name of a saved language file does not read back unchanged",
+               "\"" + loaded.name + "\" became \"" + reread.name + "\"");
+  Texts texts = reread;
+  texts.name = loaded.name;
+  if (!(texts == loaded)) fuzz::fail("the texts of a saved language file do not read back unchanged");
   return 0;
 }

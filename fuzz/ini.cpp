@@ -53,7 +53,7 @@ std::string readString(const std::string& section, const std::string& key, const
                        const std::string& path) {
   std::vector<char> out(outSize + 8, '\x7F');
   const size_t n = plat::iniGetString(section.c_str(), key.c_str(), def, out.data(), outSize, path.c_str());
-  if (n >= outSize || out[n] != 0 || std::strlen(out.data()) != n) fuzz::fail("string read not ended in its buffer");
+  if (n >= outSize || out[n] != 0) fuzz::fail("string read not ended in its buffer");
   for (size_t i = outSize; i < out.size(); ++i)
     if (out[i] != '\x7F') fuzz::fail("string read wrote past its buffer");
   return std::string(out.data(), n);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.write("lib1.tlb", parts[0]);
   scratch.write("lib1_8.BMP", parts[1]);
   const std::string index = scratch.path("lib1.tlb"), bitmap = scratch.path("lib1_8.BMP");
-  vxRegisterTextureLibs();
+  // Pass 0 reads sizes and palettes; the texture memory announced after it takes the pixels.
   vxReadTextureLib(index.c_str(), bitmap.c_str(), 0, 0);
   vxRegisterTextureLibs();
   vxReadTextureLib(index.c_str(), bitmap.c_str(), 0, 1);

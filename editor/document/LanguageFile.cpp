@@ -161,6 +161,11 @@ bool TFileIO::SaveLanguage(const std::string& fileName) {
     plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
     return false;
   }
+  if (!w.Changes().empty()) {
+    std::string message = "Some values did not fit the language file and were written changed:";
+    for (const std::string& change : w.Changes()) message += "\n" + change;
+    plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
+  }
   if (doc.Hooks.SaveMessageList) doc.Hooks.SaveMessageList(fileName);
   ClearModifiedMarks();
   ShowCurrentLanguage();
