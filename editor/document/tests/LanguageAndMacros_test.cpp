@@ -168,6 +168,16 @@ TEST_F(LanguageTest, SavingATextThatHoldsAHeaderLineWritesNothing) {
   EXPECT_EQ(ReadText(kept), "old contents");
 }
 
+TEST_F(LanguageTest, SaveReportsANameItHadToShorten) {
+  ScenarioDocument.Settings.ScenarioName = std::string(130, 'n');
+  ASSERT_TRUE(TFileIO::SaveLanguage(Path("Long.txt")));
+  EXPECT_TRUE(SawBox("were written changed", "TFileIO.SaveLanguage"));
+  boxes.clear();
+  ScenarioDocument.Settings.ScenarioName = "Short";
+  ASSERT_TRUE(TFileIO::SaveLanguage(Path("Short.txt")));
+  EXPECT_TRUE(boxes.empty());
+}
+
 class MacroSetTest : public DocumentTest {};
 
 TEST_F(MacroSetTest, DataFileFillsOnlyTheMacroSlots) {
