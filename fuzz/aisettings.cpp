@@ -2,6 +2,7 @@
 // writes back.
 //   input: AISettings.INI
 #include "FuzzSupport.h"
+#include "ai/core/InstallPaths.h"
 #include "ai/core/MainLoopAI.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

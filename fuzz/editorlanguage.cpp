@@ -48,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.write("in.txt", std::string_view(reinterpret_cast<const char*>(data), size));
   scratch.remove("a.txt");
   scn::ResetDocument();
-  if (!scn::TFileIO::LoadLanguage(scratch.path("in.txt"))) fuzz::fail("an existing language file is not read");
+  if (!scn::LoadLanguage(scratch.path("in.txt"))) fuzz::fail("an existing language file is not read");
   const Texts loaded = current(true);
-  if (!scn::TFileIO::SaveLanguage(scratch.path("a.txt"))) {
+  if (!scn::SaveLanguage(scratch.path("a.txt"))) {
     if (std::filesystem::exists(scratch.path("a.txt"))) fuzz::fail("a refused language save wrote a file");
     return 0;
   }
   scn::ResetDocument();
-  if (!scn::TFileIO::LoadLanguage(scratch.path("a.txt"))) fuzz::fail("a saved language file is not read");
+  if (!scn::LoadLanguage(scratch.path("a.txt"))) fuzz::fail("a saved language file is not read");
   const Texts reread = current(false);
   // The name goes through the chunk writer, which reports what it had to change.
   scn::ChunkWriter nameLine;

@@ -26,7 +26,7 @@ void addUnitTypes() {
     type.SymbolIndex = static_cast<int8_t>(t.symbol);
     type.FuelLevel = type.AmmoLevel = 80;
     for (auto& m : type.Modification) m = 255;
-    scn::TSelUnitForm::AddUnitType(type);
+    scn::AddUnitType(type);
   }
 }
 
@@ -72,7 +72,7 @@ bool load(const std::string& path) {
   scn::ResetDocument();
   addUnitTypes();
   plat::srand15(1);
-  return scn::TFileIO::LoadCombatGroups(path);
+  return scn::LoadCombatGroups(path);
 }
 
 }  // namespace
@@ -86,16 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::get();
   scratch.write("in.scn", std::string_view(reinterpret_cast<const char*>(data), size));
   load(scratch.path("in.scn"));
-  const std::string first = scn::TFileIO::ScenarioText();
+  const std::string first = scn::ScenarioText();
   scratch.write("a.scn", first);
   if (!load(scratch.path("a.scn"))) fuzz::fail("a file the editor saved does not load completely");
-  const std::string second = scn::TFileIO::ScenarioText();
+  const std::string second = scn::ScenarioText();
   expectSame(withoutDerivedKeys(withoutGroupAndUnitSlots(first)), withoutDerivedKeys(withoutGroupAndUnitSlots(second)),
              "a file the editor saved does not load and save unchanged");
   // Saved twice, the file must load and save unchanged with every key.
   scratch.write("b.scn", second);
   if (!load(scratch.path("b.scn"))) fuzz::fail("a file the editor saved twice does not load completely");
-  expectSame(withoutGroupAndUnitSlots(second), withoutGroupAndUnitSlots(scn::TFileIO::ScenarioText()),
+  expectSame(withoutGroupAndUnitSlots(second), withoutGroupAndUnitSlots(scn::ScenarioText()),
              "a file the editor saved twice does not load and save unchanged");
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
+#include "ai/core/InstallPaths.h"
 #include "ai/core/MainLoopAI.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

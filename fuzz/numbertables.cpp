@@ -7,6 +7,8 @@
 
 #include "FuzzSupport.h"
 #include "ai/SarvathAI.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/NumberTables.h"
 
 namespace {
 

@@ -6,6 +6,10 @@
 #include "FuzzSupport.h"
 #include "ai/SarvathAI.h"
 #include "ai/core/Geometry.h"
+#include "ai/core/GlobalRecords.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/CSVTables.h"
+#include "ai/data/SCNFileLoader.h"
 
 #ifndef BR_DATA_DIR
 #error "BR_DATA_DIR must name the repository's data folder"

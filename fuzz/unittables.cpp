@@ -5,6 +5,8 @@
 
 #include "FuzzSupport.h"
 #include "ai/SarvathAI.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/CSVTables.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/Platform.h"
+#include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -97,7 +98,7 @@ void WriteTextLines(ChunkWriter& w, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void TGlobalSetForm::LoadText(std::istream& file, int textIndex, const std::string& section) {
+void LoadText(std::istream& file, int textIndex, const std::string& section) {
   TTextPair& text = ScenarioDocument.Language.Texts[static_cast<size_t>(textIndex)];
   text.German.clear();
   text.Allied.clear();
@@ -114,21 +115,21 @@ bool BreaksLanguageFile(const std::string& line) {
   return lower.starts_with("[chunk") || lower.find("[messages]") != std::string::npos;
 }
 
-bool TEditTextForm::EnterText(int textIndex, bool allied, const std::vector<std::string>& lines) {
+bool EnterMissionText(int textIndex, bool allied, const std::vector<std::string>& lines) {
   if (textIndex < 0 || textIndex >= TextCount) return false;
   if (const std::string* line = FirstBreakingLine(lines)) {
     plat::messageBox(CannotHoldMessage(textIndex, allied, *line).c_str(), "TEditTextForm");
     return false;
   }
-  auto& language = ScenarioDocument.Language;
-  TTextPair& text = language.Texts[static_cast<size_t>(textIndex)];
-  (allied ? text.Allied : text.German) = lines;
-  language.MemoModified[static_cast<size_t>(textIndex)] = true;
-  language.TextsModified = true;
+  ApplyEdit("Edit text", [&](TScenarioDocument& doc) {
+    TTextPair& text = doc.Language.Texts[static_cast<size_t>(textIndex)];
+    (allied ? text.Allied : text.German) = lines;
+    doc.Language.MemoModified[static_cast<size_t>(textIndex)] = true;
+  });
   return true;
 }
 
-bool TFileIO::SaveLanguage(const std::string& fileName) {
+bool SaveLanguage(const std::string& fileName) {
   auto& doc = ScenarioDocument;
   // A text that still holds such a line (read from an older file) would come
   // back cut or in the wrong place: nothing is written until it is changed.
@@ -166,13 +167,13 @@ bool TFileIO::SaveLanguage(const std::string& fileName) {
     for (const std::string& change : w.Changes()) message += "\n" + change;
     plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
   }
-  if (doc.Hooks.SaveMessageList) doc.Hooks.SaveMessageList(fileName);
+  if (doc.Services.SaveMessageList) doc.Services.SaveMessageList(fileName);
   ClearModifiedMarks();
   ShowCurrentLanguage();
   return true;
 }
 
-bool TFileIO::LoadLanguage(const std::string& fileName) {
+bool LoadLanguage(const std::string& fileName) {
   if (fileName == "-") return true;
   auto& doc = ScenarioDocument;
   std::ifstream in(plat::resolvePath(fileName), std::ios::binary);
@@ -181,6 +182,10 @@ bool TFileIO::LoadLanguage(const std::string& fileName) {
     plat::messageBox(message.c_str(), "TFileIO.LoadLanguage");
     return false;
   }
+  DocumentEventBatch batch;
+  // The texts and the scenario's name are replaced.
+  NotifyDocument(DocumentEvent::TextsChanged);
+  NotifyDocument(DocumentEvent::SettingsChanged);
   ShowCurrentLanguage();
   try {
     ChunkReader reader(in);
@@ -192,10 +197,10 @@ bool TFileIO::LoadLanguage(const std::string& fileName) {
   for (int t : LanguageFileOrder) {
     in.clear();
     in.seekg(0);
-    TGlobalSetForm::LoadText(in, t, TextSections[t]);
+    LoadText(in, t, TextSections[t]);
   }
   in.close();
-  if (doc.Hooks.LoadMessageList) doc.Hooks.LoadMessageList(fileName);
+  if (doc.Services.LoadMessageList) doc.Services.LoadMessageList(fileName);
   ClearModifiedMarks();
   return true;
 }
