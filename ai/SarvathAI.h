@@ -75,7 +75,8 @@ AI_API int FastTextOut(int x, int y, const char* format, ...);
 
 // Internal to the library (and its tests).
 void FreeAllocsOfMemID(int memoryId);
-FILE* myOpen(const char* name, const char* mode);
+AI_API FILE* myOpen(const char* name, const char* mode);
+AI_API FILE* _myOpen(const char* name, const char* mode);
 void ScreenTextOut(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int LiveBlockCount();
 int LogEntryCount();
@@ -253,6 +254,9 @@ AI_API int _ScriptEventToString(int script, char* buffer);
 AI_API int32_t TimeToMyTime(int32_t hours, int32_t minutes, int32_t seconds);
 AI_API void MyTimeToTime(int32_t ms, int32_t* hours, int32_t* minutes, int32_t* seconds,
                          int32_t* milliseconds);
+AI_API int32_t _TimeToMyTime(int32_t hours, int32_t minutes, int32_t seconds);
+AI_API void _MyTimeToTime(int32_t ms, int32_t* hours, int32_t* minutes, int32_t* seconds,
+                          int32_t* milliseconds);
 
 // ---------------------------------------------------------------- scenario loader and global settings
 
@@ -303,5 +307,5 @@ void SetChunkLoaderVariation(int variation);
 const char* ChunkLoaderScenarioName();
 
 void ParseGlobalSettingsChunk(int variation);
-// 0 English, 1 German, 2 French: the install's language.
-int ScenarioLanguage();
+// 0 English, 1 German, 2 French: the install's language (as stored; logged and 0 when missing).
+int GetLanguage();

@@ -16,6 +16,7 @@
 
 #include "Geometry.h"
 #include "ProfileRandom.h"
+#include "ai/world/Language.h"
 #include "ext/netlib/netlib.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
@@ -619,9 +620,9 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   readRealismSwitches();
   applyExperienceOffsets();
   // Control bytes, campaign crews and initial ammunition; the player platoon's
-  // log lines; the language texts (languageBase); the spotting matrix, always
-  // scripts and column trails.
-  (void)languageBase;
+  // log lines.
+  LoadLanguage(scenario, languageBase, GetLanguage());
+  // The spotting matrix, always scripts and column trails.
   if (_ai.DebugLibInUse) loadDebugLibrary();
   // Road mesh, area occupants, mission-goal texts and goals.
   if (_Unit)
@@ -705,7 +706,8 @@ int ShutDownAI() {
   if (_GameType == GAME_PLAYBACK) writeFrameRateFile();
   // Scan tables and the waypoint pool.
   ShutDownCSV();
-  // Language texts and the index stack.
+  ShutDownLanguage();
+  // The index stack.
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
   if (g.roadMesh) myFree(g.roadMesh, kSource, 1145, "RoadMesh");
   if (g.singlePathMesh) myFree(g.singlePathMesh, kSource, 1146, "SinglePathMesh");
