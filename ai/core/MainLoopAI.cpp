@@ -16,7 +16,10 @@
 
 #include "Geometry.h"
 #include "ProfileRandom.h"
+#include "ai/world/CampaignCrews.h"
 #include "ai/world/Language.h"
+#include "ai/world/PlayerPlatoon.h"
+#include "ai/world/Weapons.h"
 #include "ext/netlib/netlib.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
@@ -605,7 +608,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
     _AddToLog(0, "InitAI", "Scenario %s could not be loaded", scenario ? scenario : "");
     plat::exitProcess(1);
   }
-  // The pairing of loaded infantry with their carriers.
+  InitLoadedInfantry();
   _AddToLog(2, "Server Join", "done");
   // The scan of the scenario into the AI's map tables.
   if (isNetworkGame()) {
@@ -614,13 +617,15 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
     v = v < 10 ? 10 : v > 40 ? 40 : v;
     NetMinDelay = _ai.MaxDelay = 25 * v;
   }
-  // Finding the player's platoon comes with the loader.
+  InitPlayerPlatoon(_GameType, options.nation, selfTest);
   if (_Platoon && _PlayerPlatoon >= 0 && _PlayerPlatoon < MAXPLATOON) _PlayerNat = _Platoon[_PlayerPlatoon].Nation;
   AddStringToLog("Player (Index,Nationality): %d, %d", _PlayerPlatoon, _PlayerNat);
   readRealismSwitches();
   applyExperienceOffsets();
-  // Control bytes, campaign crews and initial ammunition; the player platoon's
-  // log lines.
+  // The units' control bytes come with the network messages.
+  LoadCampaignINI();
+  LoadAmmoInit();
+  LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
   // The spotting matrix, always scripts and column trails.
   if (_ai.DebugLibInUse) loadDebugLibrary();

@@ -120,6 +120,38 @@ TEST(AIHost, StartTicksAndShutDown) {
   EXPECT_NE(log.find("CommandLine: Demo -german -variationa -single -Normandy"), std::string::npos);
   EXPECT_EQ(log.find("Specify"), std::string::npos);
 
+  // The player's platoon, its crews from the campaign file and the rounds.
+  const TPlatoon* platoons = *lib.sym<TPlatoon**>(lib.ai, "_Platoon");
+  const MYCREWMEMBER* crew = *lib.sym<MYCREWMEMBER**>(lib.ai, "_Crew");
+  const int player = *lib.sym<int32_t*>(lib.ai, "_PlayerPlatoon");
+  ASSERT_TRUE(platoons && crew && player >= 0 && player < MAXPLATOON);
+  const TPlatoon& pp = platoons[player];
+  EXPECT_STREQ(pp.Name, "Panzer Zug 1");
+  ASSERT_EQ(pp.UnitCnt, 3);
+  const int crewIndex[3] = {0, 5, 10}, orderMode[3] = {2, 6, 6};
+  for (int m = 0; m < 3; ++m) {
+    const TUnit& u = units[pp.Member[m]];
+    EXPECT_EQ(u.PlayerUnit, m == 0 ? 1 : 0);
+    EXPECT_EQ(u.CrewIndex, crewIndex[m]);
+    EXPECT_EQ(u.OrderMode, orderMode[m]);
+  }
+  EXPECT_EQ(crew[0].Skill[0], 90);  // Commander=80 on the campaign's 50..100 scale
+  EXPECT_EQ(crew[0].Skill[7], 50);  // Moral is missing
+  EXPECT_STREQ(crew[0].Name, "Hans Weber");
+  EXPECT_NE(log.find("UnitCnt: 3"), std::string::npos);
+  EXPECT_NE(log.find("  Gun (0): 7.5 cm KwK 40 L/48"), std::string::npos);
+  EXPECT_NE(log.find("    PzGr39: "), std::string::npos);
+  int doubled = 0;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    const TUnit& u = units[i];
+    if (u.State == 0 || !u.Ammo[0][0] || u.AmmoCountStart[0][0] <= 0) continue;
+    const int loaded = u.LoadedAmmo[0] == 0 ? 1 : 0;
+    const int expected = (u.AmmoCountStart[0][0] - loaded) * (u.PlayerPlatoonMember ? 1 : 2);
+    EXPECT_EQ(u.AmmoCount[0][0], expected) << i;
+    doubled += u.PlayerPlatoonMember ? 0 : 1;
+  }
+  EXPECT_GT(doubled, 0);
+
   // The first two calls only count down.
   mainLoop(0);
   mainLoop(0);
