@@ -14,13 +14,17 @@
 #include <string>
 #include <string_view>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/NumberTables.h"
+#include "ext/netlib/netlib.h"
 #include "Geometry.h"
 #include "ProfileRandom.h"
 #include "ai/world/CampaignCrews.h"
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
 #include "ai/world/Weapons.h"
-#include "ext/netlib/netlib.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
 

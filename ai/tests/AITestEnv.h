@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 
 struct AITestEnv {

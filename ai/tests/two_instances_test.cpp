@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "ai/core/coMyGlobals.h"
 #include "ai/SarvathAI.h"
 
 #include <unistd.h>

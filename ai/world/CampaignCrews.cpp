@@ -5,6 +5,10 @@
 //   [Crew<L>_<Station>] Commander Gunner Driver Loader RadioOp Engineering
 //                       Spotting Moral, Name, RankShort, RankLong
 #include "CampaignCrews.h"
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/CSVTables.h"
 
 #include <cctype>
 #include <cstdlib>

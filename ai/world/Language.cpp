@@ -2,6 +2,9 @@
 // lookups run from the first entry, so a scenario text hides a global text
 // with the same id.
 #include "Language.h"
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

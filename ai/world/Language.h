@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ai/data/GlobalSettings.h"
 #include "ai/SarvathAI.h"
 
 constexpr int MEMID_LANGUAGE = 65537;
@@ -21,12 +22,12 @@ extern int GameMessageCount;
 int LoadLanguage(const char* scenario, const char* global, int language);
 void ShutDownLanguage();
 
-AI_API const char* GetMsgString(int id);
-AI_API const char* _GetMsgString(int id);
-AI_API int _SendGameMessage(int category, int reserved, int id, int audience, int p1, int p2, int p3, int p4);
-AI_API int _SendLogMessage(int category, const char* format, ...) __attribute__((format(printf, 2, 3)));
-AI_API int GameMsgToString(const GAMEMESSAGE* entry, char* out, unsigned size);
-AI_API int _GameMsgToString(const GAMEMESSAGE* entry, char* out, unsigned size);
+extern "C" BR_EXPORT const char* GetMsgString(int id);
+extern "C" BR_EXPORT const char* _GetMsgString(int id);
+extern "C" BR_EXPORT int _SendGameMessage(int category, int reserved, int id, int audience, int p1, int p2, int p3, int p4);
+extern "C" BR_EXPORT int _SendLogMessage(int category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+extern "C" BR_EXPORT int GameMsgToString(const GAMEMESSAGE* entry, char* out, unsigned size);
+extern "C" BR_EXPORT int _GameMsgToString(const GAMEMESSAGE* entry, char* out, unsigned size);
 
 // The library's own callers post through these names.
 inline int SendGameMessage(int category, int reserved, int id, int audience, int p1 = 0, int p2 = 0, int p3 = 0,

@@ -1,4 +1,6 @@
 #include "PlayerPlatoon.h"
+#include "ai/core/coMyGlobals.h"
+#include "ai/data/SCNFileLoader.h"
 
 #include <strings.h>
 

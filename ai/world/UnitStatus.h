@@ -9,4 +9,4 @@
 int GetCrewSkill(const TUnit* unit, int station, int kind);
 // The value of one status query kind 1..15 (any other kind answers itself).
 int GetDamageStatus(const TUnit* unit, int kind);
-AI_API int _GetDamageStatus(const TUnit* unit, int kind);
+extern "C" BR_EXPORT int _GetDamageStatus(const TUnit* unit, int kind);

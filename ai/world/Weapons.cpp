@@ -1,4 +1,8 @@
 #include "Weapons.h"
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/NumberTables.h"
 
 #include <strings.h>
 

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "ai/core/Geometry.h"
+#include "ai/data/CSVTables.h"
+#include "ai/data/NumberTables.h"
+#include "ai/data/SCNFileLoader.h"
 #include "ai/tests/DemoDataEnv.h"
 #include "ai/world/CampaignCrews.h"
 #include "ai/world/PlayerPlatoon.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/core/coMyGlobals.h"
 #include "ai/tests/AITestEnv.h"
 #include "ai/world/Language.h"
 

@@ -147,7 +147,8 @@ class RenderSceneTest : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/render_sceneXXXXXX";
     dir_ = ::mkdtemp(tmpl);
-    renderNeighbours = RenderNeighbours{};
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path dir_;
