@@ -21,6 +21,7 @@
 #include "ext/netlib/netlib.h"
 #include "Geometry.h"
 #include "ProfileRandom.h"
+#include "ai/world/BlockMaps.h"
 #include "ai/world/CampaignCrews.h"
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
@@ -329,7 +330,8 @@ void stepUnit(int index, int32_t step) {
     countDown(u.WaitTimer, step);
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
-    // Ground speed of the unit's cell, then in this order: leader (slot 7),
+    u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
+    // Then in this order: leader (slot 7),
     // spotting (slot 1), platoon state (slot 3), drive (slot 2), gun slots,
     // unit collision (slot 4), platoon collision (slot 5).
     if (isNetworkGame()) recordPosHistory(u);
@@ -614,7 +616,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   }
   InitLoadedInfantry();
   _AddToLog(2, "Server Join", "done");
-  // The scan of the scenario into the AI's map tables.
+  InitScanScenario();
   if (isNetworkGame()) {
     // Multi.ini settings come with the multiplayer loader.
     int v = _mg.NetSendPeriod;
@@ -713,7 +715,8 @@ int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
 
 int ShutDownAI() {
   if (_GameType == GAME_PLAYBACK) writeFrameRateFile();
-  // Scan tables and the waypoint pool.
+  ShutDownScanScenario();
+  // The waypoint pool.
   ShutDownCSV();
   ShutDownLanguage();
   // The index stack.

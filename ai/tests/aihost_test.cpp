@@ -13,6 +13,9 @@
 #include <string>
 
 #include "ai/SarvathAI.h"
+#include "ai/tests/FixtureLandscape.h"
+#include "ai/tests/HostRun.h"
+#include "ai/world/BlockMaps.h"
 
 namespace fs = std::filesystem;
 
@@ -270,6 +273,83 @@ TEST(AIHost, MissingSettingsEndTheProgramWithCode1) {
   shareMapAndCommandLine(mg, "t -us -variationb -single -Italy");
   EXPECT_EXIT(initAI("t", "Global", "VXOBJ.DLL", 0), ::testing::ExitedWithCode(1), "");
   EXPECT_NE(install.log().find("AISettings.INI"), std::string::npos);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- deterministic runs on the fixture landscape
+
+namespace {
+
+std::string worldRun(const char* commandLine, int frames, bool addHouse) {
+  hostrun::Install install(BR_DATA_DIR);
+  FixtureLandscape land;
+  hostrun::Session s;
+  if (!s.ready()) return "library not ready";
+  s.start(install, land, commandLine);
+  s.sendGameMessage(5, 0, 569, 0, 1, 2, 3, 4);  // the scenario's text hides the global one
+  s.sendGameMessage(12, 0, 400, 0, 0x16, 0, 0, 0);
+  s.drainMessages();
+  if (addHouse) {
+    land.addObject(60, 50, FixtureLandscape::kHouse);
+    s.initBlockTab(FixtureLandscape::blockOf(60, 50));
+    s.transcript += "house " + std::to_string((*s.blockTab)[FixtureLandscape::blockOf(60, 50)].AttribMax[0]) + "\n";
+  }
+  for (int i = 0; i < frames; ++i) s.step();
+  s.shutDown();
+  s.shutTracer();
+  return s.transcript;
+}
+
+TEST(AIHostWorld, RunsWithOneSeedRepeatExactly) {
+  const fs::path dir = fs::temp_directory_path();
+  const fs::path file = dir / ("ai_transcript_" + std::to_string(::getpid()) + ".txt");
+  auto body = [] { return worldRun("Demo -german -variationa -single", 90, true); };
+  const std::string a = hostrun::runSeeded(1234, file, body);
+  const std::string b = hostrun::runSeeded(1234, file, body);
+  const std::string c = hostrun::runSeeded(999, file, body);
+  fs::remove(file);
+  ASSERT_NE(a, "child failed");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);  // the seed reaches the random phases of the units
+  EXPECT_NE(a.find("37800000 569 (1,2,3,4)  \x20The crossroads are held: mission accomplished"), std::string::npos) << a.substr(0, 400);
+  EXPECT_NE(a.find("37800000 400 (22,0,0,0)  \x20Units 1,2 & 4 selected"), std::string::npos);
+  EXPECT_NE(a.find("house 1\n"), std::string::npos);
+  EXPECT_NE(a.find("frame 90 t=37802"), std::string::npos);
+}
+
+TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
+  hostrun::Install install(BR_DATA_DIR);
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  TUnit* units = *s.units;
+  ASSERT_NE(units, nullptr);
+  for (int i = 0; i < 3; ++i) s.step();
+  int written = 0, moving = 0;
+  for (int f = 0; f < 3; ++f) {
+    for (int i = 0; i < MAXUNIT; ++i) units[i].GroundSpeed = -1.0f;
+    s.step();
+    for (int i = 0; i < MAXUNIT; ++i) {
+      if (units[i].State != 1) continue;
+      EXPECT_NE(units[i].GroundSpeed, -1.0f) << i;
+      ++written;
+      moving += units[i].GroundSpeed > 0.0f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_GT(moving, 0);
+  // The player's tank on open ground: its cross-country speed, scaled by its driver.
+  const TPlatoon& pp = (*s.platoons)[0 + *s.sym<int32_t*>("_PlayerPlatoon")];
+  const TUnit& leader = units[pp.Member[0]];
+  EXPECT_GT(leader.GroundSpeed, 0.0f);
+  EXPECT_LE(leader.GroundSpeed, leader.Type->MaxSpeed[1]);
+  EXPECT_NE(leader.HitBox.get(), nullptr);
+  s.shutDown();
+  s.shutTracer();
+  EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
+  EXPECT_EQ(install.log().find("No landscape shared"), std::string::npos);
 }
 
 }  // namespace
