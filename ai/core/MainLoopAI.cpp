@@ -26,6 +26,9 @@
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
 #include "ai/world/Weapons.h"
+#include "ai/units/Formation.h"
+#include "ai/units/PathFinder.h"
+#include "ai/units/WayPoints.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -39,7 +42,6 @@ namespace {
 constexpr const char* kVersion = "V1.154";
 constexpr const char* kSource = "MainLoopAI";
 constexpr const char* kDebugLibrary = "TrialAI.DLL";
-constexpr int kMeshSize = 0x61000;
 constexpr int kStartCountdown = 3;
 constexpr int kSightRange = 160;
 constexpr int kNoTankReplaceSwitches[] = {1, 15, 43};
@@ -90,8 +92,6 @@ struct AIState {
   uint32_t startTickCount = 0;
   int32_t netSendCountdown = 0;
   bool netSendFlag = false;
-  void* roadMesh = nullptr;
-  void* singlePathMesh = nullptr;
   int crewDamageKinds[5] = {};
   // Totals of _Timing[3] and [4] kept wide, so that long games cannot overflow them.
   int64_t workTotal = 0;
@@ -592,12 +592,11 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   if (!isNetworkGame()) _mg.MultiPlayerNoSpotting = 0;
 
   buildBanner();
-  // The waypoint index stack comes with the waypoint pool.
+  InitIndexStack(&OccupancyPageStack, 255, 1);
   std::memset(&_GameMessages, 0, sizeof _GameMessages);
   for (int i = 0; i < 4; ++i) _mg.VDSwitch[i] = 1;
 
-  g.roadMesh = myCalloc(kMeshSize, kSource, 440, "RoadMesh", "MESHMATRIX", MEMID_AIDATA);
-  g.singlePathMesh = myCalloc(kMeshSize, kSource, 441, "SinglePathMesh", "MESHMATRIX", MEMID_AIDATA);
+  AllocPathMeshes();
   ValidateStructSize(kOwnSizes);
   // The map overlay (map width × 4 by map height × 4) comes with the ground map.
   FillTrigTables(&_mg);
@@ -605,7 +604,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadFormationPos("Formation.ini", FormationPos);
   InitCSV();
   LoadHitTableCSV();
-  // The AI waypoint pool (3072 entries).
+  InitAIWayPoints(MAXAIWAYPOINT);
   InitAngleTable();
   _mg.CounterFrequency = static_cast<uint32_t>(plat::kPerfFrequency);
 
@@ -633,9 +632,13 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadAmmoInit();
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
-  // The spotting matrix, always scripts and column trails.
+  // The spotting matrix and the always scripts.
+  FormationSpacing = 1.0f;
+  if (_Platoon && _Unit)
+    for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
   if (_ai.DebugLibInUse) loadDebugLibrary();
-  // Road mesh, area occupants, mission-goal texts and goals.
+  BuildRoadMesh(RoadMesh);
+  // Area occupants, mission-goal texts and goals.
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i) ActivateUnit(&_Unit[i]);
   g.startCountdown = kStartCountdown;
@@ -701,14 +704,16 @@ int MainLoopAI(int) {
   if (firstFullTick) firstFullTickReset();
   else gatherSecond();
   advanceMissionTime();
-  // Waypoint statistics; the motion step of all units; goals; overlay; weather.
+  UpdateWayPointStats();
+  // The motion step of all units; goals; overlay; weather.
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
   }
   ClampUnitPositions();
   ProfileFrameEnd(&Profile);
-  // Waypoint check ([Misc] CheckWaypoints); the replay frame while recording.
+  if (_ai.CheckWaypoints) CheckWaypoints();
+  // The replay frame while recording.
   return 1;
 }
 int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
@@ -716,14 +721,12 @@ int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
 int ShutDownAI() {
   if (_GameType == GAME_PLAYBACK) writeFrameRateFile();
   ShutDownScanScenario();
-  // The waypoint pool.
+  ShutDownAIWayPoints();
   ShutDownCSV();
   ShutDownLanguage();
-  // The index stack.
+  FreeIndexStack(&OccupancyPageStack);
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
-  if (g.roadMesh) myFree(g.roadMesh, kSource, 1145, "RoadMesh");
-  if (g.singlePathMesh) myFree(g.singlePathMesh, kSource, 1146, "SinglePathMesh");
-  g.roadMesh = g.singlePathMesh = nullptr;
+  FreePathMeshes();
   // The map overlay.
   if (_ai.DebugLibInUse) {
     // The AI vector display and the ground-map tables.
