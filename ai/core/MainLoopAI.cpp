@@ -26,7 +26,10 @@
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
 #include "ai/world/Weapons.h"
+#include "ai/units/Collision.h"
+#include "ai/units/Drive.h"
 #include "ai/units/Formation.h"
+#include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
 
@@ -300,6 +303,12 @@ void recordPosHistory(TUnit& u) {
   // The Unit message (g.netSendFlag) comes with the network messages.
 }
 
+void timed(int slot, void (*step)()) {
+  ProfileStart(&Profile, slot);
+  step();
+  ProfileStop(&Profile, slot);
+}
+
 void stepUnit(int index, int32_t step) {
   TUnit& u = _Unit[index];
   CurrentUnit = &u;
@@ -317,7 +326,7 @@ void stepUnit(int index, int32_t step) {
   // State != 0: the damage step (profile slot 6).
   if (u.State != 1) {
     u.WantsToMove = 0;
-    // States 2 and 3: the unit-collision step.
+    if (u.State == 2 || u.State == 3) UnitCollision();
     return;
   }
   if (const UNITCSV* type = u.Type; type && type->FuelCapacity)
@@ -331,14 +340,17 @@ void stepUnit(int index, int32_t step) {
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
-    // Then in this order: leader (slot 7),
-    // spotting (slot 1), platoon state (slot 3), drive (slot 2), gun slots,
-    // unit collision (slot 4), platoon collision (slot 5).
+    timed(7, Leader);
+    // Spotting (slot 1) and the platoon state (slot 3) run here.
+    timed(2, Drive);
+    // The gun slots' upkeep runs here.
+    timed(4, UnitCollision);
+    timed(5, PlatoonCollision);
     if (isNetworkGame()) recordPosHistory(u);
   }
   // Remote units: their gun slots follow the network orders.
   u.WantsToMove = 1;
-  if (u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
+  if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
 }
 
 void firstFullTickReset() {
@@ -605,6 +617,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   InitCSV();
   LoadHitTableCSV();
   InitAIWayPoints(MAXAIWAYPOINT);
+  InitMotion();
   InitAngleTable();
   _mg.CounterFrequency = static_cast<uint32_t>(plat::kPerfFrequency);
 
@@ -697,7 +710,8 @@ int MainLoopAI(int) {
     // Network impacts and the flush of the send ring.
     AgeSmokeMap();
     ProfileStop(&Profile, 0);
-    // Smoke marks; the global script of a single-player game.
+    UpdateSmokeMarks();
+    // The global script of a single-player game.
   }
 
   accountWorkTime();
@@ -705,7 +719,8 @@ int MainLoopAI(int) {
   else gatherSecond();
   advanceMissionTime();
   UpdateWayPointStats();
-  // The motion step of all units; goals; overlay; weather.
+  if (_GameType != GAME_PLAYBACK) MoveUnits();
+  // Goals; overlay; weather.
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
@@ -722,6 +737,7 @@ int ShutDownAI() {
   if (_GameType == GAME_PLAYBACK) writeFrameRateFile();
   ShutDownScanScenario();
   ShutDownAIWayPoints();
+  ShutDownMotion();
   ShutDownCSV();
   ShutDownLanguage();
   FreeIndexStack(&OccupancyPageStack);

@@ -126,7 +126,8 @@ struct TUnit {
   uint8_t LeftFormation;
   uint8_t PeriodFlags[7];
   uint8_t BoundGroup;
-  uint8_t Reserved00A1[7];
+  uint8_t Reserved00A1[3];
+  int32_t ReplanSnapshot;                        // running time of the last drive planning
   int32_t PeriodQuotient[7];
   int32_t RunningTime;                           // 1/1024 s
   uint8_t Selected;
@@ -475,6 +476,7 @@ static_assert(offsetof(TUnit, SelectedMask) == 0x90);
 static_assert(offsetof(TUnit, LeftFormation) == 0x98);
 static_assert(offsetof(TUnit, PeriodFlags) == 0x99);
 static_assert(offsetof(TUnit, BoundGroup) == 0xA0);
+static_assert(offsetof(TUnit, ReplanSnapshot) == 0xA4);
 static_assert(offsetof(TUnit, PeriodQuotient) == 0xA8);
 static_assert(offsetof(TUnit, RunningTime) == 0xC4);
 static_assert(offsetof(TUnit, Selected) == 0xC8);

@@ -4,6 +4,7 @@
 #include "Collision.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ai/core/Geometry.h"
 #include "ai/core/MainLoopAI.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr uint32_t kNear = 0x3000C;   // three cells
 constexpr uint32_t kClose = 0x20008;  // two cells
 constexpr float kHeadingLineWidth = 0x18006;
-constexpr int32_t kTenthCell = 3276;  // FireLineRectSize is kept × 3276
 
 bool ahead(const TUnit& a, const TUnit& b) {
   const int i = static_cast<uint16_t>(a.Heading - 0x4000) >> 5;
@@ -40,10 +40,12 @@ void releaseWait(TUnit& waiter, int waiterIndex, TUnit& other, int otherIndex) {
   other.YieldTo[waiterIndex] &= static_cast<uint8_t>(~3);
 }
 
+// The settings hold the half side in map units already.
 void squareAround(TUnit& u, int32_t x, int32_t y) {
-  const int32_t half = _ai.FireLineRectSize * kTenthCell;
-  u.FireArea[0] = x - half, u.FireArea[1] = y - half;
-  u.FireArea[2] = x + half, u.FireArea[3] = y + half;
+  const int64_t half = _ai.FireLineRectSize;
+  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  u.FireArea[0] = clamp(x - half), u.FireArea[1] = clamp(y - half);
+  u.FireArea[2] = clamp(x + half), u.FireArea[3] = clamp(y + half);
 }
 
 void updateFireArea(TUnit& u, const TPlatoon& p, const TUnit& l) {
