@@ -7,7 +7,9 @@
 
 #include "FinalData.h"
 #include "Generator.h"
+#include "DrawMap.h"
 #include "ObjBlkUnit.h"
+#include "PasToC.h"
 #include "TexturSelektor.h"
 #include "platform/Platform.h"
 
@@ -103,6 +105,7 @@ void LoadHeightmap(const std::string& path) {
     std::memset(lpMapShading.data(), 15, lpMapShading.size());
     CalcHeightBandShading();
   }
+  if (Layer0.width != w || Layer0.height != h) DropOwnClipboard();
   for (int i = 0; i < 4; ++i) AllocTextureLayer(Layers[i], w, h, kLayerFill[i]);
   g_controls.scrollX = w / 2;
   g_controls.scrollY = h / 2;
@@ -394,6 +397,8 @@ void PickTextureAtCell(int x, int y) {
 namespace land {
 
 void ResetLandscapeState() {
+  DropOwnClipboard();
+  g_pasteSelection = {};
   FreeLandscape();
   for (auto& layer : Layers) layer.changed = 0;
   ResetObjectBlocks();
