@@ -10,6 +10,13 @@ for theatre in NORMANDY ITALY SARVATH; do
   mkdir -p "$target/${theatre}_OBJ"
   "$build/bin/makemodels" "$target/${theatre}_OBJ" >/dev/null
 done
+# The editor's landscape inputs, and the demo landscape written by the
+# editor's own final-data export (generator, Main Road, village and forest).
+"$build/bin/makeeditdirs" "$target" "$target/NORMANDY_OBJ"
+mkdir -p "$target/Scenario/SCAPES"
+"$build/bin/scapetool" "$target" "$target/NORMANDY_OBJ" "$target/Scenario/SCAPES" demo \
+  --scenario "$target/Scenario/Demo.scn" --blocks "$target/EditDirs/ScnEdDat/ObjBlocks/demo.obs" \
+  --place --data "$target/DATA" 2>/dev/null
 mkdir -p "$target/TEXTURE"
 for theatre in Normandy Italy Sarvath; do
   "$build/bin/maketexlibs" "$target/TEXTURE/$theatre" >/dev/null
