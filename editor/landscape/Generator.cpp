@@ -1,6 +1,7 @@
 #include "Generator.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "LoadLandscape.h"
@@ -358,6 +359,51 @@ int LoadMapGenSettings(const std::string& path) {
   g_project.mgsPath = path;
   RefreshProject();
   return ok ? 1 : 0;
+}
+
+TMapGenForm g_mapGenForm;
+
+void TMapGenForm::ShowSettings() {
+  if (!image1.valid()) CreateDib(image1, 204, 16, 204);
+  FillRect16(image1, 0, 0, 204, 204, 0);
+  const DibImage& tiles = g_texSet.tex32;
+  if (!tiles.valid()) return;
+  for (int slot = 0; slot < 36; ++slot) {
+    int v = g_mapGen.TextureSlot[slot];
+    if (v < 0) continue;
+    CopyRect16(tiles, (v % 16) * 32, (v / 16) * 32, 32, 32, image1, (slot % 6) * 34 + 1, (slot / 6) * 34 + 1);
+  }
+}
+
+void TMapGenForm::EditFilterCell(int column, int row, const std::string& text) {
+  if (column < 0 || column > 4 || row < 0 || row > 4) return;
+  g_mapGen.Filter[column * 5 + row] = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+  MapGenSettingsChanged = true;
+}
+
+void TMapGenForm::EditThreshold(int n, const std::string& text) {
+  if (n < 1 || n > 6) return;
+  g_mapGen.Threshold[n] = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+  MapGenSettingsChanged = true;
+}
+
+void TMapGenForm::SetHeightLimit(int metres) {
+  g_mapGen.HeightLimit = std::max(0, std::min(metres, 320));
+  MapGenSettingsChanged = true;
+}
+
+void TMapGenForm::ClickTextures(int px, int py) {
+  int slot = (py / 34) * 6 + px / 34;
+  if (px < 0 || py < 0 || px / 34 > 5 || slot < 0 || slot >= 36) return;
+  g_mapGen.TextureSlot[slot] = g_palette.currentTexture;
+  MapGenSettingsChanged = true;
+  ShowSettings();
+}
+
+void TMapGenForm::EditSlopeFactor(const std::string& text) {
+  float v = std::strtof(text.c_str(), nullptr);
+  g_mapGen.SlopeFactor = v == 0 ? 0.2f : v;
+  MapGenSettingsChanged = true;
 }
 
 void ResetMapGenerator() {

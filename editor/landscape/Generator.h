@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "bmp.h"
+
 namespace land {
 
 struct MapGenSettings {
@@ -42,6 +44,18 @@ void FlattenLevelAreas();
 int SaveMapGenSettings(const std::string& path);
 int LoadMapGenSettings(const std::string& path);
 void ResetMapGenerator();
+
+// The generator window's controls, headless: Image1 shows the 36 slots.
+struct TMapGenForm {
+  DibImage image1;  // 204 x 204
+  void ShowSettings();
+  void EditFilterCell(int column, int row, const std::string& text);
+  void EditThreshold(int n, const std::string& text);  // Edit1..Edit6
+  void SetHeightLimit(int metres);                      // tbHeight
+  void ClickTextures(int px, int py);                   // Image1
+  void EditSlopeFactor(const std::string& text);        // edFaktor
+};
+extern TMapGenForm g_mapGenForm;
 // Rounds of the repair before CalcCombinations gives up.
 constexpr int kRepairRounds = 16;
 extern int g_illegalSearchPosition;

@@ -9,11 +9,118 @@
 #include "TexturSelektor.h"
 #include "bmp.h"
 #include "editor/document/ScenarioDocument.h"
+#include "platform/Platform.h"
 
 namespace land {
 
 MapBitmapSettings g_mapBitmap;
-std::function<void(MapPicture& picture)> g_mapLabelPainter;
+std::function<void(MapPicture& picture, const std::vector<MapLabel>& labels, const LabelStyle styles[3])>
+    g_mapLabelPainter;
+
+LabelStyle ReadLabelStyle(int style, const std::string& iniPath) {
+  static const char* const kSections[3] = {"TownName", "GoalName", "PlatoonName"};
+  const char* section = kSections[std::max(0, std::min(style, 2))];
+  LabelStyle s;
+  const char* file = iniPath.c_str();
+  char font[256];
+  plat::iniGetString(section, "Fontname", "-", font, sizeof font, file);
+  s.fontName = font;
+  s.fontSize = static_cast<int>(plat::iniGetInt(section, "FontSize", 0, file));
+  s.r = static_cast<uint8_t>(plat::iniGetInt(section, "r", 0, file));
+  s.g = static_cast<uint8_t>(plat::iniGetInt(section, "g", 0, file));
+  s.b = static_cast<uint8_t>(plat::iniGetInt(section, "b", 0, file));
+  if (style == 1) s.borderSize = static_cast<int>(std::min<uint32_t>(plat::iniGetInt(section, "BorderSize", 1, file), 64));
+  if (style == 2) s.symbolScale = static_cast<int>(std::min<uint32_t>(plat::iniGetInt(section, "SymbolScale", 1, file), 64));
+  return s;
+}
+
+namespace {
+
+bool AreaRect(int slot, int p, int& left, int& top, int& right, int& bottom) {
+  const auto& doc = scn::ScenarioDocument;
+  const auto& area = doc.Areas[slot];
+  int n0 = area.Nodes[0], n1 = area.Nodes[1];
+  if (n0 < 0 || n1 < 0 || n0 >= scn::MaxNodes || n1 >= scn::MaxNodes) return false;
+  left = MapToPicture(std::min(doc.Nodes[n0].X, doc.Nodes[n1].X), p);
+  right = MapToPicture(std::max(doc.Nodes[n0].X, doc.Nodes[n1].X), p);
+  top = MapToPicture(std::min(doc.Nodes[n0].Y, doc.Nodes[n1].Y), p);
+  bottom = MapToPicture(std::max(doc.Nodes[n0].Y, doc.Nodes[n1].Y), p);
+  return true;
+}
+
+// A group symbol's size in pixels.
+void SymbolSize(int p, const LabelStyle& style, int& w, int& h) {
+  w = static_cast<int>(p * 5.5 * style.symbolScale);
+  h = static_cast<int>(p * 5.75 * style.symbolScale);
+}
+
+}  // namespace
+
+std::vector<MapLabel> CollectMapLabels(int p, const LabelStyle styles[3]) {
+  const MapBitmapSettings& s = g_mapBitmap;
+  const auto& doc = scn::ScenarioDocument;
+  std::vector<MapLabel> labels;
+  if (s.platoonName)
+    for (const auto& sprite : doc.MapSprites) {
+      if (!sprite.Used || !sprite.IsGroup || sprite.Ref < 0 || sprite.Ref >= 32 || !s.groupSwitch[sprite.Ref]) continue;
+      int w, h;
+      SymbolSize(p, styles[2], w, h);
+      int x = MapToPicture(sprite.X, p), y = MapToPicture(sprite.Y, p) - h / 2;
+      labels.push_back({s.groupLabel[sprite.Ref], x, y, x, y, 2, true});
+    }
+  for (int slot = 0; slot < 127; ++slot) {
+    const auto& area = doc.Areas[slot];
+    int l, t, r, b;
+    if (area.Name.empty() || !AreaRect(slot, p, l, t, r, b)) continue;
+    if (s.townName && (area.Flags & 0x08)) labels.push_back({area.Name, l, t, r, b, 0, false});
+    if (s.goalName && (area.Flags & 0x02)) labels.push_back({area.Name, l, t, r, b, 1, false});
+  }
+  return labels;
+}
+
+void DrawGoalOutlines(MapPicture& pic, int p, const LabelStyle& style) {
+  int pen = std::max(1, p * style.borderSize);
+  auto fill = [&](int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y < std::min(pic.height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(pic.width, x1); ++x) {
+        uint8_t* px = pic.pixel(x, y);
+        px[0] = style.b;
+        px[1] = style.g;
+        px[2] = style.r;
+      }
+  };
+  for (int slot = 0; slot < 127; ++slot) {
+    const auto& area = scn::ScenarioDocument.Areas[slot];
+    int l, t, r, b;
+    if (area.Name.empty() || !(area.Flags & 0x02) || !AreaRect(slot, p, l, t, r, b)) continue;
+    int half = pen / 2;
+    fill(l - half, t - half, r + pen - half, t + pen - half);
+    fill(l - half, b - half, r + pen - half, b + pen - half);
+    fill(l - half, t - half, l + pen - half, b + pen - half);
+    fill(r - half, t - half, r + pen - half, b + pen - half);
+  }
+}
+
+void DrawGroupSymbols(MapPicture& pic, int p, const LabelStyle& style, const std::string& symbolSheet) {
+  DibImage sheet;
+  if (!LoadBMP(symbolSheet, sheet, 24, 24)) return;
+  int w, h;
+  SymbolSize(p, style, w, h);
+  if (w <= 0 || h <= 0) return;
+  for (const auto& sprite : scn::ScenarioDocument.MapSprites) {
+    if (!sprite.Used || !sprite.IsGroup) continue;
+    int cx = MapToPicture(sprite.X, p), cy = MapToPicture(sprite.Y, p);
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) {
+        int x = cx - w / 2 + i, y = cy - h / 2 + j;
+        int sx = sprite.Source[0] + i * scn::SymbolWidth / w, sy = sprite.Source[1] + j * scn::SymbolHeight / h;
+        if (x < 0 || y < 0 || x >= pic.width || y >= pic.height || sx < 0 || sy < 0 || sx >= sheet.width ||
+            sy >= sheet.height)
+          continue;
+        std::memcpy(pic.pixel(x, y), sheet.row(sy) + 3 * sx, 3);
+      }
+  }
+}
 
 void DrawLabelPlacement(int left, int top, int right, int bottom, int textWidth, int textHeight, bool above, int p,
                         int pictureWidth, int pictureHeight, int& x, int& y) {
@@ -118,7 +225,15 @@ void WriteMapBitmap(const uint16_t* pixels, int width, int height) {
     ShowBox("can\xb4t write bmp", "ScreenShot");
     return;
   }
-  if ((s.townName || s.goalName || s.platoonPos || s.platoonName) && g_mapLabelPainter) g_mapLabelPainter(pic);
+  if (s.townName || s.goalName || s.platoonPos || s.platoonName) {
+    const std::string ini = g_folders.editorDir + "\\maptext.ini";
+    LabelStyle styles[3] = {ReadLabelStyle(0, SysPath(ini)), ReadLabelStyle(1, SysPath(ini)), ReadLabelStyle(2, SysPath(ini))};
+    if (s.platoonPos)
+      DrawGroupSymbols(pic, p, styles[2], g_folders.editorDir + "\\EditDirs\\ScnEdDat\\Data\\mapsymbols.bmp");
+    if (s.goalName) DrawGoalOutlines(pic, p, styles[1]);
+    // Text: drawn by the shell's painter, which owns the fonts.
+    if (g_mapLabelPainter) g_mapLabelPainter(pic, CollectMapLabels(p, styles), styles);
+  }
   out.write(reinterpret_cast<const char*>(fileHeader), 14);
   out.write(reinterpret_cast<const char*>(infoHeader), 40);
   out.write(reinterpret_cast<const char*>(pic.bits.data()), static_cast<std::streamsize>(pic.bits.size()));

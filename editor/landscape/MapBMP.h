@@ -29,10 +29,35 @@ struct MapPicture {
   uint8_t* pixel(int x, int yFromTop) { return bits.data() + rowBytes * static_cast<uint64_t>(height - 1 - yFromTop) + 3 * static_cast<uint64_t>(x); }
 };
 
-// Label drawing needs fonts: the shell installs a painter that draws the
-// labels into the picture (QPainter on a QImage over the same bytes). Without
-// one the picture is written without labels.
-extern std::function<void(MapPicture& picture)> g_mapLabelPainter;
+// Label styles from maptext.ini: 0 town names, 1 goal names, 2 group names.
+struct LabelStyle {
+  std::string fontName = "-";
+  int fontSize = 0;
+  uint8_t r = 0, g = 0, b = 0;
+  int borderSize = 1, symbolScale = 1;
+};
+LabelStyle ReadLabelStyle(int style, const std::string& iniPath);
+
+// One text to draw: DrawLabel's rectangle (pixels, y from the top), style and
+// whether it goes above the point.
+struct MapLabel {
+  std::string text;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int style = 0;
+  bool above = false;
+};
+// The texts of the switched-on label kinds, in drawing order.
+std::vector<MapLabel> CollectMapLabels(int p, const LabelStyle styles[3]);
+// Goal outlines and combat-group symbols, drawn in the core.
+void DrawGoalOutlines(MapPicture& picture, int p, const LabelStyle& style);
+void DrawGroupSymbols(MapPicture& picture, int p, const LabelStyle& style, const std::string& symbolSheet);
+
+// Text needs fonts: the shell installs a painter that draws the labels into
+// the picture (QPainter on a QImage over the same bytes; placement by
+// DrawLabelPlacement, black at the four neighbours, then the style's colour).
+// Without one the picture is written with outlines and symbols only.
+extern std::function<void(MapPicture& picture, const std::vector<MapLabel>& labels, const LabelStyle styles[3])>
+    g_mapLabelPainter;
 
 // Where DrawLabel puts a text of the given extent for a rectangle (pixels,
 // y from the top): centred, moved up by its height when above, kept 2p

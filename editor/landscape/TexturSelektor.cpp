@@ -220,6 +220,30 @@ void TSelectTexture::SetZoomButton(int button) {
   DrawObjects();
 }
 
+void TSelectTexture::SelectionKeyPress(int selectedIndex) {
+  if (selectedIndex >= 0 && selectedIndex < kGroups) lastGroupTyped = selectedIndex;
+}
+
+void TSelectTexture::RenameGroup(const std::string& text) {
+  if (lastGroupTyped < 0 || lastGroupTyped >= kGroups) return;
+  groupNames[lastGroupTyped] = text.substr(0, 31);
+  selectedGroup = lastGroupTyped;
+  DrawObjects();
+}
+
+void TSelectTexture::ShowPage(bool objects) {
+  if (!objects) {
+    objectMode = 0;
+    ShowCurrent();
+    return;
+  }
+  objectMode = 1;
+  DrawObjects();
+  ShowCurrent();
+  GroupChanged();
+  DrawObjects();
+}
+
 void SetPaletteTextureMode(int on) {
   TSelectTexture& p = g_palette;
   if (on) {

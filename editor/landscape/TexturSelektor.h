@@ -67,6 +67,11 @@ struct TSelectTexture {
   void GroupChanged();
   void ChooseSingle();  // Button1 "Single"
   void SetZoomButton(int button);  // 1, 2 or 4
+  // cbSelection: a key press remembers the selected item; Enter renames it.
+  void SelectionKeyPress(int selectedIndex);
+  void RenameGroup(const std::string& text);
+  void ShowPage(bool objects);  // "Textures" or "Objects"
+  int lastGroupTyped = -1;
   int cellPixels() const { return 256 / zoom; }
 };
 extern TSelectTexture g_palette;

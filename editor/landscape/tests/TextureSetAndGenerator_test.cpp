@@ -348,3 +348,36 @@ TEST_F(GeneratorTest, SettingsFileRoundTripsAndAnUnwritableOneSaysSo) {
 
 }  // namespace
 }  // namespace land::test
+
+namespace land::test {
+namespace {
+
+TEST_F(GeneratorTest, WindowEditsStoreSettingsAndMarkThemChanged) {
+  MapGenSettingsChanged = false;
+  g_mapGenForm.EditFilterCell(3, 1, "7");
+  EXPECT_EQ(g_mapGen.Filter[16], 7);
+  EXPECT_TRUE(MapGenSettingsChanged);
+  g_mapGenForm.EditThreshold(4, "45x");
+  EXPECT_EQ(g_mapGen.Threshold[4], 45);
+  g_mapGenForm.EditSlopeFactor("0");
+  EXPECT_FLOAT_EQ(g_mapGen.SlopeFactor, 0.2f);
+  g_palette.currentTexture = 5;
+  g_mapGenForm.ClickTextures(34 * 2 + 3, 34 * 4 + 30);
+  EXPECT_EQ(g_mapGen.TextureSlot[26], 5);
+  g_mapGenForm.ClickTextures(210, 3);  // right of the grid
+  EXPECT_EQ(g_mapGen.TextureSlot[0], 0);
+}
+
+TEST_F(TextureSetTest, GroupsAreRenamedAndPagesSwitchModes) {
+  g_palette.SelectionKeyPress(7);
+  g_palette.RenameGroup("Orchard");
+  EXPECT_EQ(g_palette.groupNames[7], "Orchard");
+  EXPECT_EQ(g_palette.selectedGroup, 7);
+  g_palette.ShowPage(true);
+  EXPECT_EQ(g_palette.objectMode, 1);
+  g_palette.ShowPage(false);
+  EXPECT_EQ(g_palette.objectMode, 0);
+}
+
+}  // namespace
+}  // namespace land::test
