@@ -1,12 +1,15 @@
 // The traced allocator, the shared log and program start.
 #include <sys/time.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))

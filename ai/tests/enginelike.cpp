@@ -1,5 +1,6 @@
 // A library linked the way the engine is: against SarvathAI. Its calls must
 // reach that instance, never the editor's SarvathAIScen.
+#include "ai/core/coMyGlobals.h"
 #include "ai/SarvathAI.h"
 
 extern "C" __attribute__((visibility("default"))) void* engineLikeAlloc(int size) {

@@ -227,8 +227,8 @@ void vxBuildTextureAnims() {
   textureAnimCount = 0;
   textureAnims = nullptr;
   if (anims.empty()) return;
-  auto* buffer = static_cast<uint8_t*>(vxAllocPages256(static_cast<size_t>(sum), ID_TEXTUREANIM));
-  auto* table = static_cast<TextureAnim*>(vxAlloc(sizeof(TextureAnim) * anims.size(), ID_TEXTUREANIM));
+  auto* buffer = static_cast<uint8_t*>(vxAllocPages256(static_cast<size_t>(sum), ID_LOADIMAGE));
+  auto* table = static_cast<TextureAnim*>(vxAlloc(sizeof(TextureAnim) * anims.size(), ID_LOADIMAGE));
   if (!buffer || !table) return;
   g_animBuffers.emplace_back(plat::arenaOffset(buffer), plat::arenaOffset(buffer) + static_cast<uint32_t>(sum));
   for (TextureAnim& a : anims) {

@@ -7,7 +7,6 @@
 #include "vxscape.h"
 
 ClipRect viewClipRect = {0, 0, 640, 480};
-uint32_t renderFrameNumber = 1000;
 
 namespace {
 
@@ -87,7 +86,7 @@ void vxClearViewportPart(Viewport* viewport, int32_t whole) {
     vxFillSurface(surface, viewport->clearColour);
     return;
   }
-  const int32_t top = std::max(0, 470 - messageWindowHeight), bottom = viewport->height - 1;
+  const int32_t top = std::max(0, 470 - engineProcess.messageWindowHeight), bottom = viewport->height - 1;
   if (top > bottom || viewport->width <= 0) return;  // the band lies below the view
   vxFillRect(surface, 0, top, viewport->width - 1, bottom, viewport->clearColour);
 }
@@ -101,7 +100,7 @@ Surface* vxViewportSurface(Viewport* viewport) { return viewport->surface.get();
 
 void vxRenderViewport(Viewport* viewport) {
   vxProfileBegin(&renderProfiler, kTransform);
-  ++renderFrameNumber;
+  vxStepRenderFrame();
   runStage(g_stages.transform, viewport, 3);
   vxProfileEnd(&renderProfiler, kTransform);
 
@@ -115,7 +114,7 @@ void vxRenderViewport(Viewport* viewport) {
 }
 
 void vxRenderViewportPlain(Viewport* viewport) {
-  ++renderFrameNumber;
+  vxStepRenderFrame();
   runStage(g_stages.transform, viewport, 3);
   runStage(g_stages.makeFace, viewport, 3);
   runStage(g_stages.doDraw, viewport, 0);

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "ai/core/coMyGlobals.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/AITestEnv.h"
 

@@ -132,7 +132,7 @@ TEST_F(MacroSetTest, WithoutTheDataFileTheNamesStay) {
 }
 
 TEST_F(MacroSetTest, TheDemoDataFileHoldsTwelveSets) {
-  SetUpMacroBehaviourSets(BR_DATA_TARGET);
+  SetUpMacroBehaviourSets((testsupport::demoDataDir() / "target").string());
   EXPECT_TRUE(boxes.empty());
   int named = 0;
   for (int i = 128; i < 140; ++i) {

@@ -1,7 +1,6 @@
 // End to end: the render tool's scene through transform, render list and face
 // drawers, compared with a reference drawn here independently (floating-point
 // geometry, a depth buffer, and the colours each face may show).
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -12,6 +11,7 @@
 
 #include "devtools/demodata/DemoScene.h"
 #include "PipelineTestEnv.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -145,12 +145,11 @@ class ReferenceDrawer {
 class RenderSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/render_sceneXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    renderNeighbours = RenderNeighbours{};
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  testsupport::ScratchDir scratch_{"render_scene"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(RenderSceneTest, FrameMatchesTheIndependentReference) {

@@ -78,8 +78,8 @@ TEST_F(ViewportTest, BottomBandClearStaysInsideTheSurface) {
   Viewport* v = vxCreateViewport(0, 64, 480);
   v->clearColour = kConvertedColour | 0x0001;
   vxClearViewportPart(v, 0);
-  EXPECT_EQ(pixel(v, 0, 470 - messageWindowHeight - 1), 0);
-  EXPECT_EQ(pixel(v, 63, 470 - messageWindowHeight), 1);
+  EXPECT_EQ(pixel(v, 0, 470 - engineProcess.messageWindowHeight - 1), 0);
+  EXPECT_EQ(pixel(v, 63, 470 - engineProcess.messageWindowHeight), 1);
   EXPECT_EQ(pixel(v, 0, 479), 1);
   EXPECT_EQ(vxViewportSurface(v)->pixels16()[480 * 64], 0) << "the spare rows are left alone";
   vxFreeViewport(v);
@@ -106,12 +106,12 @@ TEST_F(ViewportTest, RenderDriverRunsThreeStagesInTheirSections) {
   stages.makeFace = recordMakeFace;
   stages.doDraw = recordDoDraw;
   vxSetRenderStages(stages);
-  const uint32_t frame = renderFrameNumber;
+  const uint32_t frame = engineProcess.renderFrameNumber;
   const vxProfiler before = renderProfiler;
   g_stageLog.clear();
   vxRenderViewport(v);
   vxRenderViewport(v);
-  EXPECT_EQ(renderFrameNumber, frame + 2);
+  EXPECT_EQ(engineProcess.renderFrameNumber, frame + 2);
   const std::string first = "transform 3 " + std::to_string(before.calls[8] + 1);
   EXPECT_EQ(g_stageLog, (std::vector<std::string>{first, "makeface 1", "dodraw 2",
                                                    "transform 3 " + std::to_string(before.calls[8] + 2),
@@ -119,7 +119,7 @@ TEST_F(ViewportTest, RenderDriverRunsThreeStagesInTheirSections) {
   for (int section : {8, 12, 13}) EXPECT_EQ(renderProfiler.calls[section], before.calls[section] + 2);
   g_stageLog.clear();
   vxRenderViewportPlain(v);
-  EXPECT_EQ(renderFrameNumber, frame + 3);
+  EXPECT_EQ(engineProcess.renderFrameNumber, frame + 3);
   EXPECT_EQ(g_stageLog[1], "makeface 3");
   EXPECT_EQ(g_stageLog[2], "dodraw 0");
   EXPECT_EQ(renderProfiler.calls[8], before.calls[8] + 2) << "the plain render has no sections";
