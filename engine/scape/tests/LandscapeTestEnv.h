@@ -26,6 +26,7 @@ class LandscapeTest : public ScapeTest {
     scapeScene = scene_;
   }
   void TearDown() override {
+    vxFreeShadowCache();
     vxSetupScape(0, 0, 0, 0, 0);  // refused size: frees the view array and its tables
     vxFreeScapeData();
     vxFreeMapObjects();
