@@ -15,6 +15,9 @@ for theatre in Normandy Italy Sarvath; do
   "$build/bin/maketexlibs" "$target/TEXTURE/$theatre" >/dev/null
 done
 echo
+echo "== the demo patch, applied to a copy of the target root"
+bash "$here/devtools/demo-patch.sh" "$build" "$here/data"
+echo
 echo "== where each data file is found"
 "$build/bin/demoreport"
 echo

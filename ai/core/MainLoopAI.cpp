@@ -22,7 +22,7 @@
 #include "Geometry.h"
 #include "ProfileRandom.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 TUnit* CurrentUnit;
 UNITCSV* CurrentUnitType;

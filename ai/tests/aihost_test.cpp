@@ -73,7 +73,7 @@ TEST(AIHost, StartTicksAndShutDown) {
   ASSERT_NE(lib.ai, nullptr) << dlerror();
   ASSERT_NE(lib.debug, nullptr) << dlerror();
   auto initTracer = lib.sym<void (*)(const char*)>(lib.ai, "InitAllocTracer");
-  auto shutTracer = lib.sym<void (*)()>(lib.ai, "ShutDownAllocTracer");
+  auto shutTracer = lib.sym<int (*)()>(lib.ai, "ShutDownAllocTracer");
   auto initAI = lib.sym<int (*)(const char*, const char*, const char*, int)>(lib.ai, "InitAI");
   auto mainLoop = lib.sym<int (*)(int)>(lib.ai, "_MainLoopAI");
   lib.sym<int (*)(int)>(lib.ai, "MainLoopAI");
@@ -172,7 +172,7 @@ TEST(AIHost, StartTicksAndShutDown) {
   int live = 0;
   for (int i = 0; i < MAXALLOC; ++i) live += allocs[i].Address ? 1 : 0;
   EXPECT_EQ(live, 0);
-  shutTracer();
+  EXPECT_EQ(shutTracer(), 0);
   EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
   EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(dlsym(lib.engine, "hostCallCount"))("_vxQuitGame"), 0);
 }

@@ -25,6 +25,7 @@ constexpr const char* kBankNames[kMemoryBankCount] = {
 constexpr uint64_t kAddressableLimit = 0x80000000ull;
 
 int allocsBeforeRefusal = -1;
+int64_t liveBlocks = 0;
 
 bool refusedByTest() {
   if (allocsBeforeRefusal == 0) return true;
@@ -51,11 +52,19 @@ void* vxAlloc(size_t size, MemoryBank bank) {
     char text[80];
     std::snprintf(text, sizeof text, "bank %d %s, %zu bytes", static_cast<int>(bank), vxBankName(bank), size);
     vxAddToLog("Error vxAlloc", text);
+    return nullptr;
   }
+  ++liveBlocks;
   return p;
 }
 
-void vxFree(void* block) { plat::arenaFree(block); }
+void vxFree(void* block) {
+  if (!block) return;
+  --liveBlocks;
+  plat::arenaFree(block);
+}
+
+int64_t vxLiveBlockCount() { return liveBlocks; }
 
 void* vxAllocPages256(size_t size, MemoryBank bank) {
   const size_t total = size + 256 + sizeof(AlignedPrefix);

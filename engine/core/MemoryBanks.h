@@ -79,6 +79,10 @@ void vxFree(void* block);  // null is ignored
 void* vxAllocPages256(size_t size, MemoryBank bank);
 void vxFreePages256(void* block);
 
+// Blocks handed out by vxAlloc (pages included) and not yet given back to
+// vxFree: tests see a failure path leave nothing behind.
+int64_t vxLiveBlockCount();
+
 // Tests only: the next `count` allocations succeed; the one after them and
 // every later one are refused, until a negative count lifts the refusal.
 void vxFailAllocAfter(int count);

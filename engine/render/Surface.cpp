@@ -111,7 +111,7 @@ Surface* vxCreateSurface(int32_t width, int32_t height, int32_t kind) {
   const int64_t bytes = int64_t(width) * height * pixelBytes;
   if (bytes > kMaxSurfaceBytes) return nullptr;
   auto* s = static_cast<Surface*>(vxAlloc(static_cast<size_t>(bytes) + sizeof(Surface),
-                                                kind == kSurfaceMask ? ID_CREATEIMAGEMASK : ID_CREATEIMAGESYS));
+                                          kind == kSurfaceMask ? ID_CREATEIMAGEMASK : ID_CREATEIMAGESYS));
   if (!s) return nullptr;
   *s = Surface{width, width * pixelBytes, height, kind};
   return s;

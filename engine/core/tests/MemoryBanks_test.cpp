@@ -31,6 +31,7 @@ TEST(FailAllocAfter, TheAllocationAfterTheCountIsRefusedWithItsLogLine) {
     LogLines log;
     LiftRefusal lift;
     std::vector<void*> blocks;
+    const int64_t live = vxLiveBlockCount();
     vxFailAllocAfter(c.succeed);
     for (int i = 0; i < c.succeed; ++i) {
       blocks.push_back(vxAlloc(64, ID_SCENE));
@@ -42,12 +43,14 @@ TEST(FailAllocAfter, TheAllocationAfterTheCountIsRefusedWithItsLogLine) {
     EXPECT_EQ(log.lines[0].first, "Error vxAlloc");
     EXPECT_EQ(log.lines[0].second, "bank 11 ID_LOADIMAGE, 100 bytes");
     EXPECT_EQ(vxAlloc(8, ID_VIEWPORT), nullptr) << "the refusal lasts until lifted";
+    EXPECT_EQ(vxLiveBlockCount(), live + c.succeed) << "refused blocks are not counted";
     vxFailAllocAfter(-1);
     void* after = vxAlloc(8, ID_VIEWPORT);
     EXPECT_NE(after, nullptr);
     EXPECT_EQ(log.lines.size(), 2u);
     vxFree(after);
     for (void* b : blocks) vxFree(b);
+    EXPECT_EQ(vxLiveBlockCount(), live);
   }
 }
 
