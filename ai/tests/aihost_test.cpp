@@ -272,7 +272,7 @@ TEST(AIHost, MissingSettingsEndTheProgramWithCode1) {
 namespace {
 
 std::string worldRun(const char* commandLine, int frames, bool addHouse) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
   FixtureLandscape land;
   hostrun::Session s;
   if (!s.ready()) return "library not ready";
@@ -309,7 +309,7 @@ TEST(AIHostWorld, RunsWithOneSeedRepeatExactly) {
 }
 
 TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());

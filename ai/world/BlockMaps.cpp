@@ -38,27 +38,27 @@ bool roadType(uint16_t subCell) { return (kTerrain[subCell >> 12] & kTerrainRoad
 
 int mapWidth() { return _mg.MapWidth > 0 && _mg.MapWidth <= kMaxMapSide ? _mg.MapWidth : 0; }
 int mapHeight() { return _mg.MapHeight > 0 && _mg.MapHeight <= kMaxMapSide ? _mg.MapHeight : 0; }
-int blockCount() { return std::clamp(_mg.BlockCount, 0, MAXLANDBLOCK); }
+int blockCount() { return std::clamp(_mg.BlockCount, 0, MAXBLOCK); }
 
-const TLandBlock* landBlock(int block) {
-  const auto* blocks = reinterpret_cast<const TLandBlock*>(_mg.lpBlocks.get());
+const MapBlock* landBlock(int block) {
+  const auto* blocks = reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get());
   return blocks && block >= 0 && block < blockCount() ? &blocks[block] : nullptr;
 }
 
-const TLandHeightSet* heightSet(int set) {
-  const auto* sets = reinterpret_cast<const TLandHeightSet*>(_mg.lpHeightSets.get());
+const FineHeights* heightSet(int set) {
+  const auto* sets = reinterpret_cast<const FineHeights*>(_mg.lpHeightSets.get());
   return sets && set >= 0 && set < _mg.MapValue3C ? &sets[set] : nullptr;
 }
 
-const TLandObject* objectEntry(int entry) {
-  const auto* chain = reinterpret_cast<const TLandObject*>(_mg.lpObjectChain.get());
+const ObjectTabEntry* objectEntry(int entry) {
+  const auto* chain = reinterpret_cast<const ObjectTabEntry*>(_mg.lpObjectChain.get());
   return chain && entry > 0 && entry < _mg.MapValue58 ? &chain[entry] : nullptr;
 }
 
 const char* objectName(int type) {
-  const auto* names = reinterpret_cast<const TLandObjectName*>(_mg.lpObjectNames.get());
+  const auto* names = reinterpret_cast<const ObjectNameEntry*>(_mg.lpObjectNames.get());
   if (!names || type < 0 || type >= _mg.MapValue54) return "";
-  return names[type].Name[sizeof names[type].Name - 1] == 0 ? names[type].Name : "";
+  return names[type].name[sizeof names[type].name - 1] == 0 ? names[type].name : "";
 }
 
 int cellIndex(int x, int y) {
@@ -67,15 +67,15 @@ int cellIndex(int x, int y) {
 }
 
 int cellBlock(int x, int y) {
-  const TLandCell* c = LandCellAt(x, y);
-  return c ? c->Block : -1;
+  const MapTile* c = LandCellAt(x, y);
+  return c ? c->block : -1;
 }
 
 bool cellOnRoad(int x, int y) {
-  const TLandBlock* b = landBlock(cellBlock(x, y));
-  const TLandTile* t = b ? LandTile(LandBlockTile(*b)) : nullptr;
+  const MapBlock* b = landBlock(cellBlock(x, y));
+  const BlockTexture* t = b ? LandTile(blockTexture(b->ref)) : nullptr;
   if (!t) return false;
-  for (uint16_t s : t->SubCell)
+  for (uint16_t s : t->ground)
     if (roadType(s)) return true;
   return false;
 }
@@ -104,8 +104,8 @@ void fillDirectionTable() {
 }
 
 int heightLevel(int x, int y) {
-  const TLandCell* c = LandCellAt(x, y);
-  return c ? c->HeightLevel : 0;
+  const MapTile* c = LandCellAt(x, y);
+  return c ? c->height : 0;
 }
 
 int steepness(int x, int y) {
@@ -146,8 +146,8 @@ void scanCoarseFlags(int w, int h) {
         for (int x = x0; x < x0 + 8; ++x) {
           if ((GlobalMap10.Slope[cellIndex(x, y)] & 0x3F) > kRoughSlope) ++rough;
           if (CellBlockData(x, y).Passage[0] == 0) ++rough;
-          const TLandBlock* b = landBlock(cellBlock(x, y));
-          if (b && b->FirstObject) ++objects;
+          const MapBlock* b = landBlock(cellBlock(x, y));
+          if (b && b->objects) ++objects;
         }
       const uint8_t flag = rough >= 8 ? 3 : objects > 8 ? 2 : objects > 4 ? 1 : 0;
       if (entry < GlobalMap80.Size) GlobalMap80.Flags[entry++] = flag;
@@ -189,15 +189,15 @@ bool scriptSlowsOnRoad(const TUnit* u) {
 
 }  // namespace
 
-const TLandCell* LandCellAt(int x, int y) {
-  const auto* cells = reinterpret_cast<const TLandCell*>(_mg.lpCells.get());
+const MapTile* LandCellAt(int x, int y) {
+  const auto* cells = reinterpret_cast<const MapTile*>(_mg.lpCells.get());
   const int w = mapWidth(), h = mapHeight();
   if (!cells || w == 0 || h == 0) return nullptr;
   return &cells[cellIndex(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1))];
 }
 
-const TLandTile* LandTile(int tile) {
-  const auto* tiles = reinterpret_cast<const TLandTile*>(_mg.lpTiles.get());
+const BlockTexture* LandTile(int tile) {
+  const auto* tiles = reinterpret_cast<const BlockTexture*>(_mg.lpTiles.get());
   return tiles && tile >= 0 && tile < _mg.MapValue48 ? &tiles[tile] : nullptr;
 }
 
@@ -227,26 +227,26 @@ void CalcObjAtrbIndex(VXFOBJECT* o) {
 }
 
 void InitBlockTab(int block) {
-  TLandBlock* b = const_cast<TLandBlock*>(landBlock(block));
+  MapBlock* b = const_cast<MapBlock*>(landBlock(block));
   if (!b || !_BlockTabAIData) return;
   BLOCKTABAIDATA& d = _BlockTabAIData[block];
-  if (const TLandHeightSet* hs = heightSet(LandBlockHeightSet(*b))) {
-    int low = hs->Sub[0] * 1024;
-    for (int8_t s : hs->Sub) low = std::min(low, s * 1024);
-    b->LowHeight = static_cast<uint16_t>(low >> 8);
+  if (const FineHeights* hs = heightSet(blockHeights(b->ref))) {
+    int low = hs->h[0] * 1024;
+    for (int8_t s : hs->h) low = std::min(low, s * 1024);
+    b->low = static_cast<uint16_t>(low >> 8);
   }
   std::memset(d.AttribMax, 0, sizeof d.AttribMax);
   int steps = 0;
-  for (const TLandObject* o = objectEntry(b->FirstObject); o && steps < _mg.MapValue58; o = objectEntry(o->Next), ++steps) {
-    if (o->Type >= MAXVXFOBJECT) continue;
-    const VXFOBJECT& type = _vxfObject[o->Type];
+  for (const ObjectTabEntry* o = objectEntry(b->objects); o && steps < _mg.MapValue58; o = objectEntry(o->next), ++steps) {
+    if (o->object >= MAXVXFOBJECT) continue;
+    const VXFOBJECT& type = _vxfObject[o->object];
     for (int k = 0; k < 9; ++k) d.AttribMax[k] = static_cast<int16_t>(std::max<int32_t>(d.AttribMax[k], type.Value[k]));
   }
-  const TLandTile* tile = LandTile(LandBlockTile(*b));
+  const BlockTexture* tile = LandTile(blockTexture(b->ref));
   for (int c = 0; c < 3; ++c) {
     int best = 0, roads = 0;
     for (int i = 0; tile && i < 16; ++i) {
-      const uint16_t word = tile->SubCell[i];
+      const uint16_t word = tile->ground[i];
       int t = kTerrain[word >> 12];
       if (t) t = (t & 0x80) | ((16 - ((word >> 8) & 15)) * 4);
       best = std::max(best, t & 0x7F);
@@ -260,13 +260,13 @@ void _InitBlockTab(int block) { InitBlockTab(block); }
 void InitScanScenario() {
   for (VXFOBJECT& o : _vxfObject) CalcObjAtrbIndex(&o);
   const int w = mapWidth(), h = mapHeight();
-  if (_mg.BlockCount > MAXLANDBLOCK) _AddToLog(0, "InitScanScenario", "Block count %d above %d", _mg.BlockCount, MAXLANDBLOCK);
+  if (_mg.BlockCount > MAXBLOCK) _AddToLog(0, "InitScanScenario", "Block count %d above %d", _mg.BlockCount, MAXBLOCK);
   if (!_mg.ScenMulTab && h > 0) _mg.ScenMulTab = allocZeroed<int32_t>(h, "mg.ScenMulTab", "uint32", MEMID_SHARED);
   if (int32_t* mul = _mg.ScenMulTab)
     for (int y = 0; y < h; ++y) mul[y] = y * w;
   MovingObjMatrix = allocZeroed<uint32_t>(int64_t{(h + 3) / 4} * ((w + 3) / 4), "MovingObj.Matrix", "uint32", MEMID_MAPS);
   fillDirectionTable();
-  _BlockTabAIData = allocZeroed<BLOCKTABAIDATA>(MAXLANDBLOCK, "BlockTabAIData", "BLOCKTABAIDATA", MEMID_MAPS);
+  _BlockTabAIData = allocZeroed<BLOCKTABAIDATA>(MAXBLOCK, "BlockTabAIData", "BLOCKTABAIDATA", MEMID_MAPS);
   for (int b = 0; b < blockCount(); ++b) InitBlockTab(b);
   scanCells();
   uint32_t* smoke = allocZeroed<uint32_t>(int64_t{w} * h, "mg.lpSmokeMap", "uint32", MEMID_SHARED);
@@ -361,8 +361,8 @@ int IsAreaFree(int unitIndex, int x0, int y0, int x1, int y1) {
   const TUnit* u = &_Unit[unitIndex];
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      const TLandBlock* b = landBlock(cellBlock(x, y));
-      if (b && b->FirstObject) return 0;
+      const MapBlock* b = landBlock(cellBlock(x, y));
+      if (b && b->objects) return 0;
       if (GetCellMoveCost(u, x, y) >= COST_BLOCKED) return 0;
     }
   return 1;
