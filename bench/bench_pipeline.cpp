@@ -59,7 +59,7 @@ void BM_DemoFrame(benchmark::State& state) {
 void BM_TransformStage(benchmark::State& state) {
   DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) {
-    ++renderFrameNumber;
+    vxStepRenderFrame();
     vxTransform(scene.viewport(), 3);
     benchmark::ClobberMemory();
   }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 
 namespace fs = std::filesystem;

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   if (!GenerateBaseTextures()) return 1;
   CalcCombinations();
   if (!scenario.empty()) {
-    if (!scn::TFileIO::LoadCombatGroups(scenario)) {
+    if (!scn::LoadCombatGroups(scenario)) {
       std::fprintf(stderr, "scapetool: cannot load %s\n", scenario.c_str());
       return 1;
     }

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/core/coMyGlobals.h"
 #include "ai/core/Geometry.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/NumberTables.h"
+#include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 
 namespace {

@@ -9,32 +9,32 @@
 #include <string>
 #include <vector>
 
-#define PLAT_API __attribute__((visibility("default")))
+#include "platform/Export.h"
 
 namespace plat {
 
 // ---------------------------------------------------------------- record arena
 // One 4 GiB reservation per process. Offset 0 is never handed out, so an
 // offset of 0 can mean null in a 32-bit slot.
-PLAT_API extern char* g_arenaBase;
+BR_EXPORT extern char* g_arenaBase;
 
 constexpr uint64_t kArenaSize = 1ull << 32;
 constexpr uint32_t kPageSize = 4096;
 
-PLAT_API void arenaInit();  // idempotent; runs at load time too
+BR_EXPORT void arenaInit();  // idempotent; runs at load time too
 
 // General allocation inside the arena (16-byte aligned). arenaFree(nullptr) is a no-op.
-PLAT_API void* arenaAlloc(size_t size);
-PLAT_API void* arenaCalloc(size_t size);
-PLAT_API void arenaFree(void* p);
+BR_EXPORT void* arenaAlloc(size_t size);
+BR_EXPORT void* arenaCalloc(size_t size);
+BR_EXPORT void arenaFree(void* p);
 
 // Page-granular runs inside the arena, readable and writable; the caller may
 // change protection of whole pages inside a run (guard pages).
-PLAT_API void* arenaPagesAlloc(size_t bytes);
-PLAT_API void arenaPagesFree(void* p, size_t bytes);
-PLAT_API bool arenaProtect(void* p, size_t bytes, bool accessible);
+BR_EXPORT void* arenaPagesAlloc(size_t bytes);
+BR_EXPORT void arenaPagesFree(void* p, size_t bytes);
+BR_EXPORT bool arenaProtect(void* p, size_t bytes, bool accessible);
 
-PLAT_API bool inArena(const void* p);
+BR_EXPORT bool inArena(const void* p);
 inline uint32_t arenaOffset(const void* p) {
   return p ? static_cast<uint32_t>(static_cast<const char*>(p) - g_arenaBase) : 0u;
 }
@@ -63,41 +63,43 @@ static_assert(sizeof(Ptr32<int>) == 4);
 namespace plat {
 
 // ---------------------------------------------------------------- program folder
-PLAT_API const std::string& programDir();  // folder of the running program, with trailing '/'
+BR_EXPORT const std::string& programDir();  // folder of the running program, with trailing '/'
 
 // ---------------------------------------------------------------- paths
 // Turns a system path ("\" separators, any case) into a Linux path. Existing
 // entries are matched without regard to case; the rest is kept as given.
-PLAT_API std::string resolvePath(const std::string& systemPath);
+BR_EXPORT std::string resolvePath(const std::string& systemPath);
 // Like resolvePath, but a bare file name means the program's folder.
-PLAT_API std::string resolveInProgramDir(const std::string& systemPath);
-PLAT_API bool fileExists(const std::string& systemPath);
+BR_EXPORT std::string resolveInProgramDir(const std::string& systemPath);
+BR_EXPORT bool fileExists(const std::string& systemPath);
 
 // ---------------------------------------------------------------- INI files
 // Private-profile semantics: names case-insensitive, a write creates file and
 // section, files written with CR LF, bytes above 0x7F kept.
-PLAT_API size_t iniGetString(const char* section, const char* key, const char* def,
-                             char* out, size_t outSize, const char* file);
-PLAT_API uint32_t iniGetInt(const char* section, const char* key, int def, const char* file);
-PLAT_API bool iniWriteString(const char* section, const char* key, const char* value,
-                             const char* file);
+BR_EXPORT size_t iniGetString(const char* section, const char* key, const char* def,
+                              char* out, size_t outSize, const char* file);
+BR_EXPORT uint32_t iniGetInt(const char* section, const char* key, int def, const char* file);
+BR_EXPORT bool iniWriteString(const char* section, const char* key, const char* value,
+                              const char* file);
 
 // ---------------------------------------------------------------- registry
 // The install key, kept in a small file. BRANNOCH_REGISTRY names the file;
 // otherwise "registry.ini" beside the program. A missing store or value is a
 // missing key.
 constexpr const char* kInstallKey = "Software\\Quillmoor\\Brannoch";
-PLAT_API std::string registryFile();
-PLAT_API bool registryRead(const char* key, const char* value, char* out, size_t outSize);
-PLAT_API bool registryWrite(const char* key, const char* value, const char* data);
+BR_EXPORT std::string registryFile();
+BR_EXPORT bool registryRead(const char* key, const char* value, char* out, size_t outSize);
+BR_EXPORT bool registryWrite(const char* key, const char* value, const char* data);
+// The same as registryRead, for a value of any length.
+BR_EXPORT bool registryReadString(const char* key, const char* value, std::string& out);
 
 // ---------------------------------------------------------------- modules
 // Loads a module by the system's own name: "vxscen.dll" becomes vxscen.so in
 // the program folder. Null when it cannot be loaded (the reason is logged to stderr).
-PLAT_API void* moduleLoad(const char* systemName);
-PLAT_API void* moduleSymbol(void* module, const char* name);
-PLAT_API void moduleFree(void* module);
-PLAT_API std::string moduleFileFor(const char* systemName);
+BR_EXPORT void* moduleLoad(const char* systemName);
+BR_EXPORT void* moduleSymbol(void* module, const char* name);
+BR_EXPORT void moduleFree(void* module);
+BR_EXPORT std::string moduleFileFor(const char* systemName);
 
 // ---------------------------------------------------------------- processes
 // Starts a program with an argument vector (no shell) and waits for it.
@@ -108,35 +110,52 @@ struct ProcessResult {
   int exitCode = -1;  // -1 when it did not end normally
   std::string error;
 };
-PLAT_API ProcessResult runProgram(const std::vector<std::string>& argv);
+BR_EXPORT ProcessResult runProgram(const std::vector<std::string>& argv);
 // Splits a command line the way the system's programs split theirs: blanks
 // separate words, double quotes group them.
-PLAT_API std::vector<std::string> splitCommandLine(const std::string& line);
-PLAT_API std::string programFileFor(const std::string& systemPath);
+BR_EXPORT std::vector<std::string> splitCommandLine(const std::string& line);
+BR_EXPORT std::string programFileFor(const std::string& systemPath);
 
 // ---------------------------------------------------------------- timer
 constexpr int64_t kPerfFrequency = 10'000'000;  // the counter ticks at 10 MHz
-PLAT_API int64_t perfCounter();
-PLAT_API uint32_t tickCount();  // milliseconds
+BR_EXPORT int64_t perfCounter();
+BR_EXPORT uint32_t tickCount();  // milliseconds
 
 // ---------------------------------------------------------------- rand
 constexpr int kRandMax = 0x7FFF;
-PLAT_API int rand15();
-PLAT_API void srand15(uint32_t seed);
+BR_EXPORT int rand15();
+BR_EXPORT void srand15(uint32_t seed);
 
 // ---------------------------------------------------------------- message box
-// One function for every box. A GUI program installs a handler; headless, the
-// box is written to stderr and never blocks. Observers see every box (tests).
+// One function for every box. The answer is a Windows answer code. A GUI
+// program may install a handler; without one, the answer named by
+// BRANNOCH_BOX_ANSWER ("Yes", "No", "OK" or a code) is taken when it fits the
+// buttons, else an SDL box is shown when a display exists, else the box is
+// written to stderr, never blocks and answers No (OK for an OK box).
+// Observers see every box (tests). Texts are Windows-1252.
+enum class BoxButtons { Ok, YesNo };
+constexpr int kIdOk = 1;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+constexpr const char* kBoxAnswerVariable = "BRANNOCH_BOX_ANSWER";
 using MessageBoxHandler = std::function<int(const char* text, const char* caption)>;
-PLAT_API int messageBox(const char* text, const char* caption);
-PLAT_API void setMessageBoxHandler(MessageBoxHandler handler);
-PLAT_API void setMessageBoxObserver(MessageBoxHandler observer);
+using MessageBoxButtonsHandler =
+    std::function<int(const char* text, const char* caption, BoxButtons buttons)>;
+BR_EXPORT int messageBox(const char* text, const char* caption, BoxButtons buttons = BoxButtons::Ok);
+BR_EXPORT void setMessageBoxHandler(MessageBoxHandler handler);
+BR_EXPORT void setMessageBoxHandler(MessageBoxButtonsHandler handler);
+BR_EXPORT void setMessageBoxHandler(std::nullptr_t);
+BR_EXPORT void setMessageBoxObserver(MessageBoxHandler observer);
+BR_EXPORT void setMessageBoxObserver(MessageBoxButtonsHandler observer);
+BR_EXPORT void setMessageBoxObserver(std::nullptr_t);
+// A Windows-1252 text in UTF-8 (for the box and the terminal).
+BR_EXPORT std::string cp1252ToUtf8(const std::string& text);
 
 // ---------------------------------------------------------------- process exit
 // Where the system ends the process. Tests may install a hook that throws or
 // records; without one the process exits with the code.
 using ExitHook = std::function<void(int code)>;
-[[noreturn]] PLAT_API void exitProcess(int code);
-PLAT_API void setExitHook(ExitHook hook);
+[[noreturn]] BR_EXPORT void exitProcess(int code);
+BR_EXPORT void setExitHook(ExitHook hook);
 
 }  // namespace plat

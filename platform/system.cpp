@@ -1,4 +1,4 @@
-// Timer, the 15-bit rand, the message box and the observable process exit.
+// Timer, the 15-bit rand and the observable process exit.
 #include "Platform.h"
 
 #include <cstdio>
@@ -22,8 +22,6 @@ uint32_t tickCount() {
 
 namespace {
 uint32_t g_randState = 1;
-MessageBoxHandler g_boxHandler;
-MessageBoxHandler g_boxObserver;
 ExitHook g_exitHook;
 }  // namespace
 
@@ -34,18 +32,6 @@ int rand15() {
 }
 
 void srand15(uint32_t seed) { g_randState = seed; }
-
-int messageBox(const char* text, const char* caption) {
-  text = text ? text : "";
-  caption = caption ? caption : "";
-  if (g_boxObserver) g_boxObserver(text, caption);
-  if (g_boxHandler) return g_boxHandler(text, caption);
-  std::fprintf(stderr, "[%s] %s\n", caption, text);
-  return 1;
-}
-
-void setMessageBoxHandler(MessageBoxHandler handler) { g_boxHandler = std::move(handler); }
-void setMessageBoxObserver(MessageBoxHandler observer) { g_boxObserver = std::move(observer); }
 
 void exitProcess(int code) {
   std::fflush(nullptr);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "ai/core/InstallPaths.h"
+
 int32_t NetMinDelay = 1024;
 
 namespace {

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
+
 float FormationPos[FORMATIONS * FORMATION_FLOATS];
 
 namespace {

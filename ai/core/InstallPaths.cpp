@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 
 namespace {

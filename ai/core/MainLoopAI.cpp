@@ -14,11 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/NumberTables.h"
+#include "ext/netlib/netlib.h"
 #include "Geometry.h"
 #include "ProfileRandom.h"
-#include "ext/netlib/netlib.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 TUnit* CurrentUnit;
 UNITCSV* CurrentUnitType;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "ai/core/coMyGlobals.h"
 #include "ai/SarvathAI.h"
+
 
 TProfile Profile;
 TRandomTables RandomTables;

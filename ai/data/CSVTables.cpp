@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/CSVTables.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 UNITCSV* _UnitCSV[2] = {};
 int32_t _UnitCSVCnt[2] = {};
@@ -49,35 +53,6 @@ struct CellPlace {
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- shared helpers
-
-void CopyText(char* dest, size_t size, const char* src) {
-  if (size == 0) return;
-  size_t n = src ? strnlen(src, size - 1) : 0;
-  if (n) std::memcpy(dest, src, n);
-  dest[n] = 0;
-}
-
-int32_t TextToInt(const char* text) {
-  long v = std::strtol(text ? text : "", nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-float TextToFloat(const char* text) { return std::strtof(text ? text : "", nullptr); }
-
-int32_t ClampToInt32(int64_t value) {
-  return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
-}
-
-int32_t FloatToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 FILE* OpenUnitDataFile(const char* fileName) {
   char path[512];

@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/GlobalSettings.h"
+#include "ai/data/SCNFileLoader.h"
+#include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 
 namespace {

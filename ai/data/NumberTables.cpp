@@ -2,6 +2,9 @@
 // integers with a header row of column keys, looked up by row and key.
 #include <cstring>
 
+#include "ai/core/CSVFileLoader.h"
+#include "ai/data/CSVTables.h"
+#include "ai/data/NumberTables.h"
 #include "ai/SarvathAI.h"
 
 CSVTABLE _ObjectAttribute;

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/CSVFileLoader.h"
 #include "ai/core/Geometry.h"
+#include "ai/core/InstallPaths.h"
+#include "ai/data/CSVTables.h"
+#include "ai/data/GlobalSettings.h"
+#include "ai/data/SCNFileLoader.h"
+#include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 TUserDefGroup UserDefGroup[MAXUSERDEFGROUP];
 int32_t GlobalScriptGroup = -1;

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/core/CSVFileLoader.h"
+#include "ai/data/SCNFileLoader.h"
+#include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 char ScnContextText[256];
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/Platform.h"
+#include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -81,7 +82,7 @@ void WriteTextLines(ChunkWriter& w, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void TGlobalSetForm::LoadText(std::istream& file, int textIndex, const std::string& section) {
+void LoadText(std::istream& file, int textIndex, const std::string& section) {
   TTextPair& text = ScenarioDocument.Language.Texts[static_cast<size_t>(textIndex)];
   text.German.clear();
   text.Allied.clear();
@@ -91,7 +92,7 @@ void TGlobalSetForm::LoadText(std::istream& file, int textIndex, const std::stri
   ReadTextSection(lines, current, section + "US]", text.Allied);
 }
 
-bool TFileIO::SaveLanguage(const std::string& fileName) {
+bool SaveLanguage(const std::string& fileName) {
   auto& doc = ScenarioDocument;
   ChunkWriter w;
   w.Header("ScenarioName");
@@ -112,13 +113,13 @@ bool TFileIO::SaveLanguage(const std::string& fileName) {
     plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
     return false;
   }
-  if (doc.Hooks.SaveMessageList) doc.Hooks.SaveMessageList(fileName);
+  if (doc.Services.SaveMessageList) doc.Services.SaveMessageList(fileName);
   ClearModifiedMarks();
   ShowCurrentLanguage();
   return true;
 }
 
-bool TFileIO::LoadLanguage(const std::string& fileName) {
+bool LoadLanguage(const std::string& fileName) {
   if (fileName == "-") return true;
   auto& doc = ScenarioDocument;
   std::ifstream in(plat::resolvePath(fileName), std::ios::binary);
@@ -127,6 +128,10 @@ bool TFileIO::LoadLanguage(const std::string& fileName) {
     plat::messageBox(message.c_str(), "TFileIO.LoadLanguage");
     return false;
   }
+  DocumentEventBatch batch;
+  // The texts and the scenario's name are replaced.
+  NotifyDocument(DocumentEvent::TextsChanged);
+  NotifyDocument(DocumentEvent::SettingsChanged);
   ShowCurrentLanguage();
   try {
     ChunkReader reader(in);
@@ -138,10 +143,10 @@ bool TFileIO::LoadLanguage(const std::string& fileName) {
   for (int t : LanguageFileOrder) {
     in.clear();
     in.seekg(0);
-    TGlobalSetForm::LoadText(in, t, TextSections[t]);
+    LoadText(in, t, TextSections[t]);
   }
   in.close();
-  if (doc.Hooks.LoadMessageList) doc.Hooks.LoadMessageList(fileName);
+  if (doc.Services.LoadMessageList) doc.Services.LoadMessageList(fileName);
   ClearModifiedMarks();
   return true;
 }

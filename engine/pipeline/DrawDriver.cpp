@@ -6,11 +6,8 @@
 #include "FaceDrawers.h"
 #include "PipelineAccess.h"
 #include "RenderList.h"
+#include "RenderServices.h"
 
-uint32_t displayModeFlags = 0;
-int32_t scenarioStarted = 0;
-FixVector viewLightVector = {0, -kFixOne, 0};
-uint8_t realismSettings[64] = {};
 char targetNameLabel[kLabelSize] = "Error";
 char targetTypeLabel[kLabelSize] = "Error";
 
@@ -28,28 +25,31 @@ void setBothLabels(const char* text) {
   setLabel(targetTypeLabel, text);
 }
 
-template <class Hook, class... Args>
-auto ask(const Hook& hook, auto fallback, Args... args) -> decltype(fallback) {
-  return hook ? static_cast<decltype(fallback)>(hook(args...)) : fallback;
+template <class Service, class... Args>
+auto ask(const Service& service, auto fallback, Args... args) -> decltype(fallback) {
+  return service ? static_cast<decltype(fallback)>(service(args...)) : fallback;
 }
 
 void drawTargetMarker() {
-  if (!renderNeighbours.drawPickedActorBox) return;
-  ScapeActor* target = ask(renderNeighbours.targetActor, static_cast<ScapeActor*>(nullptr));
+  const auto& drawBox = renderServices.markers.drawPickedActorBox;
+  if (!drawBox) return;
+  ScapeActor* target = renderFrame.targetActor;
   ActorPart* first = target ? target->parts.get() : nullptr;
-  if (first && static_cast<uint32_t>(first->frameNumber) == renderFrameNumber) {
-    renderNeighbours.drawPickedActorBox(&first->hitBox[8], 8);
-  } else if (ask(renderNeighbours.targetObjectIndex, int32_t{-1}) != -1) {
-    renderNeighbours.drawPickedActorBox(nullptr, 3);  // the target object's own record
+  if (first && static_cast<uint32_t>(first->frameNumber) == engineProcess.renderFrameNumber) {
+    drawBox(&first->hitBox[8], 8);
+  } else if (renderFrame.targetObjectIndex != -1) {
+    drawBox(nullptr, 3);  // the target object's own record
   }
 }
 
 void drawEditOverlays() {
-  if (renderNeighbours.drawEditSelection) renderNeighbours.drawEditSelection();
-  if ((displayModeFlags & 4) && renderNeighbours.drawEditGizmo) renderNeighbours.drawEditGizmo();
-  if ((displayModeFlags & 2) && renderNeighbours.drawEditBox) {
+  const MarkerServices& markers = renderServices.markers;
+  const uint32_t mode = engineProcess.displayModeFlags;
+  if (markers.drawEditSelection) markers.drawEditSelection();
+  if ((mode & 4) && markers.drawEditGizmo) markers.drawEditGizmo();
+  if ((mode & 2) && markers.drawEditBox) {
     const int32_t listed = std::min(actorPartList.count, kActorPartListSlots);
-    for (int32_t j = 0; j < listed; ++j) renderNeighbours.drawEditBox(&actorPartList.parts[j]->hitBox[8]);
+    for (int32_t j = 0; j < listed; ++j) markers.drawEditBox(&actorPartList.parts[j]->hitBox[8]);
   }
 }
 
@@ -67,55 +67,57 @@ void vxSetDrawClip(const ClipRect& clip) {
 }
 
 void vxDoDraw(Viewport* viewport, int) {
-  if (scenarioStarted) vxUpdateTargetLabels();
+  if (engineScenario.scenarioStarted) vxUpdateTargetLabels();
   Surface* surface = viewport->surface.get();
   if (!surface) return;
   g_targetWidth = viewport->width;
   g_targetHeight = viewport->height;
   vxSetFrameBuffer(surface, viewport->width, viewport->height);
-  if (ask(renderNeighbours.mapScreenOpen, false)) viewClipRect = {0, 0, vxScreenWidth(), vxScreenHeight() - 1};
+  if (renderFrame.mapScreenOpen) viewClipRect = {0, 0, vxScreenWidth(), vxScreenHeight() - 1};
   vxSetDrawClip(viewClipRect);
 
-  if (displayModeFlags & 1)
+  if (engineProcess.displayModeFlags & 1)
     vxDrawFaceListWire(viewport);
   else
     vxDrawFaceList(viewport);
 
   drawTargetMarker();
-  if (renderNeighbours.debugText) {
+  if (renderServices.view.debugText) {
     char text[32];
     std::snprintf(text, sizeof text, " WireCount : %d ", wireLineCount);
-    renderNeighbours.debugText(0, 400, text);
+    renderServices.view.debugText(0, 400, text);
   }
   drawEditOverlays();
 }
 
 void vxUpdateTargetLabels() {
   setBothLabels("Error");
-  if (realismSettings[43] == 0) {
+  const uint8_t* realism = engineScenario.realismSettings;
+  if (realism[43] == 0) {
     setBothLabels("");
     return;
   }
-  ScapeActor* target = ask(renderNeighbours.targetActor, static_cast<ScapeActor*>(nullptr));
+  ScapeActor* target = renderFrame.targetActor;
   if (!target) {
-    if (ask(renderNeighbours.targetObjectIndex, int32_t{-1}) != -1) setBothLabels("");
+    if (renderFrame.targetObjectIndex != -1) setBothLabels("");
     return;
   }
-  const int32_t unit = target->owner ? ask(renderNeighbours.unitOfActor, int32_t{-1}, target) : -1;
+  const LabelServices& labels = renderServices.labels;
+  const int32_t unit = target->owner ? ask(labels.unitOfActor, int32_t{-1}, target) : -1;
   if (unit < 0) {
     setBothLabels("");
     return;
   }
   int32_t kind = 0;
-  if (renderNeighbours.unitTypeKind) renderNeighbours.unitTypeKind(unit, &kind);
-  if (ask(renderNeighbours.playerKnowsUnit, false, unit) || realismSettings[6] != 0) {
-    setLabel(targetNameLabel, ask(renderNeighbours.unitLabel, static_cast<const char*>(nullptr), unit));
-    setLabel(targetTypeLabel, ask(renderNeighbours.unitTypeName, static_cast<const char*>(nullptr), unit));
+  if (labels.unitTypeKind) labels.unitTypeKind(unit, &kind);
+  if (ask(labels.playerKnowsUnit, false, unit) || realism[6] != 0) {
+    setLabel(targetNameLabel, ask(labels.unitLabel, static_cast<const char*>(nullptr), unit));
+    setLabel(targetTypeLabel, ask(labels.unitTypeName, static_cast<const char*>(nullptr), unit));
     return;
   }
   // A message id without text leaves the label empty.
   setLabel(targetNameLabel, "");
-  setLabel(targetTypeLabel, ask(renderNeighbours.messageText, static_cast<const char*>(nullptr), kTargetKindMessage + kind));
+  setLabel(targetTypeLabel, ask(labels.messageText, static_cast<const char*>(nullptr), kTargetKindMessage + kind));
 }
 
 int32_t vxFaceLightLevel(const FixVector* normal, uint32_t flags) {
@@ -124,8 +126,8 @@ int32_t vxFaceLightLevel(const FixVector* normal, uint32_t flags) {
     auto negate = [](Fixed v) { return static_cast<Fixed>(0u - static_cast<uint32_t>(v)); };
     n = {negate(n.x), negate(n.y), negate(n.z)};
   }
-  const Fixed d = vxFixAdd(vxFixAdd(vxFixMul(n.x, viewLightVector.x), vxFixMul(n.y, viewLightVector.y)),
-                           vxFixMul(n.z, viewLightVector.z));
+  const FixVector& light = renderFrame.viewLightVector;
+  const Fixed d = vxFixAdd(vxFixAdd(vxFixMul(n.x, light.x), vxFixMul(n.y, light.y)), vxFixMul(n.z, light.z));
   return std::clamp((d >> 12) + 16, 2, 30);
 }
 

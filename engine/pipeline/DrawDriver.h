@@ -11,14 +11,6 @@
 struct Viewport;
 struct ClipRect;
 
-// Display mode: bit 0 wireframe, bit 1 edit boxes of every listed part, bit 2 edit marker.
-extern uint32_t displayModeFlags;
-// The scenario is running (target labels are refreshed only then).
-extern int32_t scenarioStarted;
-// The view-space direction toward the light (16.16, unit length).
-extern FixVector viewLightVector;
-// Realism flags (byte 6: show unknown units' labels, byte 43: target labels on).
-extern uint8_t realismSettings[64];
 
 constexpr int kLabelSize = 64;
 extern char targetNameLabel[kLabelSize];

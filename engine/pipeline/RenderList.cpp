@@ -7,6 +7,7 @@
 #include "DrawDriver.h"
 #include "FaceDrawers.h"
 #include "PipelineAccess.h"
+#include "RenderServices.h"
 #include "engine/render/RasterTables.h"
 
 ActorPartList actorPartList = {};
@@ -72,7 +73,7 @@ void addSceneViewPart(int32_t* chainIndex, ActorPart* part) {
 // The edit model may carry a table of part indices after its last object's
 // vertex codes; it orders the parts of the scene view. Null when absent.
 const uint16_t* editPartOrder(int32_t listed) {
-  ScapeActor* edit = renderNeighbours.editActor ? renderNeighbours.editActor() : nullptr;
+  ScapeActor* edit = renderFrame.editActor;
   ModelImage* model = edit ? edit->model.get() : nullptr;
   if (!model || listed <= 1 || model->objectCount != static_cast<uint32_t>(listed)) return nullptr;
   const ModelObject& last = model->object(model->objectCount - 1);
@@ -87,7 +88,7 @@ const uint16_t* editPartOrder(int32_t listed) {
 void addSceneViewParts(int32_t* chainIndex) {
   const int32_t listed = std::min(actorPartList.count, kActorPartListSlots);
   const uint16_t* order = editPartOrder(listed);
-  ActorPart* editParts = order ? renderNeighbours.editActor()->parts.get() : nullptr;
+  ActorPart* editParts = order ? renderFrame.editActor->parts.get() : nullptr;
   for (int32_t j = 0; j < listed; ++j) {
     ActorPart* part = actorPartList.parts[j];
     if (order && editParts && order[j] < listed) part = &editParts[order[j]];
@@ -95,18 +96,17 @@ void addSceneViewParts(int32_t* chainIndex) {
   }
 }
 
-void addSprites(int32_t* chainIndex, const std::function<void(const SpriteVisitor&)>& source, bool countCells) {
-  if (!source) return;
-  source([chainIndex, countCells](const SpriteRef& sprite) {
-    if (countCells && sprite.cellFlag && sprite.position && renderNeighbours.countCellHit)
-      renderNeighbours.countCellHit(*sprite.position);
-    if (!sprite.screen || sprite.screen->depth < 0) return;
+void addSprites(int32_t* chainIndex, std::span<const SpriteRef> sprites, bool countCells) {
+  const auto& countCellHit = renderServices.sprites.countCellHit;
+  for (const SpriteRef& sprite : sprites) {
+    if (countCells && sprite.cellFlag && sprite.position && countCellHit) countCellHit(*sprite.position);
+    if (!sprite.screen || sprite.screen->depth < 0) continue;
     const uint32_t bucket =
         (static_cast<uint32_t>(plainDepth(sprite.screen->depth)) - static_cast<uint32_t>(sortDepthMin)) >> sortShift;
-    if (bucket >= static_cast<uint32_t>(sortBucketCount)) return;
+    if (bucket >= static_cast<uint32_t>(sortBucketCount)) continue;
     vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), static_cast<int32_t>(plat::arenaOffset(sprite.record)),
                       nullptr);
-  });
+  }
 }
 
 // Walks the list far to near; `visit` gets each entry's index.
@@ -171,11 +171,12 @@ int32_t vxMakeFace(Viewport* viewport, int mode) {
   while (sortShift < 31 && (span >> sortShift) > sortBucketCount) ++sortShift;
   sortDepthBase = static_cast<int32_t>(static_cast<uint32_t>(sortDepthMin) - kBehindBias);
 
-  const bool landscape = renderNeighbours.landscapeViewActive && renderNeighbours.landscapeViewActive();
+  const bool landscape = renderFrame.landscapeView;
   if (mode & 1) {
-    if (renderNeighbours.stampShadows) renderNeighbours.stampShadows();
+    const LandscapeServices& landscapeStages = renderServices.landscape;
+    if (landscapeStages.stampShadows) landscapeStages.stampShadows();
     if (landscape) vxAddSkyFaces(&n);
-    if (renderNeighbours.makeMapFaces) renderNeighbours.makeMapFaces(&n);
+    if (landscapeStages.makeMapFaces) landscapeStages.makeMapFaces(&n);
   }
   if (!landscape) addSceneViewParts(&n);
   sortListEnd = n;
@@ -207,7 +208,7 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
 }
 
 void vxAddSkyFaces(int32_t* chainIndex) {
-  ActorPart* sky = renderNeighbours.skyPart ? renderNeighbours.skyPart() : nullptr;
+  ActorPart* sky = renderFrame.skyPart;
   if (!sky || !sortList || sortBucketCount <= 0) return;
   const int32_t last = sortBucketCount - 1;
   const ModelLod* lod = vxDrawnLod(sky);
@@ -227,17 +228,17 @@ void vxAddSkyFaces(int32_t* chainIndex) {
   }
 }
 
-void vxAddParticleSprites(int32_t* chainIndex) { addSprites(chainIndex, renderNeighbours.forEachParticle, true); }
+void vxAddParticleSprites(int32_t* chainIndex) { addSprites(chainIndex, renderFrame.particles, true); }
 
-void vxAddEffectSprites(int32_t* chainIndex) { addSprites(chainIndex, renderNeighbours.forEachDrop, false); }
+void vxAddEffectSprites(int32_t* chainIndex) { addSprites(chainIndex, renderFrame.drops, false); }
 
 void vxDrawFaceList(Viewport*) {
   walkList([](int32_t index) {
     const SortEntry& entry = sortList[index];
     ActorPart* part = entry.part.get();
     if (!part) {
-      if (renderNeighbours.drawParticleSprite)
-        renderNeighbours.drawParticleSprite(plat::arenaPointer(static_cast<uint32_t>(entry.item)));
+      if (renderServices.sprites.drawParticleSprite)
+        renderServices.sprites.drawParticleSprite(plat::arenaPointer(static_cast<uint32_t>(entry.item)));
       return;
     }
     if (cockpitClipPending && (entry.item & kClipMark)) {

@@ -5,12 +5,13 @@
 #include "FaceDrawers.h"
 #include "PipelineAccess.h"
 #include "RenderList.h"
+#include "RenderServices.h"
 
 ScreenRect screenRect = {0, 0, 639, 479};
 int32_t projCentreX = 0, projScale = 0, projCentreY = 0;
 int32_t depthMax = 0, depthMin = kDepthMinStart;
 FixMatrix cameraMatrix = {}, eyeMatrix = {}, frameViewMatrix = {}, frameWorldMatrix = {};
-RenderNeighbours renderNeighbours;
+RenderFrame renderFrame;
 
 namespace {
 
@@ -85,7 +86,7 @@ void rebuildHitBoxes(ActorPart* part, const FixMatrix* view, const FixMatrix* wo
 
 void transformPart(ActorPart* part, const FixMatrix* view, const FixMatrix* world, bool noList, int depth) {
   if (!noList) vxAddActorPart(part);
-  part->frameNumber = static_cast<int32_t>(renderFrameNumber);
+  part->frameNumber = static_cast<int32_t>(engineProcess.renderFrameNumber);
   FixMatrix combined, local;
   vxMatrixMul(&combined, view, &part->local);
   vxMatrixMul(&local, world, &part->local);
@@ -126,7 +127,7 @@ void transformPart(ActorPart* part, const FixMatrix* view, const FixMatrix* worl
 
 void transformNearPart(ActorPart* part, const FixMatrix* view, const FixMatrix* world, int depth) {
   vxAddActorPart(part);
-  part->frameNumber = static_cast<int32_t>(renderFrameNumber);
+  part->frameNumber = static_cast<int32_t>(engineProcess.renderFrameNumber);
   FixMatrix combined, local;
   vxMatrixMul(&combined, view, &part->local);
   vxMatrixMul(&local, world, &part->local);
@@ -184,14 +185,10 @@ constexpr bool cockpitInViewSpace(int viewType) {
   return false;
 }
 
-bool landscapeViewActive() {
-  return renderNeighbours.landscapeViewActive && renderNeighbours.landscapeViewActive();
-}
-
 void projectEditMarkerFor(const FixMatrix& view, Scene* scene) {
-  if (!renderNeighbours.editMarker) return;
+  if (!renderFrame.editMarker.points) return;
   FixMatrix matrix;
-  ScapeActor* edit = renderNeighbours.editActor ? renderNeighbours.editActor() : nullptr;
+  ScapeActor* edit = renderFrame.editActor;
   if (edit) {
     FixMatrix place;
     vxMatrixTranslation(&place, edit->position[0], edit->position[1], edit->position[2]);
@@ -219,13 +216,13 @@ void transformSceneActors(Scene* scene, const FixMatrix& view) {
 }
 
 void transformCockpit(const FixMatrix& view, const FixMatrix& world) {
-  ScapeActor* cockpit = renderNeighbours.cockpitActor ? renderNeighbours.cockpitActor() : nullptr;
+  ScapeActor* cockpit = renderFrame.cockpitActor;
   if (!cockpit || cockpit->hidden != 0 || !cockpit->parts) {
     viewClipRect = {0, 0, vxScreenWidth(), vxScreenHeight()};
     return;
   }
   if (cockpit->model) vxAddModelTextureRegion(cockpit->model.get());
-  const int viewType = renderNeighbours.viewType ? renderNeighbours.viewType() : 0;
+  const int viewType = renderFrame.viewType;
   if (cockpitInViewSpace(viewType)) {
     FixMatrix identity;
     vxMatrixIdentity(&identity);
@@ -233,7 +230,7 @@ void transformCockpit(const FixMatrix& view, const FixMatrix& world) {
   } else {
     vxTransformNearPart(&cockpit->parts.get()[0], &view, &world);
   }
-  if (renderNeighbours.cockpitViewClip) renderNeighbours.cockpitViewClip();
+  if (renderServices.view.cockpitViewClip) renderServices.view.cockpitViewClip();
 }
 
 }  // namespace
@@ -263,9 +260,9 @@ void vxTransform(Viewport* viewport, int mode) {
   cameraMatrix = view;
   vxMatrixIdentity(&world);
 
-  const bool landscape = landscapeViewActive();
+  const bool landscape = renderFrame.landscapeView;
   if (landscape) {
-    const FixMatrix* viewer = renderNeighbours.viewerMatrix ? renderNeighbours.viewerMatrix() : nullptr;
+    const FixMatrix* viewer = renderFrame.viewerMatrix;
     if (viewer) {
       FixMatrix eye;
       vxMatrixMul(&eye, &view, viewer);
@@ -292,14 +289,15 @@ void vxTransform(Viewport* viewport, int mode) {
   if (mode & 1) {
     frameWorldMatrix = world;
     frameViewMatrix = view;
-    if (renderNeighbours.makeMapVertices) {
+    const LandscapeServices& landscapeStages = renderServices.landscape;
+    if (landscapeStages.makeMapVertices) {
       vxProfileBegin(&renderProfiler, 9);
-      renderNeighbours.makeMapVertices(&view, &world);
+      landscapeStages.makeMapVertices(&view, &world);
       vxProfileEnd(&renderProfiler, 9);
     }
-    if (renderNeighbours.updateViewGrid) {
+    if (landscapeStages.updateViewGrid) {
       vxProfileBegin(&renderProfiler, 11);
-      renderNeighbours.updateViewGrid(&view);
+      landscapeStages.updateViewGrid(&view);
       vxProfileEnd(&renderProfiler, 11);
     }
   }
@@ -354,20 +352,18 @@ void vxProjectPointSet(const FixMatrix* matrix, const PointSet& set, ProjectionR
 }
 
 void vxProjectSkyVertices(const FixMatrix* view) {
-  if (renderNeighbours.skyVertices) vxProjectPointSet(view, renderNeighbours.skyVertices(), ProjectionRule::Sky);
+  vxProjectPointSet(view, renderFrame.skyVertices, ProjectionRule::Sky);
 }
 
 void vxProjectParticles(const FixMatrix* view) {
-  if (!renderNeighbours.forEachParticle) return;
-  renderNeighbours.forEachParticle([view](const SpriteRef& sprite) {
-    if (!sprite.position || !sprite.screen) return;
+  for (const SpriteRef& sprite : renderFrame.particles) {
+    if (!sprite.position || !sprite.screen) continue;
     vxProjectPointSet(view, PointSet{sprite.position, sprite.screen, 1}, ProjectionRule::Part);
-  });
+  }
 }
 
 void vxProjectEditMarker(const FixMatrix* matrix) {
-  if (!renderNeighbours.editMarker) return;
-  vxProjectPointSet(matrix, renderNeighbours.editMarker(), ProjectionRule::EditMarker);
+  vxProjectPointSet(matrix, renderFrame.editMarker, ProjectionRule::EditMarker);
 }
 
 void vxBoxCornersWorld(ActorPart* part, const FixMatrix* matrix) {

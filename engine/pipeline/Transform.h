@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/render/FixedMath.h"
-#include "RenderNeighbours.h"
+#include "RenderFrame.h"
 
 struct ActorPart;
 struct Viewport;

@@ -7,3 +7,5 @@
 #include "RenderList.h"
 #include "FaceDrawers.h"
 #include "DrawDriver.h"
+#include "RenderFrame.h"
+#include "RenderServices.h"

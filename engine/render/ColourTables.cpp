@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/Platform.h"
-#include "RenderMemory.h"
+#include "engine/core/MemoryBanks.h"
 #include "Surface.h"
 
 ColourFormat colourFormat = {31, 31, 31, 3, 3, 3, 10, 5, 0};
@@ -92,14 +92,14 @@ uint32_t vxUnpackChannel(uint32_t screen, int channel) {
 
 ShadeSelector* vxAllocShadePalettes(int32_t count) {
   count = std::clamp(count, 1, kMaxPalettes);
-  void* block = vxRenderAlloc(size_t(count) * kShadePaletteBytes + kShadeAlignment, ID_WINSYSPALETTE);
-  auto* table = static_cast<ShadeSelector*>(vxRenderAlloc(size_t(count) * sizeof(ShadeSelector), ID_WINSYSPALETTE));
-  auto* classes = static_cast<uint8_t*>(vxRenderAlloc(size_t(count) * 256, ID_WINSYSPALETTE));
+  void* block = vxAlloc(size_t(count) * kShadePaletteBytes + kShadeAlignment, ID_WINSYSPALETTE);
+  auto* table = static_cast<ShadeSelector*>(vxAlloc(size_t(count) * sizeof(ShadeSelector), ID_WINSYSPALETTE));
+  auto* classes = static_cast<uint8_t*>(vxAlloc(size_t(count) * 256, ID_WINSYSPALETTE));
   if (!block || !table || !classes) {
     // Out of memory: the tables in use stay as they are.
-    vxRenderFree(block);
-    vxRenderFree(table);
-    vxRenderFree(classes);
+    vxFree(block);
+    vxFree(table);
+    vxFree(classes);
     return ShadePaletteTable;
   }
   auto* first = reinterpret_cast<uint32_t*>(alignAfter(block, kShadeAlignment));
@@ -109,9 +109,9 @@ ShadeSelector* vxAllocShadePalettes(int32_t count) {
 
   if (shadePalettes) std::memcpy(first, shadePalettes, kShadePaletteBytes);
   if (colourClassBytes) std::memcpy(classes, colourClassBytes, 256);
-  vxRenderFree(shadeBlock);
-  vxRenderFree(colourClassBytes);
-  vxRenderFree(ShadePaletteTable);
+  vxFree(shadeBlock);
+  vxFree(colourClassBytes);
+  vxFree(ShadePaletteTable);
 
   shadeBlock = block;
   shadePalettes = first;
@@ -162,12 +162,12 @@ bool vxSendTexturePalette(int32_t palette, const int32_t* colours, const uint8_t
 }
 
 void vxBuildFogPalette() {
-  vxRenderFree(fogBlock);
+  vxFree(fogBlock);
   fogBlock = nullptr;
   FogPalette = nullptr;
   fogPaletteBase = 0;
   if (!shadePalettes) return;
-  fogBlock = vxRenderAlloc(kFogBlockBytes, ID_GENERALHEAP);
+  fogBlock = vxAlloc(kFogBlockBytes, ID_WINSYSPALETTE);
   if (!fogBlock) return;
   FogPalette = reinterpret_cast<uint32_t*>(alignAfter(fogBlock, kFogAlignment));
   fogPaletteBase = plat::arenaOffset(FogPalette) / 4;
@@ -246,8 +246,8 @@ const uint32_t* vxShadeRow(ShadeSelector selector) {
 const uint32_t* vxShadePalette(uint32_t palette) { return vxShadeRow(vxShadeSelector(palette, 0)); }
 
 bool vxBuildBlendTables() {
-  if (!blendSplitTable) blendSplitTable = static_cast<uint16_t*>(vxRenderAlloc(65536 * 2, ID_GENERALHEAP));
-  if (!blendScaleTable) blendScaleTable = static_cast<uint16_t*>(vxRenderAlloc(65536 * 2, ID_GENERALHEAP));
+  if (!blendSplitTable) blendSplitTable = static_cast<uint16_t*>(vxAlloc(65536 * 2, ID_PARTICLESHADINGTAB));
+  if (!blendScaleTable) blendScaleTable = static_cast<uint16_t*>(vxAlloc(65536 * 2, ID_PARTICLESHADINGTAB));
   if (!blendSplitTable || !blendScaleTable) {
     vxFreeBlendTables();
     return false;
@@ -271,8 +271,8 @@ bool vxBuildBlendTables() {
 }
 
 void vxFreeBlendTables() {
-  vxRenderFree(blendSplitTable);
-  vxRenderFree(blendScaleTable);
+  vxFree(blendSplitTable);
+  vxFree(blendScaleTable);
   blendSplitTable = nullptr;
   blendScaleTable = nullptr;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "RenderMemory.h"
+#include "engine/core/MemoryBanks.h"
 
 int32_t* vxSineTable = nullptr;
 int32_t* vxSqrtTable = nullptr;
@@ -43,12 +43,12 @@ Fixed sum3(Fixed a, Fixed b, Fixed c) { return vxFixAdd(vxFixAdd(a, b), c); }
 int vxInitTrigTables() {
   // A second start-up rebuilds the tables instead of leaking the first ones.
   vxFreeTrigTables();
-  vxRenderFree(vxSqrtTable);
+  vxFree(vxSqrtTable);
   vxSqrtTable = nullptr;
-  vxSineTable = static_cast<int32_t*>(vxRenderAlloc(kSineEntries * sizeof(int32_t), ID_SINTAB));
+  vxSineTable = static_cast<int32_t*>(vxAlloc(kSineEntries * sizeof(int32_t), ID_SINTAB));
   if (!vxSineTable) return 1;
   fillSineTable(vxSineTable);
-  vxSqrtTable = static_cast<int32_t*>(vxRenderAlloc(kSqrtEntries * sizeof(int32_t), ID_GENERALHEAP));
+  vxSqrtTable = static_cast<int32_t*>(vxAlloc(kSqrtEntries * sizeof(int32_t), ID_SINTAB));
   if (!vxSqrtTable) return 1;
   fillSqrtTable(vxSqrtTable);
   return 0;
@@ -56,7 +56,7 @@ int vxInitTrigTables() {
 
 int vxFreeTrigTables() {
   if (vxSineTable) {
-    vxRenderFree(vxSineTable);
+    vxFree(vxSineTable);
     vxSineTable = nullptr;
   }
   return 0;

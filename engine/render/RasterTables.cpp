@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "RenderMemory.h"
+#include "engine/core/MemoryBanks.h"
 
 FrameBuffer vxFrameBuffer = {};
 uint8_t* face1Tab = nullptr;
@@ -50,9 +50,9 @@ int coordinate(float value) {
   return static_cast<int>(shifted);
 }
 
-uint8_t* buildTextureLineTable(int set, int bank) {
+uint8_t* buildTextureLineTable(int set, MemoryBank bank) {
   const int points = vxBorderPointCount(set);
-  auto* table = static_cast<uint8_t*>(vxRenderAlloc(size_t(points) * kTextureLineRowBytes, bank));
+  auto* table = static_cast<uint8_t*>(vxAlloc(size_t(points) * kTextureLineRowBytes, bank));
   if (!table) return nullptr;
   std::memset(table, 0, size_t(points) * kTextureLineRowBytes);
   for (int i = 0; i < points; ++i)
@@ -61,7 +61,7 @@ uint8_t* buildTextureLineTable(int set, int bank) {
 }
 
 void freeAndClear(void* block) {
-  if (block) vxRenderFree(block);
+  if (block) vxFree(block);
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void vxBuildTextureLine(int set, int i, int j, uint8_t* out) {
 int vxInitRasterTables(int32_t sortEntries) {
   vxFreeRasterTables();
   sortEntries = std::max(sortEntries, 0);
-  sortList = static_cast<SortEntry*>(vxRenderAlloc(size_t(sortEntries) * kSortEntryBytes, ID_SORTLIST));
+  sortList = static_cast<SortEntry*>(vxAlloc(size_t(sortEntries) * kSortEntryBytes, ID_SORTLIST));
   sortBucketCount = sortEntries / 2;
   sortListWords = sortEntries * 3;
   face1Tab = buildTextureLineTable(kBorderSetFace1, ID_FACE1TAB);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ColourTables.h"
-#include "RenderMemory.h"
+#include "engine/core/MemoryBanks.h"
 
 int32_t pixelMode = kPixelMode16;
 int32_t bytesPerPixel = 2;
@@ -55,7 +55,7 @@ int vxInitSurfaceMode() {
   pixelMode = kDefaultMode;
   bytesPerPixel = bytesPerPixelOfMode(kDefaultMode);
   if (!systemPalette) {
-    systemPalette = static_cast<ColourList*>(vxRenderAlloc(sizeof(ColourList), ID_SYSTEMPAL));
+    systemPalette = static_cast<ColourList*>(vxAlloc(sizeof(ColourList), ID_SYSTEMPAL));
     if (systemPalette) {
       std::memset(systemPalette, 0, sizeof(ColourList));
       systemPalette->count = 256;
@@ -110,14 +110,14 @@ Surface* vxCreateSurface(int32_t width, int32_t height, int32_t kind) {
   const int32_t pixelBytes = kind == kSurfaceMask ? 1 : bytesPerPixel;
   const int64_t bytes = int64_t(width) * height * pixelBytes;
   if (bytes > kMaxSurfaceBytes) return nullptr;
-  auto* s = static_cast<Surface*>(vxRenderAlloc(static_cast<size_t>(bytes) + sizeof(Surface),
-                                                kind == kSurfaceMask ? ID_CREATEIMAGEMASK : ID_CREATEIMAGESYS));
+  auto* s = static_cast<Surface*>(vxAlloc(static_cast<size_t>(bytes) + sizeof(Surface),
+                                          kind == kSurfaceMask ? ID_CREATEIMAGEMASK : ID_CREATEIMAGESYS));
   if (!s) return nullptr;
   *s = Surface{width, width * pixelBytes, height, kind};
   return s;
 }
 
-void vxFreeSurface(Surface* surface) { vxRenderFree(surface); }
+void vxFreeSurface(Surface* surface) { vxFree(surface); }
 
 void vxFillSurface(Surface* surface, uint32_t colour) {
   if (!surface) return;

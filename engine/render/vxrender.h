@@ -3,9 +3,9 @@
 // The 3-D pipeline above scape has its own header, engine/pipeline/vxpipeline.h.
 #pragma once
 
+#include "engine/core/vxcore.h"
 #include "ColourTables.h"
 #include "FixedMath.h"
-#include "RenderMemory.h"
 #include "Surface.h"
 #include "RasterTables.h"
 #include "SpanKernels.h"

@@ -2,12 +2,12 @@
 // its copy to the screen, the three-stage render driver and the PCX writer.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "vxscape.h"
 
 ClipRect viewClipRect = {0, 0, 640, 480};
-uint32_t renderFrameNumber = 1000;
 
 namespace {
 
@@ -28,7 +28,8 @@ bool pictureFits(const Surface* picture, const Surface* surface) {
 void vxSetRenderStages(const RenderStages& stages) { g_stages = stages; }
 
 Viewport* vxCreateViewport(int32_t id, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return nullptr;
+  // The surface carries two spare rows below the view.
+  if (width <= 0 || height <= 0 || height > std::numeric_limits<int32_t>::max() - 2) return nullptr;
   auto* viewport = static_cast<Viewport*>(vxAlloc(sizeof(Viewport), ID_VIEWPORT));
   if (!viewport) return nullptr;
   Surface* surface = vxCreateSurface(width, height + 2, kSurfacePixels);
@@ -87,7 +88,7 @@ void vxClearViewportPart(Viewport* viewport, int32_t whole) {
     vxFillSurface(surface, viewport->clearColour);
     return;
   }
-  const int32_t top = std::max(0, 470 - messageWindowHeight), bottom = viewport->height - 1;
+  const int32_t top = std::max(0, 470 - engineProcess.messageWindowHeight), bottom = viewport->height - 1;
   if (top > bottom || viewport->width <= 0) return;  // the band lies below the view
   vxFillRect(surface, 0, top, viewport->width - 1, bottom, viewport->clearColour);
 }
@@ -101,7 +102,7 @@ Surface* vxViewportSurface(Viewport* viewport) { return viewport->surface.get();
 
 void vxRenderViewport(Viewport* viewport) {
   vxProfileBegin(&renderProfiler, kTransform);
-  ++renderFrameNumber;
+  vxStepRenderFrame();
   runStage(g_stages.transform, viewport, 3);
   vxProfileEnd(&renderProfiler, kTransform);
 
@@ -115,7 +116,7 @@ void vxRenderViewport(Viewport* viewport) {
 }
 
 void vxRenderViewportPlain(Viewport* viewport) {
-  ++renderFrameNumber;
+  vxStepRenderFrame();
   runStage(g_stages.transform, viewport, 3);
   runStage(g_stages.makeFace, viewport, 3);
   runStage(g_stages.doDraw, viewport, 0);

@@ -13,44 +13,6 @@
 #include "platform/Platform.h"
 #include "engine/render/vxrender.h"
 
-// ================================================================ services
-// Memory banks only label blocks. Numbers the engine documents are kept.
-enum ScapeBank : int {
-  ID_SCENE = 1,
-  ID_SCENEACTORLIST = 2,
-  ID_ACTORMAINVERTEX = 3,
-  ID_ACTORMAINPART = 4,
-  ID_LOADMESHOBJ = 5,
-  ID_ACTORLOCALDATA = 6,
-  ID_TEXTUREANIM = 7,
-  ID_VIEWPORT = 36,  // texture memory uses ID_LOADIMAGE (11) of the renderer's banks
-};
-
-// Block allocation for everything the engine's records point to (the record
-// arena). Null when exhausted (logged).
-void* vxAlloc(size_t size, int bank);
-void vxFree(void* block);
-// A block whose start is a multiple of 256 and whose arena offset keeps bit 31
-// clear: model images, texture memory and animation frames, whose addresses
-// become texture words. Freed only with vxFreePages256.
-void* vxAllocPages256(size_t size, int bank);
-void vxFreePages256(void* block);
-
-// One level-1 entry in the shared log; the text is never used as a format.
-void vxAddToLog(const char* tag, const char* text);
-using ScapeLogObserver = std::function<void(const char* tag, const char* text)>;
-void vxSetLogObserver(ScapeLogObserver observer);  // tests watch the log through it
-
-struct vxProfiler {
-  static constexpr int kSections = 16;
-  uint32_t start[kSections] = {};
-  uint32_t total[kSections] = {};
-  uint32_t calls[kSections] = {};
-};
-extern vxProfiler renderProfiler;
-void vxProfileBegin(vxProfiler* profiler, int section);
-void vxProfileEnd(vxProfiler* profiler, int section);
-
 // ================================================================ .vxf model images
 
 struct Face {
@@ -457,8 +419,6 @@ struct ClipRect {
   int32_t left, top, right, bottom;
 };
 extern ClipRect viewClipRect;
-extern uint32_t renderFrameNumber;  // starts at 1000; one step per render
-extern int32_t messageWindowHeight;  // the in-game message window (46..174)
 
 // The three stages of a render belong to the 3-D pipeline, which installs them.
 struct RenderStages {

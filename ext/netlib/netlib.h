@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#define NETLIB_API extern "C" __attribute__((visibility("default")))
+#include "platform/Export.h"
 
 constexpr int NET_MAX_PLAYERS = 32;
 
@@ -36,22 +36,22 @@ struct NetRing {
 };
 
 // 1 when a session was opened; 0 when there is no network.
-NETLIB_API int _InitDPBR(int a, int b);
-NETLIB_API int _DestroyDPBR();
-NETLIB_API int _ReInitConnection(NetRing* receive, NetRing* send, int flag);
-NETLIB_API int _EnumSession();
-NETLIB_API int _DPSend();
-NETLIB_API int _GetMessageQueue(int* a, int* b, int* c, int* d);
-NETLIB_API int _RemovePlayer(int playerId);
-NETLIB_API void* _Netmalloc(int size);
-NETLIB_API void _Netfree(void* block);
-NETLIB_API int _AIReady();
-NETLIB_API int _AIServerReady();
-NETLIB_API int _SessionNoMorePlayer(int flag);
+extern "C" BR_EXPORT int _InitDPBR(int a, int b);
+extern "C" BR_EXPORT int _DestroyDPBR();
+extern "C" BR_EXPORT int _ReInitConnection(NetRing* receive, NetRing* send, int flag);
+extern "C" BR_EXPORT int _EnumSession();
+extern "C" BR_EXPORT int _DPSend();
+extern "C" BR_EXPORT int _GetMessageQueue(int* a, int* b, int* c, int* d);
+extern "C" BR_EXPORT int _RemovePlayer(int playerId);
+extern "C" BR_EXPORT void* _Netmalloc(int size);
+extern "C" BR_EXPORT void _Netfree(void* block);
+extern "C" BR_EXPORT int _AIReady();
+extern "C" BR_EXPORT int _AIServerReady();
+extern "C" BR_EXPORT int _SessionNoMorePlayer(int flag);
 
-NETLIB_API pthread_mutex_t gCriticalSection;
-NETLIB_API NetPlayerInfo arrPlayerInfo[NET_MAX_PLAYERS];
-NETLIB_API int arrPlayerMyIndex;
-NETLIB_API int bAllPlayerJoined;
-NETLIB_API int bIsHost;
-NETLIB_API int bDoStartGame;
+extern "C" BR_EXPORT pthread_mutex_t gCriticalSection;
+extern "C" BR_EXPORT NetPlayerInfo arrPlayerInfo[NET_MAX_PLAYERS];
+extern "C" BR_EXPORT int arrPlayerMyIndex;
+extern "C" BR_EXPORT int bAllPlayerJoined;
+extern "C" BR_EXPORT int bIsHost;
+extern "C" BR_EXPORT int bDoStartGame;

@@ -2,13 +2,13 @@
 // name and the harness's entry. Headless: it keeps no window.
 #pragma once
 
-#define TRIALAI_API extern "C" __attribute__((visibility("default")))
+#include "platform/Export.h"
 
-TRIALAI_API int InitSarvathAIInterface(int x, int y, int width, int height);
-TRIALAI_API int AIInterfaceLoop();
-TRIALAI_API int ShutDownAIInterface();
-// The harness's entry: a debug session over the window rectangle; error
-// output goes to folder. Returns 1.
-TRIALAI_API int TrialAI(int x, int y, int width, int height, const char* folder);
+extern "C" BR_EXPORT int InitSarvathAIInterface(int x, int y, int width, int height);
+extern "C" BR_EXPORT int AIInterfaceLoop();
+extern "C" BR_EXPORT int ShutDownAIInterface();
+// The harness's entry: a debug session over the window rectangle; it creates
+// the error folder and appends a line to TrialAI.txt there. Returns 1.
+extern "C" BR_EXPORT int TrialAI(int x, int y, int width, int height, const char* folder);
 // Calls of each entry since load (tests).
-TRIALAI_API int TrialAICallCount(const char* entry);
+extern "C" BR_EXPORT int TrialAICallCount(const char* entry);

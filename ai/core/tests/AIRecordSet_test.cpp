@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/AITestEnv.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/CSVFileLoader.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/AITestEnv.h"
 

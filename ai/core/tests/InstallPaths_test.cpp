@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/AITestEnv.h"
 

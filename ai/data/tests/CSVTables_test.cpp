@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "ai/core/coMyGlobals.h"
+#include "ai/data/CSVTables.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/DemoDataEnv.h"
 

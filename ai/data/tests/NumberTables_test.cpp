@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ai/data/NumberTables.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/DemoDataEnv.h"
 

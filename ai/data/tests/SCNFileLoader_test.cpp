@@ -4,7 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "ai/core/coMyGlobals.h"
 #include "ai/core/Geometry.h"
+#include "ai/data/CSVTables.h"
+#include "ai/data/NumberTables.h"
+#include "ai/data/SCNFileLoader.h"
+#include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/DemoDataEnv.h"
 

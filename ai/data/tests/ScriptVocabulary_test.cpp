@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/AITestEnv.h"
 

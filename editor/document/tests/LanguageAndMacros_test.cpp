@@ -15,7 +15,7 @@ TEST_F(LanguageTest, EmptyMemosWriteEachHeaderStraightBeforeItsEnd) {
   L().TextsModified = true;
   L().CurrentLanguage = 1;
   std::string file = Path("ScenGerman.txt");
-  ASSERT_TRUE(TFileIO::SaveLanguage(file));
+  ASSERT_TRUE(SaveLanguage(file));
   std::string expected = "[Chunk:ScenarioName]\r\n  Name:Caen\r\n[ChunkEnd]\r\n\r\n";
   for (const char* prefix : {"[Chunk:GoalsText", "[Chunk:BriefingText", "[Chunk:AidText",
                              "[Chunk:SuccessText", "[Chunk:FailuresText", "[Chunk:SCNDescription"})
@@ -31,13 +31,13 @@ TEST_F(LanguageTest, TextsRoundTripThroughTheFile) {
   L().Texts[GoalsText] = {{"Take the town.", "", "  Hold it."}, {"Stop them."}};
   L().Texts[SCNDescription] = {{"Last text"}, {"a", "b"}};
   std::string file = Path("ScenEnglish.txt");
-  ASSERT_TRUE(TFileIO::SaveLanguage(file));
+  ASSERT_TRUE(SaveLanguage(file));
 
   ResetDocument();
   L().LanguageFileName = file;
   L().CurrentLanguage = 0;
   L().TextsModified = true;
-  ASSERT_TRUE(TFileIO::LoadLanguage(file));
+  ASSERT_TRUE(LoadLanguage(file));
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_EQ(ScenarioDocument.Settings.ScenarioName, "Villers-Bocage \xE9t\xE9");
   EXPECT_EQ(L().Texts[GoalsText].German, (std::vector<std::string>{"Take the town.", "", "  Hold it."}));
@@ -49,10 +49,10 @@ TEST_F(LanguageTest, TextsRoundTripThroughTheFile) {
 }
 
 TEST_F(LanguageTest, LoadingOddFiles) {
-  EXPECT_TRUE(TFileIO::LoadLanguage("-"));
+  EXPECT_TRUE(LoadLanguage("-"));
   EXPECT_TRUE(boxes.empty());
 
-  EXPECT_FALSE(TFileIO::LoadLanguage(Path("missing.txt")));
+  EXPECT_FALSE(LoadLanguage(Path("missing.txt")));
   EXPECT_TRUE(SawBox("Can\xB4t open " + Path("missing.txt") + " for reading", "TFileIO.LoadLanguage"));
 
   // The first chunk is not ScenarioName: the name comes from its Name line, or is empty.
@@ -64,7 +64,7 @@ TEST_F(LanguageTest, LoadingOddFiles) {
       "[Chunk:GoalsTextUS]", "Goal", "[ChunkEnd]",
       "[Chunk:BriefingTextGerman] ", "[ChunkEnd]",
       "[Chunk:SCNDescriptionGerman]", "one", "two"});
-  TFileIO::LoadLanguage(odd);
+  LoadLanguage(odd);
   EXPECT_EQ(ScenarioDocument.Settings.ScenarioName, "From the first chunk");
   EXPECT_EQ(L().Texts[GoalsText].German, (std::vector<std::string>{"Ziel"}));
   EXPECT_EQ(L().Texts[GoalsText].Allied, (std::vector<std::string>{"Goal"}));
@@ -75,20 +75,20 @@ TEST_F(LanguageTest, LoadingOddFiles) {
       << "the last line of a text without end mark is lost";
 
   std::string nameless = WriteLines("nameless.txt", {"[Chunk:Other]", "  Title:x", "[ChunkEnd]"});
-  TFileIO::LoadLanguage(nameless);
+  LoadLanguage(nameless);
   EXPECT_EQ(ScenarioDocument.Settings.ScenarioName, "");
 }
 
 TEST_F(LanguageTest, EndMarkOnTheLastLineEndsTheText) {
   std::string text = "[Chunk:AidTextGerman]\r\nHilfe\r\n[ChunkEnd]\r\n[Chunk:AidTextUS]\r\nHelp\r\n[ChunkEnd]";
   std::istringstream in(text);
-  TGlobalSetForm::LoadText(in, AidText, "[Chunk:AidText");
+  LoadText(in, AidText, "[Chunk:AidText");
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(L().Texts[AidText].Allied, (std::vector<std::string>{"Help"}));
 }
 
 TEST_F(LanguageTest, SaveReportsAFileItCannotWrite) {
-  EXPECT_FALSE(TFileIO::SaveLanguage(Path("no/folder/x.txt")));
+  EXPECT_FALSE(SaveLanguage(Path("no/folder/x.txt")));
   EXPECT_TRUE(SawBox("Can\xB4t open " + Path("no/folder/x.txt") + " for writing", "TFileIO.SaveLanguage"));
 }
 
@@ -110,7 +110,7 @@ TEST_F(MacroSetTest, DataFileFillsOnlyTheMacroSlots) {
       "[Chunk:BehaviourSetNew(130)]", "  Name:Flank", "  Row2:1;2;3;", "  Row5:9;7;2;", "[ChunkEnd]",
       "[Chunk:BehaviourSetNew(140)]", "  Name:Extra", "[ChunkEnd]",
       "[Chunk:BehaviourSetNew(300)]", "  Name:Outside", "[ChunkEnd]"});
-  TFileIO::LoadMacroBehaviourSets(file);
+  LoadMacroBehaviourSets(file);
   EXPECT_STREQ(sets[5].Name, "---");
   EXPECT_EQ(sets[5].RowValues[0][0], 0);
   EXPECT_EQ(ScenarioDocument.Nodes[1].X, 0);
@@ -132,7 +132,7 @@ TEST_F(MacroSetTest, WithoutTheDataFileTheNamesStay) {
 }
 
 TEST_F(MacroSetTest, TheDemoDataFileHoldsTwelveSets) {
-  SetUpMacroBehaviourSets(BR_DATA_TARGET);
+  SetUpMacroBehaviourSets((testsupport::demoDataDir() / "target").string());
   EXPECT_TRUE(boxes.empty());
   int named = 0;
   for (int i = 128; i < 140; ++i) {

@@ -3,7 +3,7 @@
 namespace {
 
 TEST(FaceLight, LevelFollowsTheAngleToTheLight) {
-  viewLightVector = {0, -kFixOne, 0};
+  renderFrame.viewLightVector = {0, -kFixOne, 0};
   struct Case {
     const char* what;
     FixVector normal;
@@ -25,32 +25,40 @@ TEST(FaceLight, LevelFollowsTheAngleToTheLight) {
 class TargetLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    renderNeighbours = RenderNeighbours{};
-    std::fill(std::begin(realismSettings), std::end(realismSettings), 0);
-    realismSettings[43] = 1;
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
+    vxClearScenarioState();
+    engineScenario.realismSettings[43] = 1;
     actor_ = static_cast<ScapeActor*>(plat::arenaCalloc(sizeof(ScapeActor)));
     owner_ = plat::arenaCalloc(16);
     actor_->owner = owner_;
-    renderNeighbours.targetActor = [this] { return target_; };
-    renderNeighbours.unitOfActor = [](const ScapeActor*) { return 12; };
-    renderNeighbours.unitTypeKind = [](int32_t, int32_t* kind) {
+    LabelServices labels;
+    labels.unitOfActor = [](const ScapeActor*) { return 12; };
+    labels.unitTypeKind = [](int32_t, int32_t* kind) {
       *kind = 3;
       return true;
     };
-    renderNeighbours.playerKnowsUnit = [this](int32_t) { return known_; };
-    renderNeighbours.unitLabel = [](int32_t) { return "2. Zug"; };
-    renderNeighbours.unitTypeName = [](int32_t) { return "PzKpfw IV"; };
-    renderNeighbours.messageText = [this](int32_t id) -> const char* {
+    labels.playerKnowsUnit = [this](int32_t) { return known_; };
+    labels.unitLabel = [](int32_t) { return "2. Zug"; };
+    labels.unitTypeName = [](int32_t) { return "PzKpfw IV"; };
+    labels.messageText = [this](int32_t id) -> const char* {
       asked_ = id;
       return messageFound_ ? "Panzer" : nullptr;
     };
+    vxInstallLabelServices(std::move(labels));
   }
   void TearDown() override {
-    renderNeighbours = RenderNeighbours{};
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
+    vxClearScenarioState();
     plat::arenaFree(owner_);
     plat::arenaFree(actor_);
   }
   std::pair<std::string, std::string> labels() const { return {targetNameLabel, targetTypeLabel}; }
+  void update() {
+    renderFrame.targetActor = target_;
+    vxUpdateTargetLabels();
+  }
 
   ScapeActor* actor_ = nullptr;
   void* owner_ = nullptr;
@@ -62,21 +70,21 @@ class TargetLabelTest : public ::testing::Test {
 
 TEST_F(TargetLabelTest, LabelsByWhatThePlayerKnows) {
   using Labels = std::pair<std::string, std::string>;
-  vxUpdateTargetLabels();
+  update();
   EXPECT_EQ(labels(), (Labels{"Error", "Error"})) << "no target at all";
 
   target_ = actor_;
   known_ = true;
-  vxUpdateTargetLabels();
+  update();
   EXPECT_EQ(labels(), (Labels{"2. Zug", "PzKpfw IV"}));
 
   known_ = false;
-  vxUpdateTargetLabels();
+  update();
   EXPECT_EQ(labels(), (Labels{"", "Panzer"}));
   EXPECT_EQ(asked_, 783) << "message 780 + the kind byte";
 
-  realismSettings[6] = 1;  // unknown units are shown by name too
-  vxUpdateTargetLabels();
+  engineScenario.realismSettings[6] = 1;  // unknown units are shown by name too
+  update();
   EXPECT_EQ(labels(), (Labels{"2. Zug", "PzKpfw IV"}));
 }
 
@@ -84,22 +92,22 @@ TEST_F(TargetLabelTest, MissingTextsAndSwitchedOffLabelsGiveEmptyLabels) {
   using Labels = std::pair<std::string, std::string>;
   target_ = actor_;
   messageFound_ = false;
-  vxUpdateTargetLabels();
+  update();
   EXPECT_EQ(labels(), (Labels{"", ""})) << "a message id without text";
 
   actor_->owner = nullptr;
-  vxUpdateTargetLabels();
+  update();
   EXPECT_EQ(labels(), (Labels{"", ""})) << "an actor without owner record";
 
   target_ = nullptr;
-  renderNeighbours.targetObjectIndex = [] { return 4; };
-  vxUpdateTargetLabels();
+  renderFrame.targetObjectIndex = 4;
+  update();
   EXPECT_EQ(labels(), (Labels{"", ""})) << "a landscape object";
 
   target_ = actor_;
   known_ = true;
-  realismSettings[43] = 0;
-  vxUpdateTargetLabels();
+  engineScenario.realismSettings[43] = 0;
+  update();
   EXPECT_EQ(labels(), (Labels{"", ""})) << "labels switched off";
 }
 
@@ -107,14 +115,16 @@ class DoDrawTest : public PipelineTest {
  protected:
   void SetUp() override {
     PipelineTest::SetUp();
-    renderNeighbours = RenderNeighbours{};
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
     viewport_ = vxCreateViewport(0, 320, 200);
     ASSERT_NE(viewport_, nullptr);
     vxSetScreenSize(1024, 768);
   }
   void TearDown() override {
-    renderNeighbours = RenderNeighbours{};
-    displayModeFlags = 0;
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
+    engineProcess.displayModeFlags = 0;
     vxFreeViewport(viewport_);
     vxSetScreenSize(640, 480);
     PipelineTest::TearDown();
@@ -133,7 +143,7 @@ TEST_F(DoDrawTest, MapScreenClipAndTheViewportBoundTheDrawing) {
   vxMakeFace(nullptr, 0);
   vxInsertSortItem(10, 0, mesh.part);
   viewClipRect = {0, 0, 1024, 768};
-  renderNeighbours.mapScreenOpen = [] { return true; };
+  renderFrame.mapScreenOpen = true;
   vxDoDraw(viewport_, 2);
   EXPECT_EQ(viewClipRect.right, 1024);
   EXPECT_EQ(viewClipRect.bottom, 767);
@@ -156,8 +166,10 @@ TEST_F(DoDrawTest, WireframeModeOutlinesFacesInWhiteAndReportsTheWireCount) {
   vxInsertSortItem(10, 0, mesh.part);
   viewClipRect = {0, 0, 320, 200};
   std::string debug;
-  renderNeighbours.debugText = [&](int x, int y, const char* text) { debug = std::to_string(x) + "," + std::to_string(y) + text; };
-  displayModeFlags = 1;
+  ViewServices view;
+  view.debugText = [&](int x, int y, const char* text) { debug = std::to_string(x) + "," + std::to_string(y) + text; };
+  vxInstallViewServices(std::move(view));
+  engineProcess.displayModeFlags = 1;
   vxDoDraw(viewport_, 2);
   const uint16_t* pixels = viewport_->surface.get()->pixels16();
   EXPECT_EQ(pixels[10 * 320 + 20], 0) << "the inside stays empty";

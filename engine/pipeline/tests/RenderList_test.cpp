@@ -10,10 +10,12 @@ class RenderListTest : public PipelineTest {
     PipelineTest::SetUp();
     vxSetScreenSize(640, 480);
     vxAddActorPartList();
-    renderNeighbours = RenderNeighbours{};
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
   }
   void TearDown() override {
-    renderNeighbours = RenderNeighbours{};
+    vxClearRenderServices();
+    renderFrame = RenderFrame{};
     PipelineTest::TearDown();
   }
   // A counter-clockwise triangle on screen (kept by the back-face test) at one depth.
@@ -182,10 +184,12 @@ TEST_F(RenderListTest, SpritesAndSkyFacesTakeTheirPlaces) {
   records[0] = {0, 0, 600};
   records[1] = {0, 0, -1};
   int cellHits = 0;
-  renderNeighbours.forEachParticle = [&](const SpriteVisitor& visit) {
-    for (int i = 0; i < 2; ++i) visit(SpriteRef{&records[i], &positions[i], &records[i], true});
-  };
-  renderNeighbours.countCellHit = [&](const FixVector&) { ++cellHits; };
+  const SpriteRef particles[2] = {{&records[0], &positions[0], &records[0], true},
+                                  {&records[1], &positions[1], &records[1], true}};
+  renderFrame.particles = particles;
+  SpriteServices counting;
+  counting.countCellHit = [&](const FixVector&) { ++cellHits; };
+  vxInstallSpriteServices(counting);
   setDepthRange(100, 900);
   vxMakeFace(nullptr, 0);
   int32_t n = sortBucketCount;
@@ -195,10 +199,12 @@ TEST_F(RenderListTest, SpritesAndSkyFacesTakeTheirPlaces) {
 
   // Sprites are drawn by the sprite drawer, never by the wireframe walk.
   int sprites = 0;
-  renderNeighbours.drawParticleSprite = [&](void* record) {
+  SpriteServices drawing;
+  drawing.drawParticleSprite = [&](void* record) {
     EXPECT_EQ(record, &records[0]);
     ++sprites;
   };
+  vxInstallSpriteServices(drawing);
   vxDrawFaceListWire(nullptr);
   EXPECT_EQ(sprites, 0);
   vxDrawFaceList(nullptr);
@@ -209,7 +215,7 @@ TEST_F(RenderListTest, SpritesAndSkyFacesTakeTheirPlaces) {
   for (int v = 0; v < 4; ++v) sky.at(v, 10 * v, 10, 5000);
   sky.face(0) = Face{0, 1, 2, 0, 3, 24};
   sky.face(1) = Face{0, 1, 2, 0, 3, 24};
-  renderNeighbours.skyPart = [&] { return sky.part; };
+  renderFrame.skyPart = sky.part;
   vxMakeFace(nullptr, 0);
   n = sortBucketCount;
   vxAddSkyFaces(&n);

@@ -54,7 +54,7 @@ TEST_F(TransformTest, ProjectionNearLimitAndOutsideCodes) {
   }
   EXPECT_EQ(depthMin, 33) << "the unprojected vertex does not count";
   EXPECT_EQ(depthMax, 1600);
-  EXPECT_EQ(mesh.part->frameNumber, static_cast<int32_t>(renderFrameNumber));
+  EXPECT_EQ(mesh.part->frameNumber, static_cast<int32_t>(engineProcess.renderFrameNumber));
 }
 
 TEST_F(TransformTest, NearLimitsOfCockpitSkyAndEditMarker) {
@@ -159,10 +159,10 @@ TEST_F(TransformSceneTest, HiddenActorsAreNeitherTransformedNorListed) {
   vxPlaceActor(hidden, 0, units(20), 0, 0, 0, 0);
   vxHideActor(hidden);
   hidden->parts.get()[0].frameNumber = 7;
-  ++renderFrameNumber;
+  ++engineProcess.renderFrameNumber;
   vxTransform(viewport_, 3);
   EXPECT_EQ(actorPartList.count, static_cast<int32_t>(model_->objectCount));
-  EXPECT_EQ(shown->parts.get()[0].frameNumber, static_cast<int32_t>(renderFrameNumber));
+  EXPECT_EQ(shown->parts.get()[0].frameNumber, static_cast<int32_t>(engineProcess.renderFrameNumber));
   EXPECT_EQ(hidden->parts.get()[0].frameNumber, 7);
   EXPECT_GT(depthMax, depthMin);
   for (int32_t i = 0; i < actorPartList.count; ++i) EXPECT_NE(actorPartList.parts[i], &hidden->parts.get()[0]);
@@ -177,6 +177,62 @@ TEST_F(TransformSceneTest, CameraPositionIsTheTranslationOfTheViewMatrix) {
   const ActorPart& hull = actor->parts.get()[0];
   EXPECT_EQ(hull.combined[3], 0);
   EXPECT_EQ(hull.combined[7], units(20));
+}
+
+TEST_F(TransformSceneTest, TheLandscapeViewRunsTheInstalledStagesInPlaceOfTheSceneActors) {
+  ScapeActor* actor = AddActor(scene_, model_, "tank", 0, nullptr);
+  vxPlaceActor(actor, 0, units(30), 0, 0, 0, 0);
+  vxSetCameraPose(camera_, units(-5), units(-10), 0, 0, 0, 0x2000);  // turned: the order of the product shows
+  FixMatrix viewer;
+  vxMatrixTranslation(&viewer, units(2), units(3), units(-1));
+  renderFrame = RenderFrame{};
+  renderFrame.landscapeView = true;
+  renderFrame.viewerMatrix = &viewer;
+
+  std::vector<std::string> calls;
+  FixMatrix seenView{}, seenWorld{}, seenGrid{};
+  int32_t chainAtFaces = -1;
+  LandscapeServices landscape;
+  landscape.makeMapVertices = [&](const FixMatrix* view, const FixMatrix* world) {
+    calls.push_back("vertices");
+    seenView = *view;
+    seenWorld = *world;
+  };
+  landscape.updateViewGrid = [&](const FixMatrix* view) {
+    calls.push_back("grid");
+    seenGrid = *view;
+  };
+  landscape.stampShadows = [&] { calls.push_back("shadows"); };
+  landscape.makeMapFaces = [&](int32_t* chainIndex) {
+    calls.push_back("faces");
+    chainAtFaces = *chainIndex;
+  };
+  vxInstallLandscapeServices(landscape);
+  vxInstallSpriteServices(SpriteServices{});  // another group leaves this one installed
+
+  vxTransform(viewport_, 3);
+  EXPECT_EQ(actorPartList.count, 0) << "the landscape inserts its own actors";
+  auto elements = [](const FixMatrix& m) { return std::vector<Fixed>(std::begin(m.m), std::end(m.m)); };
+  FixMatrix eye;
+  vxMatrixMul(&eye, &cameraMatrix, &viewer);
+  EXPECT_EQ(elements(eyeMatrix), elements(eye));
+  EXPECT_EQ(elements(seenView), elements(eye));
+  EXPECT_EQ(elements(seenWorld), elements(viewer));
+  EXPECT_EQ(elements(seenGrid), elements(eye));
+  vxMakeFace(viewport_, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"vertices", "grid", "shadows", "faces"}));
+  EXPECT_EQ(chainAtFaces, sortBucketCount) << "no sky part: the chain starts after the heads";
+
+  calls.clear();
+  vxTransform(viewport_, 2);
+  vxMakeFace(viewport_, 2);
+  EXPECT_TRUE(calls.empty()) << "mode bit 0 off: no landscape stage";
+
+  vxClearRenderServices();
+  vxTransform(viewport_, 3);
+  EXPECT_EQ(vxMakeFace(viewport_, 1), sortBucketCount) << "empty stages are left out";
+  EXPECT_TRUE(calls.empty());
+  renderFrame = RenderFrame{};
 }
 
 }  // namespace

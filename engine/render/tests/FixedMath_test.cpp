@@ -1,5 +1,5 @@
 #include "engine/render/FixedMath.h"
-#include "engine/render/RenderMemory.h"
+#include "engine/core/MemoryBanks.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +125,12 @@ TEST_F(FixedMathTest, VectorAngles) {
 
 TEST(FixedMathTables, AllocationFailuresAreReported) {
   vxFreeTrigTables();
-  vxRenderAllocFailAfter(0);
+  vxFailAllocAfter(0);
   EXPECT_EQ(vxInitTrigTables(), 1);
-  vxRenderAllocFailAfter(1);  // sine table only
+  vxFailAllocAfter(1);  // sine table only
   EXPECT_EQ(vxInitTrigTables(), 1);
   EXPECT_NE(vxSineTable, nullptr);
-  vxRenderAllocFailAfter(-1);
+  vxFailAllocAfter(-1);
   EXPECT_EQ(vxFreeTrigTables(), 0);
   EXPECT_EQ(vxFreeTrigTables(), 0);  // nothing left to free
   EXPECT_EQ(vxInitTrigTables(), 0);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/render/RenderMemory.h"
+#include "engine/core/MemoryBanks.h"
 
 namespace {
 
@@ -86,9 +86,9 @@ TEST_F(RasterFixture, FreeingTwiceIsHarmless) {
 }
 
 TEST(RasterTablesAlloc, FailureLeavesNoHalfBuiltTables) {
-  vxRenderAllocFailAfter(2);
+  vxFailAllocAfter(2);
   EXPECT_EQ(vxInitRasterTables(100), 1);
-  vxRenderAllocFailAfter(-1);
+  vxFailAllocAfter(-1);
   EXPECT_EQ(face1Tab, nullptr);
   EXPECT_EQ(face2Tab, nullptr);
   EXPECT_EQ(quadTab, nullptr);
