@@ -584,6 +584,54 @@ int BuildFinalDataOrThrow(const std::string& scenarioName) {
 
 }  // namespace
 
+int LoadFinalData(const std::string& path, FinalDataTables& out) {
+  std::vector<uint8_t> file;
+  if (!ReadWholeFile(path, file)) {
+    Report("LoadFinalData", "Can\xb4t open %s", path.c_str());
+    return 0;
+  }
+  ByteReader r(file);
+  FinalDataTables t;
+  int32_t tag, size;
+  bool ok = r.i32(tag) && r.i32(size) && r.i32(t.width) && r.i32(t.height) && t.width > 0 && t.height > 0 &&
+            static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height) <= (1ull << 24);
+  auto section = [&](int32_t expected, int limit, size_t entry, std::vector<uint8_t>& into, int32_t* second,
+                     std::vector<uint8_t>* secondInto, size_t secondEntry, int secondLimit) {
+    int32_t n = 0, n2 = 0;
+    if (!ok || !r.i32(tag) || !r.i32(size) || !r.i32(n)) return false;
+    if (tag != expected) ShowBox("TextureTabHeader", "");
+    if (second && !r.i32(n2)) return false;
+    if (n < 0 || n >= limit || (second && (n2 < 0 || n2 >= secondLimit))) {
+      Report("LoadFinalData", "%s: section %#x holds too many entries", path.c_str(), expected);
+      return false;
+    }
+    into.resize(entry * static_cast<size_t>(n));
+    if (!r.bytes(into.data(), into.size())) return false;
+    if (second) {
+      secondInto->resize(secondEntry * static_cast<size_t>(n2));
+      if (!r.bytes(secondInto->data(), secondInto->size())) return false;
+    }
+    return true;
+  };
+  if (ok) {
+    t.tiles.resize(4ull * t.width * t.height);
+    ok = r.bytes(t.tiles.data(), t.tiles.size());
+  }
+  ok = ok && section(0x1001, kMaxBlocks, 8, t.blocks, nullptr, nullptr, 0, 0) &&
+       section(0x1002, 4096, 16, t.patterns, nullptr, nullptr, 0, 0) &&
+       section(0x1003, kMaxTextures, 128, t.textures, nullptr, nullptr, 0, 0);
+  if (ok) {
+    int32_t n2 = 0;
+    ok = section(0x1004, kMaxObjectNames, 18, t.names, &n2, &t.objects, 16, kMaxObjectTab);
+  }
+  if (!ok) {
+    Report("LoadFinalData", "%s is not a complete final data file", path.c_str());
+    return 0;
+  }
+  out = std::move(t);
+  return 1;
+}
+
 int BuildFinalData(const std::string& scenarioName, int) {
   BusyGuard busy;
   try {

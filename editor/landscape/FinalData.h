@@ -35,6 +35,20 @@ int BuildFinalData(const std::string& scenarioName, int unused = 0);
 // The name the export writes for a scenario name (no folder, no suffix).
 std::string FinalDataBaseName(const std::string& scenarioName);
 
+// The export's tables read back from a final data file.
+struct FinalDataTables {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> tiles;     // 4 bytes per cell
+  std::vector<uint8_t> blocks;    // 8 bytes each
+  std::vector<uint8_t> patterns;  // 16 bytes each
+  std::vector<uint8_t> textures;  // 128 bytes each
+  std::vector<uint8_t> names;     // 18 bytes each
+  std::vector<uint8_t> objects;   // 16 bytes each
+};
+// 1 when the whole file was read; a wrong section tag is shown and reading
+// goes on; counts beyond the game's limits or a short file give 0.
+int LoadFinalData(const std::string& path, FinalDataTables& out);
+
 // 64 x 64 x 3 bytes (blue, green, red, top row first) of a combination block
 // of the open combination bitmap; null when it cannot be read.
 const uint8_t* GetCMB64x64(int combination);

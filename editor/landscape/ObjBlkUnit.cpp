@@ -316,6 +316,8 @@ int TObjBlkForm::LoadObjectBlocks(const std::string& path) {
     int found = -1;
     for (int k = 0; k < kObjectNames && found < 0; ++k)
       if (ObjectNames[k].Name[0] && SameName(ObjectName(k), scratch[i])) found = k;
+    if (found < 0 && !quiet && !AskOkCancel(Format("%s not found", scratch[i].c_str()), "LoadObjectBlocks"))
+      quiet = true;
     for (int b = 0; b < kObjectBlocks; ++b) {
       ObjectBlock& block = ObjectBlocks[b];
       bool uses = false;
@@ -325,7 +327,6 @@ int TObjBlkForm::LoadObjectBlocks(const std::string& path) {
           if (found >= 0) block.Slots[s].Object = static_cast<uint16_t>(found | 0x8000);
         }
       if (!uses || found >= 0) continue;
-      if (!quiet && !AskOkCancel(Format("%s not found", scratch[i].c_str()), "LoadObjectBlocks")) quiet = true;
       std::memset(&block, 0, sizeof block);
       if (!quiet && !AskOkCancel(Format("ObjectBlock[%d] removed", b), "LoadObjectBlocks")) quiet = true;
     }

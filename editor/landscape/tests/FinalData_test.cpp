@@ -373,3 +373,37 @@ TEST_F(RoadsTest, ExportRestoresTheHeightMapAfterFlattening) {
 
 }  // namespace
 }  // namespace land::test
+
+namespace land::test {
+namespace {
+
+TEST_F(FinalDataTest, ExportReadsBackAndDamagedFilesAreRefused) {
+  ObjectBlocks[1].Count = 1;
+  ObjectBlocks[1].Slots[0].Object = static_cast<uint16_t>(Slot("a_tree.vxf"));
+  Layer3.at(9, 9) = 1;
+  ASSERT_EQ(BuildFinalData("back"), 1);
+  FinalDataTables t;
+  ASSERT_EQ(LoadFinalData(Path("scapes/back.dat"), t), 1);
+  EXPECT_EQ(t.width, 32);
+  EXPECT_EQ(t.blocks.size(), 8u * g_finalStats.blocks);
+  EXPECT_EQ(t.textures.size(), 128u * g_finalStats.textures);
+  EXPECT_EQ(t.objects.size(), 16u * 2);
+  EXPECT_EQ(t.names.size(), 18u * g_finalStats.objectNames);
+  auto good = ReadBytes(Path("scapes/back.dat"));
+  size_t a = 16 + 4 * 32 * 32;
+  auto wrongTag = good;
+  Put32(wrongTag, a, 0x2001);
+  WriteBytes(Path("tag.dat"), wrongTag);
+  ASSERT_EQ(LoadFinalData(Path("tag.dat"), t), 1);  // shown, reading goes on
+  EXPECT_TRUE(BoxShown("TextureTabHeader"));
+  auto many = good;
+  Put32(many, a + 8, 40000);
+  WriteBytes(Path("many.dat"), many);
+  EXPECT_EQ(LoadFinalData(Path("many.dat"), t), 0);
+  WriteBytes(Path("short.dat"), std::vector<uint8_t>(good.begin(), good.end() - 1));
+  EXPECT_EQ(LoadFinalData(Path("short.dat"), t), 0);
+  EXPECT_EQ(t.width, 32);  // the last good read stays
+}
+
+}  // namespace
+}  // namespace land::test

@@ -108,10 +108,18 @@ TEST_F(ObjBlkTest, MissingModelClearsEveryBlockUsingIt) {
   SetSlot(v, 512, 5, 0, 0);
   SetCount(v, 512, 5, 1, 1);
   WriteBytes(Path("m.obs"), v);
+  // OK first: the name once, then each removed block.
+  ASSERT_EQ(g_objBlkForm.LoadObjectBlocks(Path("m.obs")), 1);
+  int notFound = 0;
+  for (const auto& b : boxes) notFound += b.text == "gone.vxf not found";
+  EXPECT_EQ(notFound, 1);
+  EXPECT_TRUE(BoxShown("ObjectBlock[4] removed"));
+  EXPECT_TRUE(BoxShown("ObjectBlock[9] removed"));
+  boxes.clear();
   boxAnswer = 2;  // Cancel: no more messages, the clearing goes on
   ASSERT_EQ(g_objBlkForm.LoadObjectBlocks(Path("m.obs")), 1);
   EXPECT_TRUE(BoxShown("gone.vxf not found"));
-  EXPECT_FALSE(BoxShown("ObjectBlock[9] removed"));
+  EXPECT_FALSE(BoxShown("ObjectBlock[4] removed"));
   for (int b : {4, 9}) {
     EXPECT_EQ(ObjectBlocks[b].Count, 0) << b;
     EXPECT_EQ(ObjectBlocks[b].GroupMarks[5], 0) << b;
