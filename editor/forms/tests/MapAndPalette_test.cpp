@@ -206,3 +206,21 @@ TEST_F(PaletteTest, DisplayButtonsHideLayersAndTheSwitchCancelsAChoice) {
 
 }  // namespace
 }  // namespace formstest
+
+namespace formstest {
+namespace {
+
+TEST(SymbolSheet, LayoutOfTheSheet) {
+  QImage sheet;
+  PaintSymbolSheet(sheet);
+  EXPECT_EQ(sheet.size(), QSize(scn::SymbolSheetWidth, scn::SymbolSheetHeight));
+  auto lit = [&](int x, int y) { return (sheet.pixel(x, y) & 0xFFFFFF) != 0; };
+  for (int column : {0, 9, 18, 27, 36}) EXPECT_TRUE(lit(column + 4, scn::NodeSymbolRow + 4)) << column;
+  EXPECT_TRUE(lit(7 * 20 + 10, scn::StrongpointSymbolRow + 8));
+  // The shaded copy of a symbol is darker than the symbol itself.
+  int x = scn::SymbolLeft(3) + 2, y = scn::SymbolTop(3) + 10;
+  EXPECT_LT(qGray(sheet.pixel(x, y + scn::ShadedSymbolOffset)), qGray(sheet.pixel(x, y)));
+}
+
+}  // namespace
+}  // namespace formstest
