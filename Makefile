@@ -24,6 +24,7 @@ test: deps
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
 demo: build
+	cmake --build $(DEMO_DIR) -j $(JOBS) --target demo_install
 	bash devtools/run-demo.sh $(DEMO_DIR)
 
 bench: deps

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::fail("a short read is not the start of the value", value);
     }
   }
-  const int language = ScenarioLanguage();
+  const int language = GetLanguage();
   if (language < 0 || language > 2) fuzz::fail("language index out of range");
   char target[256], source[256];
   GetInstallRoots(target, source);

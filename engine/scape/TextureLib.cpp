@@ -227,12 +227,18 @@ void vxBuildTextureAnims() {
     anims.push_back(a);
   }
   // The previous frames stay: faces may still show them until their next step.
+  // Only the table that described them goes.
+  vxFree(textureAnims);
   textureAnimCount = 0;
   textureAnims = nullptr;
   if (anims.empty()) return;
   auto* buffer = static_cast<uint8_t*>(vxAllocPages256(static_cast<size_t>(sum), ID_LOADIMAGE));
   auto* table = static_cast<TextureAnim*>(vxAlloc(sizeof(TextureAnim) * anims.size(), ID_LOADIMAGE));
-  if (!buffer || !table) return;
+  if (!buffer || !table) {
+    vxFreePages256(buffer);
+    vxFree(table);
+    return;
+  }
   g_animBuffers.emplace_back(plat::arenaOffset(buffer), plat::arenaOffset(buffer) + static_cast<uint32_t>(sum));
   for (TextureAnim& a : anims) {
     const TextureListEntry& e = textureList.entry[a.source];
