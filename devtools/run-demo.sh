@@ -10,6 +10,7 @@ for theatre in NORMANDY ITALY SARVATH; do
   mkdir -p "$target/${theatre}_OBJ"
   "$build/bin/makemodels" "$target/${theatre}_OBJ" >/dev/null
 done
+"$build/bin/makevdcolors" "$target/DATA/VDColorP.bmp"
 mkdir -p "$target/TEXTURE"
 for theatre in Normandy Italy Sarvath; do
   "$build/bin/maketexlibs" "$target/TEXTURE/$theatre" >/dev/null
