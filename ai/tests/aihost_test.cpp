@@ -364,6 +364,12 @@ TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
   EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
   EXPECT_EQ(install.log().find("No landscape shared"), std::string::npos);
   EXPECT_EQ(install.log().find("grey colours"), std::string::npos);
+  EXPECT_NE(install.log().find("ID 569 twice 569:"), std::string::npos);  // the scenario hides it
+  auto hitBox = reinterpret_cast<void* (*)(int)>(dlsym(s.engine, "_vxGetHitBox"));
+  ASSERT_NE(hitBox, nullptr);
+  EXPECT_EQ(hitBox(0), nullptr);
+  EXPECT_NE(hitBox(FixtureLandscape::kHouse), hitBox(FixtureLandscape::kForest));
+  EXPECT_EQ(static_cast<const THitBox*>(hitBox(FixtureLandscape::kHouse))->CornerX[1], 4 << 6);
 }
 
 }  // namespace
