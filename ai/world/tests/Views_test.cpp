@@ -531,3 +531,73 @@ TEST_F(DisplayTest, AIDisplayDrawsEveryActiveUnitAndPicksOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The AI display's diagnostic layers: area boxes, gun-slot lines and the
+// arrows between units that yield to each other.
+TEST_F(DisplayTest, AIDisplayDiagnosticLayers) {
+  VECTORDISPLAY* ai = AIDisplay();
+  std::memcpy(&ai->ClipLeft, &vd->ClipLeft, 4 * sizeof(int32_t));
+  ai->FrameBuffer = reinterpret_cast<uint8_t*>(dib);
+  ai->RowBytes = kW * 2;
+  ai->BitsPerPixel = 16;
+  for (int s = 0; s < 32; ++s)
+    for (int c = 0; c < 32; ++c) ai->Colour[s * 32 + c] = (s << 8) | c;
+  InitVectorDisplay(ai, 16);
+  ai->MapMode = 1;
+  MgInt(kPixelsPerCell) = 8;
+  MgInt(kZoom) = 3;
+  MgInt(kViewWidth) = kW, MgInt(kViewHeight) = kH;
+  auto count = [&](int colour) {
+    int n = 0;
+    for (int i = 0; i < kW * kH; ++i) n += (dib[i] & 0xFF) == colour && (dib[i] >> 8) >= 16;
+    return n;
+  };
+  // An area between two nodes: its box in colour 8.
+  _Node = static_cast<TNode*>(plat::arenaCalloc(sizeof(TNode) * MAXNODE));
+  _Area = static_cast<TArea*>(plat::arenaCalloc(sizeof(TArea) * MAXAREA));
+  _Node[4].X = 60 << 16, _Node[4].Y = 60 << 16;
+  _Node[5].X = 66 << 16, _Node[5].Y = 64 << 16;
+  _Area[0].NodeA = 4, _Area[0].NodeB = 5;
+  std::strcpy(_Area[0].Name, "Village");
+  RenderVectorDisplay(ai);
+  EXPECT_GE(count(8), 2 * (48 + 32) - 4);
+  // A gun slot aimed at another unit: a line in the slot's colour (slot 0, aim flag 0: 10).
+  for (int i = 0; i < 2; ++i) {
+    _Unit[i].State = 1;
+    _Unit[i].PosX = (58 + 10 * i) << 16;
+    _Unit[i].PosY = 66 << 16;
+  }
+  _Unit[0].SlotOrder[0] = static_cast<int32_t>(0x80000000u | 1);
+  _Unit[0].SlotRange[0] = 1024;
+  RenderVectorDisplay(ai);
+  // The line runs the last 256/1024 of the way, from three quarters towards the unit: 2.5 cells.
+  EXPECT_GE(count(10), 18);
+  EXPECT_LE(count(10), 24);
+  int px, py;
+  MapToScreen(_Unit[0].PosX, _Unit[0].PosY, &px, &py);
+  EXPECT_EQ(dib[py * kW + px + 2] & 0xFF, 10);
+  MapToScreen(_Unit[1].PosX, _Unit[1].PosY, &px, &py);
+  EXPECT_NE(dib[py * kW + px - 2] & 0xFF, 10);
+  _Unit[0].AimFlag[0] = 1;  // aimed: colour 2
+  for (int i = 0; i < kW * kH; ++i) dib[i] = 0;
+  RenderVectorDisplay(ai);
+  EXPECT_EQ(count(10), 0);
+  EXPECT_GE(count(2), 18);
+  // Yielding units: an arrow in colour 2 only with switch 4.
+  _Unit[0].SlotOrder[0] = 0;
+  reinterpret_cast<uint8_t*>(&_Unit[0])[0x355 + 1] = 2;
+  for (int i = 0; i < kW * kH; ++i) dib[i] = 0;
+  RenderVectorDisplay(ai);
+  EXPECT_EQ(count(2), 0);
+  _mg.VDSwitch[4] = 1;
+  RenderVectorDisplay(ai);
+  EXPECT_GE(count(2), 80);
+  _Area = nullptr;
+  _Node = nullptr;
+  _mg.VDSwitch[4] = 0;
+  EXPECT_TRUE(guardsIntact());
+}
+
+}  // namespace
