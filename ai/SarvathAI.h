@@ -40,8 +40,9 @@ extern "C" BR_EXPORT char _MemIDToString[32][32];
 
 extern "C" BR_EXPORT void InitAllocTracer(const char* directory);
 extern "C" BR_EXPORT void _InitAllocTracer(const char* directory);
-extern "C" BR_EXPORT void ShutDownAllocTracer();
-extern "C" BR_EXPORT void _ShutDownAllocTracer();
+// Logs every traced block still allocated; returns their number (0: all released).
+extern "C" BR_EXPORT int ShutDownAllocTracer();
+extern "C" BR_EXPORT int _ShutDownAllocTracer();
 extern "C" BR_EXPORT void* myMalloc(int size, const char* file, int line, const char* variable,
                                     const char* type, int memoryId);
 extern "C" BR_EXPORT void* _myMalloc(int size, const char* file, int line, const char* variable,

@@ -17,10 +17,8 @@
 #include "ai/tests/FixtureLandscape.h"
 #include "ai/world/BlockMaps.h"
 #include "ai/world/GroundMap.h"
+#include "testsupport/TestSupport.h"
 
-#ifndef BR_DATA_DIR
-#error "BR_DATA_DIR must name the repository's data folder"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -32,8 +30,8 @@ struct Install {
   Install() {
     char tmpl[] = "/tmp/ai_benchXXXXXX";
     root = ::mkdtemp(tmpl);
-    fs::copy(fs::path(BR_DATA_DIR) / "target", root / "target", fs::copy_options::recursive);
-    fs::copy(fs::path(BR_DATA_DIR) / "source", root / "source", fs::copy_options::recursive);
+    fs::copy(testsupport::demoDataDir() / "target", root / "target", fs::copy_options::recursive);
+    fs::copy(testsupport::demoDataDir() / "source", root / "source", fs::copy_options::recursive);
     setenv("BRANNOCH_REGISTRY", (root / "reg.ini").c_str(), 1);
     plat::registryWrite(plat::kInstallKey, "Target", (root / "target").c_str());
     plat::registryWrite(plat::kInstallKey, "Source", (root / "source").c_str());

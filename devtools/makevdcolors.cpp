@@ -1,7 +1,7 @@
 // makevdcolors <file>: writes the vector displays' colour file.
 #include <cstdio>
 
-#include "demodata/VDColorWriter.h"
+#include "devtools/demodata/VDColorWriter.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -90,6 +90,8 @@ constexpr const char* kInstallKey = "Software\\Quillmoor\\Brannoch";
 BR_EXPORT std::string registryFile();
 BR_EXPORT bool registryRead(const char* key, const char* value, char* out, size_t outSize);
 BR_EXPORT bool registryWrite(const char* key, const char* value, const char* data);
+// The same as registryRead, for a value of any length.
+BR_EXPORT bool registryReadString(const char* key, const char* value, std::string& out);
 
 // ---------------------------------------------------------------- modules
 // Loads a module by the system's own name: "vxscen.dll" becomes vxscen.so in
@@ -128,12 +130,50 @@ BR_EXPORT int rand15();
 BR_EXPORT void srand15(uint32_t seed);
 
 // ---------------------------------------------------------------- message box
-// One function for every box. A GUI program installs a handler; headless, the
-// box is written to stderr and never blocks. Observers see every box (tests).
+// One function for every box. The answer is a Windows answer code. A GUI
+// program may install a handler; without one, the answer named by
+// BRANNOCH_BOX_ANSWER ("Yes", "No", "OK" or a code) is taken when it fits the
+// buttons, else an SDL box is shown when a display exists, else the box is
+// written to stderr, never blocks and answers No (OK for an OK box).
+// Observers see every box (tests). Texts are Windows-1252.
+enum class BoxButtons { Ok, YesNo };
+constexpr int kIdOk = 1;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+constexpr const char* kBoxAnswerVariable = "BRANNOCH_BOX_ANSWER";
 using MessageBoxHandler = std::function<int(const char* text, const char* caption)>;
-BR_EXPORT int messageBox(const char* text, const char* caption);
+using MessageBoxButtonsHandler =
+    std::function<int(const char* text, const char* caption, BoxButtons buttons)>;
+BR_EXPORT int messageBox(const char* text, const char* caption, BoxButtons buttons = BoxButtons::Ok);
 BR_EXPORT void setMessageBoxHandler(MessageBoxHandler handler);
+BR_EXPORT void setMessageBoxHandler(MessageBoxButtonsHandler handler);
+BR_EXPORT void setMessageBoxHandler(std::nullptr_t);
 BR_EXPORT void setMessageBoxObserver(MessageBoxHandler observer);
+BR_EXPORT void setMessageBoxObserver(MessageBoxButtonsHandler observer);
+BR_EXPORT void setMessageBoxObserver(std::nullptr_t);
+// A Windows-1252 text in UTF-8 (for the box and the terminal).
+BR_EXPORT std::string cp1252ToUtf8(const std::string& text);
+
+// ---------------------------------------------------------------- key state and event pump
+// The 256-byte key state of Windows virtual-key codes, bit 7 = down. The
+// window writes it (VK_LBUTTON, VK_RBUTTON, and the generic and left/right
+// Shift, Ctrl and Alt codes together); readers see one table per process.
+constexpr int kVkLButton = 0x01, kVkRButton = 0x02;
+constexpr int kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+constexpr int kVkLShift = 0xA0, kVkRShift = 0xA1, kVkLControl = 0xA2, kVkRControl = 0xA3;
+constexpr int kVkLMenu = 0xA4, kVkRMenu = 0xA5;
+BR_EXPORT uint8_t* keyState();
+// Sets a key down or up; a left or right modifier also sets its generic code
+// (down while either side is down).
+BR_EXPORT void setKeyDown(int vk, bool down);
+// Runs the installed event pump once (the window library installs one); a
+// wait in another library keeps the window answering through it.
+using EventPump = std::function<void()>;
+BR_EXPORT void setEventPump(EventPump pump);
+BR_EXPORT void pumpEvents();
+
+// The module that holds an address (a handle for moduleSymbol), null when unknown.
+BR_EXPORT void* moduleOf(const void* address);
 
 // ---------------------------------------------------------------- process exit
 // Where the system ends the process. Tests may install a hook that throws or

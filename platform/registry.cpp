@@ -2,6 +2,7 @@
 #include "Platform.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace plat {
 
@@ -26,6 +27,25 @@ bool registryRead(const char* key, const char* value, char* out, size_t outSize)
 
 bool registryWrite(const char* key, const char* value, const char* data) {
   return iniWriteString(key, value, data, registryFile().c_str());
+}
+
+}  // namespace plat
+
+namespace plat {
+
+bool registryReadString(const char* key, const char* value, std::string& out) {
+  out.clear();
+  // Grow the buffer until the value fits with room to spare.
+  for (size_t size = 256; size <= (size_t{1} << 24); size *= 4) {
+    std::string buf(size, '\0');
+    if (!registryRead(key, value, buf.data(), buf.size())) return false;
+    const size_t n = std::strlen(buf.c_str());
+    if (n + 1 < size) {
+      out.assign(buf.c_str(), n);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace plat

@@ -1,10 +1,11 @@
-// Timer, the 15-bit rand, the message box and the observable process exit.
+// Timer, the 15-bit rand and the observable process exit.
 #include "Platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <utility>
 
 namespace plat {
 
@@ -30,8 +31,6 @@ uint32_t tickCount() {
 
 namespace {
 uint32_t g_randState = 1;
-MessageBoxHandler g_boxHandler;
-MessageBoxHandler g_boxObserver;
 ExitHook g_exitHook;
 }  // namespace
 
@@ -43,18 +42,6 @@ int rand15() {
 
 void srand15(uint32_t seed) { g_randState = seed; }
 
-int messageBox(const char* text, const char* caption) {
-  text = text ? text : "";
-  caption = caption ? caption : "";
-  if (g_boxObserver) g_boxObserver(text, caption);
-  if (g_boxHandler) return g_boxHandler(text, caption);
-  std::fprintf(stderr, "[%s] %s\n", caption, text);
-  return 1;
-}
-
-void setMessageBoxHandler(MessageBoxHandler handler) { g_boxHandler = std::move(handler); }
-void setMessageBoxObserver(MessageBoxHandler observer) { g_boxObserver = std::move(observer); }
-
 void exitProcess(int code) {
   std::fflush(nullptr);
   if (g_exitHook) g_exitHook(code);
@@ -62,5 +49,36 @@ void exitProcess(int code) {
 }
 
 void setExitHook(ExitHook hook) { g_exitHook = std::move(hook); }
+
+namespace {
+uint8_t g_keyState[256];
+EventPump g_eventPump;
+
+int genericOf(int vk) {
+  switch (vk) {
+    case kVkLShift: case kVkRShift: return kVkShift;
+    case kVkLControl: case kVkRControl: return kVkControl;
+    case kVkLMenu: case kVkRMenu: return kVkMenu;
+    default: return -1;
+  }
+}
+}  // namespace
+
+uint8_t* keyState() { return g_keyState; }
+
+void setKeyDown(int vk, bool down) {
+  if (vk < 0 || vk > 255) return;
+  g_keyState[vk] = down ? 0x80 : 0;
+  const int generic = genericOf(vk);
+  if (generic < 0) return;
+  const int left = generic == kVkShift ? kVkLShift : generic == kVkControl ? kVkLControl : kVkLMenu;
+  const bool either = (g_keyState[left] | g_keyState[left + 1]) & 0x80;
+  g_keyState[generic] = either ? 0x80 : 0;
+}
+
+void setEventPump(EventPump pump) { g_eventPump = std::move(pump); }
+void pumpEvents() {
+  if (g_eventPump) g_eventPump();
+}
 
 }  // namespace plat

@@ -29,7 +29,7 @@
 #include "ai/world/VectorDisplay.h"
 #include "ai/world/Weapons.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 TUnit* CurrentUnit;
 UNITCSV* CurrentUnitType;

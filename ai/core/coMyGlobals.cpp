@@ -12,7 +12,7 @@
 #include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 // Formats the variable arguments of the enclosing function into a bounded buffer.
 #define FORMAT_INTO(buffer, format)                           \
@@ -181,11 +181,13 @@ void InitAllocTracer(const char* directory) {
 }
 void _InitAllocTracer(const char* directory) AI_ALIAS(InitAllocTracer);
 
-void ShutDownAllocTracer() {
+int ShutDownAllocTracer() {
+  int unreleased = 0;
   if (_Allocs) {
     for (int i = 0; i < MAXALLOC; ++i) {
       const TAllocRecord& rec = _Allocs[i];
       if (!rec.Address) continue;
+      ++unreleased;
       _AddToLog(1, "Memory not released", "File: %s\nLine: %d\nVar: %s\nTyp: %s\nSize: %d\n",
                 rec.File, rec.Line, rec.Variable, rec.Type, rec.Size);
     }
@@ -196,8 +198,9 @@ void ShutDownAllocTracer() {
                  t.second, t.millisecond, t.day, t.month, t.year);
     std::fclose(f);
   }
+  return unreleased;
 }
-void _ShutDownAllocTracer() AI_ALIAS(ShutDownAllocTracer);
+int _ShutDownAllocTracer() AI_ALIAS(ShutDownAllocTracer);
 
 void* myMalloc(int size, const char* file, int line, const char* variable, const char* type,
                int memoryId) {

@@ -9,7 +9,7 @@
 #include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 char ScnContextText[256];
 

@@ -5,16 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "AITestEnv.h"
-
-#ifndef BR_DATA_DIR
-#error "BR_DATA_DIR must name the repository's data folder"
-#endif
+#include "ai/tests/AITestEnv.h"
+#include "testsupport/TestSupport.h"
 
 struct DemoDataEnv : AITestEnv {
   DemoDataEnv() {
     namespace fs = std::filesystem;
-    const fs::path data = BR_DATA_DIR;
+    const fs::path data = testsupport::demoDataDir();
     fs::copy(data / "source", source, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(data / "target", target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }

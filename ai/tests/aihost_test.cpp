@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ai/SarvathAI.h"
@@ -18,35 +16,27 @@
 #include "ai/world/BlockMaps.h"
 #include "ai/world/VectorDisplay.h"
 #include "devtools/demodata/VDColorWriter.h"
+#include "testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testsupport::readFile;
 
 // A private install: the demo data copied into target and source roots that
 // the registry file names.
 struct Install {
-  fs::path root;
+  testsupport::ScratchDir scratch{"ai_host"};
+  fs::path root = scratch.path();
   Install() {
-    char tmpl[] = "/tmp/ai_hostXXXXXX";
-    root = ::mkdtemp(tmpl);
-    fs::copy(fs::path(BR_DATA_DIR) / "target", root / "target", fs::copy_options::recursive);
-    fs::copy(fs::path(BR_DATA_DIR) / "source", root / "source", fs::copy_options::recursive);
+    fs::copy(testsupport::demoDataDir() / "target", root / "target", fs::copy_options::recursive);
+    fs::copy(testsupport::demoDataDir() / "source", root / "source", fs::copy_options::recursive);
     setenv("BRANNOCH_REGISTRY", (root / "reg.ini").c_str(), 1);
     plat::registryWrite(plat::kInstallKey, "Target", (root / "target").c_str());
     plat::registryWrite(plat::kInstallKey, "Source", (root / "source").c_str());
   }
-  ~Install() {
-    unsetenv("BRANNOCH_REGISTRY");
-    fs::remove_all(root);
-  }
+  ~Install() { unsetenv("BRANNOCH_REGISTRY"); }
   fs::path settings() const { return root / "target" / "DATA" / "AISettings.INI"; }
   std::string log() const { return readFile(root / "target" / "DATA" / "OstrelLog.txt"); }
 };
@@ -88,7 +78,7 @@ TEST(AIHost, StartTicksAndShutDown) {
   ASSERT_NE(lib.ai, nullptr) << dlerror();
   ASSERT_NE(lib.debug, nullptr) << dlerror();
   auto initTracer = lib.sym<void (*)(const char*)>(lib.ai, "InitAllocTracer");
-  auto shutTracer = lib.sym<void (*)()>(lib.ai, "ShutDownAllocTracer");
+  auto shutTracer = lib.sym<int (*)()>(lib.ai, "ShutDownAllocTracer");
   auto initAI = lib.sym<int (*)(const char*, const char*, const char*, int)>(lib.ai, "InitAI");
   auto mainLoop = lib.sym<int (*)(int)>(lib.ai, "_MainLoopAI");
   lib.sym<int (*)(int)>(lib.ai, "MainLoopAI");
@@ -219,7 +209,7 @@ TEST(AIHost, StartTicksAndShutDown) {
   int live = 0;
   for (int i = 0; i < MAXALLOC; ++i) live += allocs[i].Address ? 1 : 0;
   EXPECT_EQ(live, 0);
-  shutTracer();
+  EXPECT_EQ(shutTracer(), 0);
   EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
   EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(dlsym(lib.engine, "hostCallCount"))("_vxQuitGame"), 0);
 }
@@ -284,7 +274,7 @@ TEST(AIHost, MissingSettingsEndTheProgramWithCode1) {
 namespace {
 
 std::string worldRun(const char* commandLine, int frames, bool addHouse) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
   FixtureLandscape land;
   hostrun::Session s;
   if (!s.ready()) return "library not ready";
@@ -321,7 +311,7 @@ TEST(AIHostWorld, RunsWithOneSeedRepeatExactly) {
 }
 
 TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
   ASSERT_TRUE(WriteVDColorPalette((install.root / "target" / "DATA" / "VDColorP.bmp").string()));
   FixtureLandscape land;
   hostrun::Session s;

@@ -5,6 +5,7 @@
 
 #include "ai/core/coMyGlobals.h"
 #include "ai/SarvathAI.h"
+#include "testsupport/TestSupport.h"
 
 #include <unistd.h>
 
@@ -14,19 +15,15 @@ namespace {
 
 // Both instances find their install roots through the registry file.
 struct RegistryRoots {
-  std::filesystem::path root;
+  testsupport::ScratchDir scratch{"ai_two"};
+  std::filesystem::path root = scratch.path();
   RegistryRoots() {
-    char tmpl[] = "/tmp/ai_twoXXXXXX";
-    root = ::mkdtemp(tmpl);
     std::filesystem::create_directories(root / "DATA");
     setenv("BRANNOCH_REGISTRY", (root / "reg.ini").c_str(), 1);
     plat::registryWrite(plat::kInstallKey, "Target", root.c_str());
     plat::registryWrite(plat::kInstallKey, "Source", root.c_str());
   }
-  ~RegistryRoots() {
-    unsetenv("BRANNOCH_REGISTRY");
-    std::filesystem::remove_all(root);
-  }
+  ~RegistryRoots() { unsetenv("BRANNOCH_REGISTRY"); }
 };
 
 }  // namespace

@@ -39,27 +39,27 @@ bool roadType(uint16_t subCell) { return (kTerrain[subCell >> 12] & kTerrainRoad
 
 int mapWidth() { return _mg.MapWidth > 0 && _mg.MapWidth <= kMaxMapSide ? _mg.MapWidth : 0; }
 int mapHeight() { return _mg.MapHeight > 0 && _mg.MapHeight <= kMaxMapSide ? _mg.MapHeight : 0; }
-int blockCount() { return std::clamp(_mg.BlockCount, 0, MAXLANDBLOCK); }
+int blockCount() { return std::clamp(_mg.BlockCount, 0, MAXBLOCK); }
 
-const TLandBlock* landBlock(int block) {
-  const auto* blocks = reinterpret_cast<const TLandBlock*>(_mg.lpBlocks.get());
+const MapBlock* landBlock(int block) {
+  const auto* blocks = reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get());
   return blocks && block >= 0 && block < blockCount() ? &blocks[block] : nullptr;
 }
 
-const TLandHeightSet* heightSet(int set) {
-  const auto* sets = reinterpret_cast<const TLandHeightSet*>(_mg.lpHeightSets.get());
+const FineHeights* heightSet(int set) {
+  const auto* sets = reinterpret_cast<const FineHeights*>(_mg.lpHeightSets.get());
   return sets && set >= 0 && set < _mg.MapValue3C ? &sets[set] : nullptr;
 }
 
-const TLandObject* objectEntry(int entry) {
-  const auto* chain = reinterpret_cast<const TLandObject*>(_mg.lpObjectChain.get());
+const ObjectTabEntry* objectEntry(int entry) {
+  const auto* chain = reinterpret_cast<const ObjectTabEntry*>(_mg.lpObjectChain.get());
   return chain && entry > 0 && entry < _mg.MapValue58 ? &chain[entry] : nullptr;
 }
 
 const char* objectName(int type) {
-  const auto* names = reinterpret_cast<const TLandObjectName*>(_mg.lpObjectNames.get());
+  const auto* names = reinterpret_cast<const ObjectNameEntry*>(_mg.lpObjectNames.get());
   if (!names || type < 0 || type >= _mg.MapValue54) return "";
-  return names[type].Name[sizeof names[type].Name - 1] == 0 ? names[type].Name : "";
+  return names[type].name[sizeof names[type].name - 1] == 0 ? names[type].name : "";
 }
 
 int cellIndex(int x, int y) {
@@ -68,15 +68,15 @@ int cellIndex(int x, int y) {
 }
 
 int cellBlock(int x, int y) {
-  const TLandCell* c = LandCellAt(x, y);
-  return c ? c->Block : -1;
+  const MapTile* c = LandCellAt(x, y);
+  return c ? c->block : -1;
 }
 
 bool cellOnRoad(int x, int y) {
-  const TLandBlock* b = landBlock(cellBlock(x, y));
-  const TLandTile* t = b ? LandTile(LandBlockTile(*b)) : nullptr;
+  const MapBlock* b = landBlock(cellBlock(x, y));
+  const BlockTexture* t = b ? LandTile(blockTexture(b->ref)) : nullptr;
   if (!t) return false;
-  for (uint16_t s : t->SubCell)
+  for (uint16_t s : t->ground)
     if (roadType(s)) return true;
   return false;
 }
@@ -125,13 +125,12 @@ struct SlopeAngles {
 void scanSlopes(int w, int h) {
   const SlopeAngles angles;
   const size_t n = static_cast<size_t>(w) * h;
-  const auto* cells = reinterpret_cast<const TLandCell*>(_mg.lpCells.get());
+  const auto* cells = reinterpret_cast<const MapTile*>(_mg.lpCells.get());
   std::vector<uint8_t> steep(n, 0), rowMax(n, 0);
   for (int y = 1; y <= h - 2; ++y)
     for (int x = 1; x <= w - 2; ++x) {
       const size_t i = static_cast<size_t>(y) * w + x;
-      const int a = cells[i].HeightLevel, b = cells[i + 1].HeightLevel, c = cells[i + w].HeightLevel,
-                d = cells[i + w + 1].HeightLevel;
+      const int a = cells[i].height, b = cells[i + 1].height, c = cells[i + w].height, d = cells[i + w + 1].height;
       const int largest = std::max({angles(0, a - b), angles(0, a - c), angles(0, b - d), angles(0, c - d),
                                     angles(1, a - d), angles(1, b - c)});
       steep[i] = static_cast<uint8_t>(std::min(largest * 360 / 65536, 63));
@@ -164,8 +163,8 @@ void scanCoarseFlags(int w, int h) {
         for (int x = x0; x < x0 + 8; ++x) {
           if ((GlobalMap10.Slope[cellIndex(x, y)] & 0x3F) > kRoughSlope) ++rough;
           if (CellBlockData(x, y).Passage[0] == 0) ++rough;
-          const TLandBlock* b = landBlock(cellBlock(x, y));
-          if (b && b->FirstObject) ++objects;
+          const MapBlock* b = landBlock(cellBlock(x, y));
+          if (b && b->objects) ++objects;
         }
       const uint8_t flag = rough >= 8 ? 3 : objects > 8 ? 2 : objects > 4 ? 1 : 0;
       if (entry < GlobalMap80.Size) GlobalMap80.Flags[entry++] = flag;
@@ -207,15 +206,15 @@ bool scriptSlowsOnRoad(const TUnit* u) {
 
 }  // namespace
 
-const TLandCell* LandCellAt(int x, int y) {
-  const auto* cells = reinterpret_cast<const TLandCell*>(_mg.lpCells.get());
+const MapTile* LandCellAt(int x, int y) {
+  const auto* cells = reinterpret_cast<const MapTile*>(_mg.lpCells.get());
   const int w = mapWidth(), h = mapHeight();
   if (!cells || w == 0 || h == 0) return nullptr;
   return &cells[cellIndex(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1))];
 }
 
-const TLandTile* LandTile(int tile) {
-  const auto* tiles = reinterpret_cast<const TLandTile*>(_mg.lpTiles.get());
+const BlockTexture* LandTile(int tile) {
+  const auto* tiles = reinterpret_cast<const BlockTexture*>(_mg.lpTiles.get());
   return tiles && tile >= 0 && tile < _mg.MapValue48 ? &tiles[tile] : nullptr;
 }
 
@@ -247,11 +246,11 @@ void CalcObjAtrbIndex(VXFOBJECT* o) {
 namespace {
 
 // The passage values of one tile for the three target classes.
-void tilePassage(const TLandTile* tile, uint8_t out[3]) {
+void tilePassage(const BlockTexture* tile, uint8_t out[3]) {
   for (int c = 0; c < 3; ++c) {
     int best = 0, roads = 0;
     for (int i = 0; tile && i < 16; ++i) {
-      const uint16_t word = tile->SubCell[i];
+      const uint16_t word = tile->ground[i];
       int t = kTerrain[word >> 12];
       if (t) t = (t & 0x80) | ((16 - ((word >> 8) & 15)) * 4);
       best = std::max(best, t & 0x7F);
@@ -261,26 +260,24 @@ void tilePassage(const TLandTile* tile, uint8_t out[3]) {
   }
 }
 
-int lowestSubHeight(const TLandHeightSet& hs) {
-  int low = hs.Sub[0] * 1024;
-  for (int8_t s : hs.Sub) low = std::min(low, s * 1024);
-  return low;
-}
-
 // One block's summary; tile passages may come from a table built once.
 void summariseBlock(int block, const uint8_t (*passages)[3]) {
-  TLandBlock* b = const_cast<TLandBlock*>(landBlock(block));
+  MapBlock* b = const_cast<MapBlock*>(landBlock(block));
   if (!b || !_BlockTabAIData) return;
   BLOCKTABAIDATA& d = _BlockTabAIData[block];
-  if (const TLandHeightSet* hs = heightSet(LandBlockHeightSet(*b))) b->LowHeight = static_cast<uint16_t>(lowestSubHeight(*hs) >> 8);
+  if (const FineHeights* hs = heightSet(blockHeights(b->ref))) {
+    int low = hs->h[0] * 1024;
+    for (int8_t s : hs->h) low = std::min(low, s * 1024);
+    b->low = static_cast<uint16_t>(low >> 8);
+  }
   std::memset(d.AttribMax, 0, sizeof d.AttribMax);
   int steps = 0;
-  for (const TLandObject* o = objectEntry(b->FirstObject); o && steps < _mg.MapValue58; o = objectEntry(o->Next), ++steps) {
-    if (o->Type >= MAXVXFOBJECT) continue;
-    const VXFOBJECT& type = _vxfObject[o->Type];
+  for (const ObjectTabEntry* o = objectEntry(b->objects); o && steps < _mg.MapValue58; o = objectEntry(o->next), ++steps) {
+    if (o->object >= MAXVXFOBJECT) continue;
+    const VXFOBJECT& type = _vxfObject[o->object];
     for (int k = 0; k < 9; ++k) d.AttribMax[k] = static_cast<int16_t>(std::max<int32_t>(d.AttribMax[k], type.Value[k]));
   }
-  const int tile = LandBlockTile(*b);
+  const int tile = static_cast<int>(blockTexture(b->ref));
   if (passages && tile < _mg.MapValue48)
     std::memcpy(d.Passage, passages[tile], 3);
   else
@@ -295,14 +292,14 @@ void _InitBlockTab(int block) { InitBlockTab(block); }
 void InitScanScenario() {
   for (VXFOBJECT& o : _vxfObject) CalcObjAtrbIndex(&o);
   const int w = mapWidth(), h = mapHeight();
-  if (_mg.BlockCount > MAXLANDBLOCK) _AddToLog(0, "InitScanScenario", "Block count %d above %d", _mg.BlockCount, MAXLANDBLOCK);
+  if (_mg.BlockCount > MAXBLOCK) _AddToLog(0, "InitScanScenario", "Block count %d above %d", _mg.BlockCount, MAXBLOCK);
   if (!_mg.ScenMulTab && h > 0) _mg.ScenMulTab = allocZeroed<int32_t>(h, "mg.ScenMulTab", "uint32", MEMID_SHARED);
   if (int32_t* mul = _mg.ScenMulTab)
     for (int y = 0; y < h; ++y) mul[y] = y * w;
   MovingObjMatrix = allocZeroed<uint32_t>(int64_t{(h + 3) / 4} * ((w + 3) / 4), "MovingObj.Matrix", "uint32", MEMID_MAPS);
   fillDirectionTable();
-  _BlockTabAIData = allocZeroed<BLOCKTABAIDATA>(MAXLANDBLOCK, "BlockTabAIData", "BLOCKTABAIDATA", MEMID_MAPS);
-  std::vector<uint8_t> passages(static_cast<size_t>(std::clamp(_mg.MapValue48, 0, 4096)) * 3);
+  _BlockTabAIData = allocZeroed<BLOCKTABAIDATA>(MAXBLOCK, "BlockTabAIData", "BLOCKTABAIDATA", MEMID_MAPS);
+  std::vector<uint8_t> passages(static_cast<size_t>(std::clamp(_mg.MapValue48, 0, MAXTEXTURE)) * 3);
   for (int t = 0; t * 3 < static_cast<int>(passages.size()); ++t) tilePassage(LandTile(t), &passages[t * 3]);
   for (int b = 0; b < blockCount(); ++b)
     summariseBlock(b, passages.empty() ? nullptr : reinterpret_cast<const uint8_t(*)[3]>(passages.data()));
@@ -333,7 +330,7 @@ namespace {
 struct CostContext {
   const TUnit* unit;
   const UNITCSV* type;
-  const TLandCell* cells;
+  const MapTile* cells;
   const uint32_t* rows;
   int classIndex, blocks, roadFactor, terrainFactor;
   bool follower;
@@ -344,7 +341,7 @@ bool makeContext(const TUnit* u, CostContext* ctx) {
   if (!type || mapWidth() == 0 || mapHeight() == 0 || !GlobalMap10.Slope) return false;
   *ctx = {u,
           type,
-          reinterpret_cast<const TLandCell*>(_mg.lpCells.get()),
+          reinterpret_cast<const MapTile*>(_mg.lpCells.get()),
           reinterpret_cast<const uint32_t*>(_mg.ScenMulTab.get()),
           targetClass(u),
           blockCount(),
@@ -357,7 +354,7 @@ bool makeContext(const TUnit* u, CostContext* ctx) {
 // The cost of a cell inside the map.
 int cellCost(const CostContext& ctx, int x, int y) {
   const int cell = ctx.rows ? static_cast<int>(ctx.rows[y]) + x : y * mapWidth() + x;
-  const int block = ctx.cells ? ctx.cells[cell].Block : -1;
+  const int block = ctx.cells ? ctx.cells[cell].block : -1;
   const BLOCKTABAIDATA& b = _BlockTabAIData && block >= 0 && block < ctx.blocks ? _BlockTabAIData[block] : kNoBlock;
   if (b.AttribMax[ctx.classIndex] != 0) return COST_OBJECT;
   if ((GlobalMap10.Slope[cell] & 0x3F) > ctx.type->Climb) return COST_STEEP;
@@ -434,8 +431,8 @@ int IsAreaFree(int unitIndex, int x0, int y0, int x1, int y1) {
   const TUnit* u = &_Unit[unitIndex];
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      const TLandBlock* b = landBlock(cellBlock(x, y));
-      if (b && b->FirstObject) return 0;
+      const MapBlock* b = landBlock(cellBlock(x, y));
+      if (b && b->objects) return 0;
       if (GetCellMoveCost(u, x, y) >= COST_BLOCKED) return 0;
     }
   return 1;

@@ -94,16 +94,18 @@ struct Target {
   }
 };
 
-const uint8_t* texture(const TLandTile* t, int which) {  // -1 the 16 x 16 texture, 0..3 the quarters
+// A tile's texel tiles are arena addresses: -1 the 16 x 16 texture, 0..3 the
+// quarters of the 32 x 32 one.
+const uint8_t* texture(const BlockTexture* t, int which) {
   if (!t) return nullptr;
-  return which < 0 ? t->Texture16.get() : t->Quarter[which].get();
+  return static_cast<const uint8_t*>(plat::arenaPointer(which < 0 ? t->quarter : t->half[which]));
 }
 
-const TLandTile* cellTile(int x, int y) {
-  const TLandCell* c = LandCellAt(x, y);
-  const auto* blocks = reinterpret_cast<const TLandBlock*>(_mg.lpBlocks.get());
-  if (!c || !blocks || c->Block >= std::min(_mg.BlockCount, MAXLANDBLOCK)) return nullptr;
-  return LandTile(LandBlockTile(blocks[c->Block]));
+const BlockTexture* cellTile(int x, int y) {
+  const MapTile* c = LandCellAt(x, y);
+  const auto* blocks = reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get());
+  if (!c || !blocks || c->block >= std::min(_mg.BlockCount, MAXBLOCK)) return nullptr;
+  return LandTile(static_cast<int>(blockTexture(blocks[c->block].ref)));
 }
 
 int ramp(int a, int b, int k) { return g_ramp[a & 31][b & 31][k & 15]; }
@@ -124,7 +126,7 @@ void drawSquare(const Target& t, int left, int top, int n, const uint8_t* tex, i
 }
 
 void drawCell(const Target& t, int cx, int cy, int left, int top, int p) {
-  const TLandTile* tile = cellTile(cx, cy);
+  const BlockTexture* tile = cellTile(cx, cy);
   const int a = shadeAt(cx, cy), b = shadeAt(cx, cy + 1), c = shadeAt(cx + 1, cy), d = shadeAt(cx + 1, cy + 1);
   if (p == 1) {
     const uint8_t* tex = texture(tile, -1);
@@ -246,7 +248,7 @@ void CalcShading() {
   for (int y = 0; y < h; ++y) {
     uint8_t* row = lpShadingData + y * w;
     for (int x = 0; x + 1 < w; ++x) {
-      const int dh = LandCellAt(x, y)->HeightLevel - LandCellAt(x + 1, y)->HeightLevel;
+      const int dh = LandCellAt(x, y)->height - LandCellAt(x + 1, y)->height;
       int shade = static_cast<int>(g * static_cast<float>(dh) + static_cast<float>(level));
       shade = shade >= lo ? std::min(shade, hi) : lo;
       row[x] = static_cast<uint8_t>(std::clamp(shade, 0, 31));
@@ -277,8 +279,8 @@ void RenderGroundMap(int w, int h) {
       const int cx = sx.firstCell + c, left = sx.startPixel + c * p;
       if (cx >= mapW() || left >= t.width) break;
       if (tint >= 1 && tint <= 3) {
-        const TLandCell* cell = LandCellAt(cx, cy);
-        const int bits = cell ? (cell->Tint >> (2 * (tint - 1))) & 3 : 0;
+        const MapTile* cell = LandCellAt(cx, cy);
+        const int bits = cell ? (cell->tint >> (2 * (tint - 1))) & 3 : 0;
         const uint16_t colour = g_colour[16 + 4 * bits][1];
         for (int j = 0; j < p; ++j)
           for (int i = 0; i < p; ++i) t.put(left + i, top + j, colour);

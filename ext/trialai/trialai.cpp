@@ -1,9 +1,18 @@
 // Stand-in for the AI debug library. It remembers its window rectangle and
-// counts the calls the AI library makes, so a test run can check them.
+// counts the calls the AI library makes, so a test run can check them. It
+// opens no window.
 #include "trialai.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "platform/Platform.h"
 
 namespace {
 
@@ -31,9 +40,27 @@ int ShutDownAIInterface() {
   return 1;
 }
 
+// One line per session in <folder>/TrialAI.txt: the window rectangle, the
+// process's nice value (the harness runs at idle priority) and the time.
 int TrialAI(int x, int y, int width, int height, const char* folder) {
   ++g_counts.trial;
-  std::fprintf(stderr, "TrialAI: %dx%d at %d,%d, errors to %s\n", width, height, x, y, folder ? folder : "");
+  if (!folder || !*folder) return 1;
+  const std::string dir = plat::resolvePath(folder);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  std::FILE* f = std::fopen((dir + "/TrialAI.txt").c_str(), "ab");
+  if (!f) {
+    std::fprintf(stderr, "TrialAI: cannot write to %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::fprintf(f, "TrialAI %d x %d at %d, %d; nice %d; %02d.%02d.%04d %02d:%02d:%02d\r\n", width, height,
+               x, y, nice, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  std::fclose(f);
   return 1;
 }
 

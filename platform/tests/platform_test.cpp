@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,38 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/plat_testXXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using testsupport::readFile;
+using testsupport::writeFile;
+using testsupport::ScratchDir;
 
 }  // namespace
 
 TEST(Ini, ReadsAsThePrivateProfileFunctionsDo) {
-  TempDir dir;
+  ScratchDir dir("plat_test");
   const std::string file = dir.file("t.ini");
   writeFile(file, "[OPTION]\r\nCount=12abc\r\nName = tiger \r\n[Other]\nCount=7\n");
   struct Case {
@@ -69,15 +51,15 @@ TEST(Ini, ReadsAsThePrivateProfileFunctionsDo) {
 }
 
 TEST(Ini, WritesCreateAndReplaceInPlace) {
-  TempDir dir;
+  ScratchDir dir("plat_test");
   const std::string file = dir.file("new.ini");
   ASSERT_TRUE(plat::iniWriteString("Misc", "Level", "2", file.c_str()));
-  EXPECT_EQ(readAll(file), "[Misc]\r\nLevel=2\r\n");
+  EXPECT_EQ(readFile(file), "[Misc]\r\nLevel=2\r\n");
 
   ASSERT_TRUE(plat::iniWriteString("Misc", "Other", "x", file.c_str()));
   ASSERT_TRUE(plat::iniWriteString("NetTest", "A", "1", file.c_str()));
   ASSERT_TRUE(plat::iniWriteString("misc", "LEVEL", "5", file.c_str()));
-  EXPECT_EQ(readAll(file), "[Misc]\r\nLevel=5\r\nOther=x\r\n\r\n[NetTest]\r\nA=1\r\n");
+  EXPECT_EQ(readFile(file), "[Misc]\r\nLevel=5\r\nOther=x\r\n\r\n[NetTest]\r\nA=1\r\n");
 
   // Bytes above 0x7F pass through unchanged.
   ASSERT_TRUE(plat::iniWriteString("Misc", "Text", "Stra\xDF" "e", file.c_str()));
@@ -87,12 +69,12 @@ TEST(Ini, WritesCreateAndReplaceInPlace) {
 
   // Names and values that would add lines, end a key or a section name early
   // are refused and leave the file as it was.
-  const std::string before = readAll(file);
+  const std::string before = readFile(file);
   EXPECT_FALSE(plat::iniWriteString("Misc", "Level", "1\r\n[Evil]\r\nX=1", file.c_str()));
   EXPECT_FALSE(plat::iniWriteString("Misc", "Level", "1\nX=1", file.c_str()));
   EXPECT_FALSE(plat::iniWriteString("Misc", "A=B", "1", file.c_str()));
   EXPECT_FALSE(plat::iniWriteString("Mi]sc", "K", "1", file.c_str()));
-  EXPECT_EQ(readAll(file), before);
+  EXPECT_EQ(readFile(file), before);
   EXPECT_EQ(plat::iniGetInt("Evil", "X", 0, file.c_str()), 0u);
 }
 
@@ -100,25 +82,25 @@ TEST(Ini, ABareFileNameMeansTheProgramFolder) {
   const std::string name = "plat_test_bare_" + std::to_string(::getpid()) + ".ini";
   const std::string path = plat::programDir() + name;
   ASSERT_TRUE(plat::iniWriteString("Misc", "WarningLevel", "2", name.c_str()));
-  EXPECT_EQ(readAll(path), "[Misc]\r\nWarningLevel=2\r\n");
+  EXPECT_EQ(readFile(path), "[Misc]\r\nWarningLevel=2\r\n");
   EXPECT_EQ(plat::iniGetInt("misc", "warninglevel", 0, name.c_str()), 2u);
   std::remove(path.c_str());
 }
 
 TEST(Paths, ResolveIgnoresCaseAndTakesBackslashes) {
-  TempDir dir;
-  fs::create_directories(dir.path / "Data" / "UnitData");
+  ScratchDir dir("plat_test");
+  fs::create_directories(dir.path() / "Data" / "UnitData");
   writeFile(dir.file("Data/UnitData/GerUnits.CSV"), "x");
-  const std::string asked = dir.path.string() + "\\DATA\\unitdata\\gerunits.csv";
+  const std::string asked = dir.path().string() + "\\DATA\\unitdata\\gerunits.csv";
   EXPECT_EQ(plat::resolvePath(asked), dir.file("Data/UnitData/GerUnits.CSV"));
   EXPECT_TRUE(plat::fileExists(asked));
   // A new file keeps the name as given; the existing folders are still matched.
-  EXPECT_EQ(plat::resolvePath(dir.path.string() + "\\data\\NewFile.txt"), dir.file("Data/NewFile.txt"));
-  EXPECT_EQ(plat::resolvePath(dir.path.string() + "\\data\\"), dir.file("Data/"));
+  EXPECT_EQ(plat::resolvePath(dir.path().string() + "\\data\\NewFile.txt"), dir.file("Data/NewFile.txt"));
+  EXPECT_EQ(plat::resolvePath(dir.path().string() + "\\data\\"), dir.file("Data/"));
 }
 
 TEST(Registry, MissingStoreIsAMissingKey) {
-  TempDir dir;
+  ScratchDir dir("plat_test");
   setenv("BRANNOCH_REGISTRY", dir.file("reg.ini").c_str(), 1);
   char buf[256] = "junk";
   EXPECT_FALSE(plat::registryRead(plat::kInstallKey, "Target", buf, sizeof buf));
@@ -131,13 +113,13 @@ TEST(Registry, MissingStoreIsAMissingKey) {
 }
 
 TEST(Process, RunsAnArgumentVectorWithoutAShell) {
-  TempDir dir;
+  ScratchDir dir("plat_test");
   const std::string out = dir.file("args.txt");
   const std::string child = plat::programDir() + "platform_child";
   auto r = plat::runProgram({child, out, "3", "a b \"c\"", "$(touch x);"});
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(readAll(out), "a b \"c\"\n$(touch x);\n");
+  EXPECT_EQ(readFile(out), "a b \"c\"\n$(touch x);\n");
 
   auto missing = plat::runProgram({dir.file("no_such_program")});
   EXPECT_FALSE(missing.started);

@@ -1,7 +1,4 @@
-// The patch launcher: runs the patch-data installers (arrives with its issue).
-#include <cstdio>
+// The patch launcher's program: see PatchLauncher.h.
+#include "PatchLauncher.h"
 
-int main() {
-  std::fprintf(stderr, "patchstart: nothing to run yet\n");
-  return 0;
-}
+int main() { return patch::RunPatchLauncher(); }

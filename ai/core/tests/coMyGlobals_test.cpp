@@ -25,7 +25,7 @@ TEST_F(Tracer, ReportsExactlyTheBlocksNotReleased) {
   EXPECT_TRUE(plat::inArena(a));
   EXPECT_EQ(LiveBlockCount(), 2);
   myFree(b, "unit.cpp", 20, "b");
-  ShutDownAllocTracer();
+  EXPECT_EQ(ShutDownAllocTracer(), 1);  // the count of blocks still held
 
   const std::string log = env.log();
   EXPECT_EQ(countOf(log, "Memory not released"), 1);
@@ -35,6 +35,16 @@ TEST_F(Tracer, ReportsExactlyTheBlocksNotReleased) {
   EXPECT_NE(log.find("**** CloseLog: "), std::string::npos);
   EXPECT_EQ(log.rfind("***** InitLog: ", 0), 0u);
   myFree(a, "unit.cpp", 30, "a");
+}
+
+TEST_F(Tracer, ACleanRunShutsDownWithNothingHeld) {
+  void* a = myMalloc(17, "unit.cpp", 12, "a", "char", MEMID_AIDATA);
+  void* b = myCalloc(3, "unit.cpp", 13, "b", "char", MEMID_AIDATA);
+  myFree(a, "unit.cpp", 20, "a");
+  myFree(b, "unit.cpp", 21, "b");
+  EXPECT_EQ(ShutDownAllocTracer(), 0);
+  EXPECT_EQ(env.log().find("Memory not released"), std::string::npos);
+  EXPECT_NE(env.log().find("**** CloseLog: "), std::string::npos);
 }
 
 TEST_F(Tracer, BlocksEndAtTheirGuardPage) {

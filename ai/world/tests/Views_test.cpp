@@ -143,13 +143,13 @@ TEST_F(ViewsTest, WholeMapAtZoomZero) {
   MgInt(kZoom) = 0;
   RenderGroundMap(kW, kH);
   // The map's 128 cells start at 160 - 64 and 120 - 64; the rest is cleared.
-  const uint8_t* grass = land.tiles[FL::kGrass].Texture16;
+  const uint8_t* grass = static_cast<const uint8_t*>(plat::arenaPointer(land.tiles[FL::kGrass].quarter));
   EXPECT_EQ(pixel(95, 100), 0);
   EXPECT_EQ(pixel(96 + 5, 56 + 5), GroundColour(16, grass[0]));
   EXPECT_EQ(pixel(96 + 127, 56 + 127), GroundColour(shade(127, 127), grass[0]));
   EXPECT_EQ(pixel(96 + 128, 56 + 5), 0);
   EXPECT_EQ(MgInt(kOffsetX), 0);
-  const uint8_t* road = land.tiles[FL::kRoad].Texture16;
+  const uint8_t* road = static_cast<const uint8_t*>(plat::arenaPointer(land.tiles[FL::kRoad].quarter));
   EXPECT_EQ(pixel(96 + 30, 56 + FL::kRoadRow), GroundColour(16, road[0]));
   EXPECT_NE(GroundColour(16, road[0]), GroundColour(16, grass[0]));
 }
@@ -160,7 +160,7 @@ TEST_F(ViewsTest, TexelRowsRunRightToLeft) {
   RenderGroundMap(kW, kH);
   EXPECT_EQ(MgInt(kOffsetX), 864 & 15);
   EXPECT_EQ(MgInt(kOffsetY), 904 & 15);
-  const uint8_t* grass = land.tiles[FL::kGrass].Texture16;
+  const uint8_t* grass = static_cast<const uint8_t*>(plat::arenaPointer(land.tiles[FL::kGrass].quarter));
   for (int j = 0; j < 16; ++j)
     for (int i = 0; i < 16; ++i)
       ASSERT_EQ(pixel(16 + 15 - i, 16 + j), GroundColour(16, grass[j * 16 + i])) << i << "," << j;
@@ -171,7 +171,7 @@ TEST_F(ViewsTest, TexelRowsRunRightToLeft) {
   const int left = (61 - firstCol) * 32, top = (63 - firstRow) * 32;  // cell (61, 63)
   for (int q = 0; q < 2; ++q)
     for (int pc = 0; pc < 2; ++pc) {
-      const uint8_t* quarter = land.tiles[FL::kGrass].Quarter[q * 2 + pc];
+      const uint8_t* quarter = static_cast<const uint8_t*>(plat::arenaPointer(land.tiles[FL::kGrass].half[q * 2 + pc]));
       for (int j = 0; j < 16; j += 5)
         for (int i = 0; i < 16; i += 3)
           ASSERT_EQ(pixel(left + 16 * pc + 15 - i, top + 16 * q + j), GroundColour(16, quarter[j * 16 + i])) << q << pc;
@@ -260,7 +260,7 @@ TEST_F(ViewsTest, OverlayOnTheGroundMapLiesOneRowLower) {
   MgByte(kOverlayLayer) = 1;
   SetMapOverlayCell(&MapOverlay, 4 * 55, 4 * 57, 1);  // cell (55, 57) lies at pixel (16, 16)
   RenderGroundMap(kW, kH);
-  const uint8_t* grass = land.tiles[FL::kGrass].Texture16;
+  const uint8_t* grass = static_cast<const uint8_t*>(plat::arenaPointer(land.tiles[FL::kGrass].quarter));
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(pixel(16 + i, 16 + 1), 0xFFFF) << i;  // rows 0 and 2 of the 4 x 4 block, one row lower
     EXPECT_EQ(pixel(16 + i, 16 + 3), 0xFFFF) << i;

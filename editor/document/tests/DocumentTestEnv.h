@@ -3,16 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "editor/document/ScenarioDocument.h"
+#include "testsupport/TestSupport.h"
 
 namespace scn::test {
 
@@ -30,15 +28,11 @@ class DocumentTest : public ::testing::Test {
       return 1;
     });
     plat::setMessageBoxHandler([](const char*, const char*) { return 1; });
-    std::string pattern = (std::filesystem::temp_directory_path() / "scndoc-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = scratch.path().string();
   }
   void TearDown() override {
     plat::setMessageBoxObserver(nullptr);
     plat::setMessageBoxHandler(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
@@ -50,15 +44,10 @@ class DocumentTest : public ::testing::Test {
     return WriteText(name, text);
   }
   std::string WriteText(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name), std::ios::binary) << text;
+    testsupport::writeFile(Path(name), text);
     return Path(name);
   }
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string ReadText(const std::string& path) { return testsupport::readFile(path); }
   bool SawBox(const std::string& textPart, const std::string& caption = {}) const {
     for (const auto& box : boxes)
       if (box.text.find(textPart) != std::string::npos && (caption.empty() || box.caption == caption))
@@ -67,6 +56,7 @@ class DocumentTest : public ::testing::Test {
   }
 
   std::vector<Box> boxes;
+  testsupport::ScratchDir scratch{"scndoc-"};
   std::string dir;
 };
 

@@ -1,7 +1,6 @@
 // End to end: the render tool's scene through transform, render list and face
 // drawers, compared with a reference drawn here independently (floating-point
 // geometry, a depth buffer, and the colours each face may show).
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -12,6 +11,7 @@
 
 #include "devtools/demodata/DemoScene.h"
 #include "PipelineTestEnv.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -145,13 +145,11 @@ class ReferenceDrawer {
 class RenderSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/render_sceneXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
     vxClearRenderServices();
     renderFrame = RenderFrame{};
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  testsupport::ScratchDir scratch_{"render_scene"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(RenderSceneTest, FrameMatchesTheIndependentReference) {
@@ -166,10 +164,10 @@ TEST_F(RenderSceneTest, FrameMatchesTheIndependentReference) {
   ASSERT_TRUE(scene.build(options, dir_.string(), &error)) << error;
   const Vec light = {-0.4, -0.5, 0.75};
   const double length = std::sqrt(dot(light, light));
-  viewLightVector = {Fixed(light.x / length * 65536), Fixed(light.y / length * 65536), Fixed(light.z / length * 65536)};
+  renderFrame.viewLightVector = {Fixed(light.x / length * 65536), Fixed(light.y / length * 65536), Fixed(light.z / length * 65536)};
   scene.render();
 
-  ReferenceDrawer reference(options.width, options.height, {0, -6, 1.0}, toVec(viewLightVector));
+  ReferenceDrawer reference(options.width, options.height, {0, -6, 1.0}, toVec(renderFrame.viewLightVector));
   reference.drawScene(scene.scene());
   const uint16_t* frame = vxViewportSurface(scene.viewport())->pixels16();
   const uint16_t background = static_cast<uint16_t>(vxConvertColour(options.clearColour));

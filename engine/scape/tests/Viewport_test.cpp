@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 
 #include "ScapeTestEnv.h"
 
@@ -65,6 +66,34 @@ TEST_F(ViewportTest, CreationAndClearByPictureCallbackOrColour) {
   vxFreeViewport(v);  // frees the picture too
 }
 
+TEST_F(ViewportTest, RefusedOrImpossibleSurfacesLeaveNoViewportBehind) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    const char* what;
+    int32_t width, height;
+    int granted;  // allocations let through (-1: all)
+    int refusals;  // "Error vxAlloc" lines
+  } cases[] = {
+      {"the surface is refused", 64, 48, 1, 1},
+      {"no room for the two spare rows", 64, kMax, -1, 0},
+      {"one row short of the limit", 1, kMax - 1, -1, 0},
+      {"the largest height, a surface too large", 1, kMax - 2, -1, 0},
+      {"the widest viewport", kMax, 1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    LogRecorder log;
+    const int64_t live = vxLiveBlockCount();
+    vxFailAllocAfter(c.granted);
+    EXPECT_EQ(vxCreateViewport(0, c.width, c.height), nullptr) << c.what;
+    vxFailAllocAfter(-1);
+    EXPECT_EQ(vxLiveBlockCount(), live) << c.what;
+    EXPECT_EQ(log.count("Error vxAlloc"), c.refusals) << c.what;
+  }
+  Viewport* v = vxCreateViewport(0, 8, 8);
+  EXPECT_NE(v, nullptr) << "allocation works again";
+  vxFreeViewport(v);
+}
+
 TEST_F(ViewportTest, OversizedPictureIsNeverCopied) {
   Viewport* v = vxCreateViewport(0, 16, 16);
   v->clearColour = kConvertedColour | 0x0011;
@@ -93,8 +122,11 @@ TEST_F(ViewportTest, BottomBandClearStaysInsideTheSurface) {
 }
 
 std::vector<std::string> g_stageLog;
+// A clock that advances one unit per reading: a bracketed section adds exactly 1.
+uint32_t g_ticks;
+uint32_t countingClock() { return ++g_ticks; }
 void recordTransform(Viewport*, int mode) {
-  g_stageLog.push_back("transform " + std::to_string(mode) + " " + std::to_string(renderProfiler.calls[8]));
+  g_stageLog.push_back("transform " + std::to_string(mode) + " " + std::to_string(renderProfiler.sectionSum[8]));
 }
 void recordMakeFace(Viewport*, int mode) { g_stageLog.push_back("makeface " + std::to_string(mode)); }
 void recordDoDraw(Viewport*, int mode) { g_stageLog.push_back("dodraw " + std::to_string(mode)); }
@@ -107,22 +139,24 @@ TEST_F(ViewportTest, RenderDriverRunsThreeStagesInTheirSections) {
   stages.doDraw = recordDoDraw;
   vxSetRenderStages(stages);
   const uint32_t frame = engineProcess.renderFrameNumber;
+  vxSetProfilerClock(countingClock);
   const vxProfiler before = renderProfiler;
   g_stageLog.clear();
   vxRenderViewport(v);
   vxRenderViewport(v);
   EXPECT_EQ(engineProcess.renderFrameNumber, frame + 2);
-  const std::string first = "transform 3 " + std::to_string(before.calls[8] + 1);
+  const std::string first = "transform 3 " + std::to_string(before.sectionSum[8]);
   EXPECT_EQ(g_stageLog, (std::vector<std::string>{first, "makeface 1", "dodraw 2",
-                                                   "transform 3 " + std::to_string(before.calls[8] + 2),
+                                                   "transform 3 " + std::to_string(before.sectionSum[8] + 1),
                                                    "makeface 1", "dodraw 2"}));
-  for (int section : {8, 12, 13}) EXPECT_EQ(renderProfiler.calls[section], before.calls[section] + 2);
+  for (int section : {8, 12, 13}) EXPECT_EQ(renderProfiler.sectionSum[section], before.sectionSum[section] + 2);
   g_stageLog.clear();
   vxRenderViewportPlain(v);
   EXPECT_EQ(engineProcess.renderFrameNumber, frame + 3);
   EXPECT_EQ(g_stageLog[1], "makeface 3");
   EXPECT_EQ(g_stageLog[2], "dodraw 0");
-  EXPECT_EQ(renderProfiler.calls[8], before.calls[8] + 2) << "the plain render has no sections";
+  EXPECT_EQ(renderProfiler.sectionSum[8], before.sectionSum[8] + 2) << "the plain render has no sections";
+  vxSetProfilerClock(nullptr);
   vxSetRenderStages({});
   vxFreeViewport(v);
 }
