@@ -52,6 +52,8 @@ std::string resolvePath(const std::string& systemPath) {
   std::string p = systemPath;
   for (char& c : p)
     if (c == '\\') c = '/';
+  // A path that exists as written needs no matching.
+  if (!p.empty() && p.find("//") == std::string::npos && exists(p)) return p;
   const bool absolute = !p.empty() && p.front() == '/';
   const bool trailingSlash = !p.empty() && p.back() == '/';
 
