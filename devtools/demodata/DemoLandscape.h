@@ -16,9 +16,9 @@ struct DemoLandscapeOptions {
   int32_t width = 640;
   int32_t height = 480;
   int32_t radius = 36;        // view-array radius in tiles
-  int32_t tileX = 20, tileY = 40;  // the viewer's tile
-  double eyeHeight = 12.0;    // above the ground, world units
-  double pitch = -0.02;       // turns; negative looks down
+  int32_t tileX = 36, tileY = 10;  // the viewer's tile: the village ahead, the road beyond
+  double eyeHeight = 20.0;    // above the ground, world units
+  double pitch = -0.03;       // turns; negative looks down
   int32_t heading = 0;        // 0x20000 per turn; 0 looks along rising tile y
   bool tanks = true;          // tanks in the cells round the viewer
   uint32_t clearColour = 0x00E0B080;

@@ -148,7 +148,7 @@ uint32_t paletteColour(int i) {
 }
 
 double hill(int x, int y) {
-  return 6.0 + 4.0 * std::sin(x * 0.07) * std::cos(y * 0.05) + 2.0 * std::sin((x + y) * 0.11);
+  return 12.0 + 8.0 * std::sin(x * 0.07) * std::cos(y * 0.05) + 3.0 * std::sin((x + y) * 0.11);
 }
 
 Ground groundAt(int x, int y) {

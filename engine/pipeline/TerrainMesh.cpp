@@ -102,11 +102,9 @@ void emitQuadFaces(int32_t* counter, int32_t J, int32_t s, int32_t R, uint32_t t
     const ScreenVertex& p1 = terrainScreen[corners[half][1]];
     const ScreenVertex& p2 = terrainScreen[corners[half][2]];
     if (p0.depth == kUnusable || p1.depth == kUnusable || p2.depth == kUnusable) continue;
-    if (outsideTest) {
-      const int32_t codes = p0.depth | p1.depth | p2.depth;
-      if ((codes & kOutsideLeft) && (codes & kOutsideRight)) continue;
-      if ((codes & kOutsideTop) && (codes & kOutsideBottom)) continue;
-    }
+    // Only a face wholly beyond one edge is left out: a near face reaching
+    // past both sides still covers the screen between them.
+    if (outsideTest && (p0.depth & p1.depth & p2.depth & int32_t(kOutsideCodes))) continue;
     // Products kept whole: a near face spans so many pixels that a 32-bit
     // product would wrap and turn it away.
     auto d = [](int32_t a, int32_t b) { return (int64_t(a) - b) >> 4; };
