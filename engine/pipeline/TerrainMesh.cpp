@@ -200,8 +200,15 @@ void vxMakeMapVertexe(const FixMatrix* camera, const FixMatrix* view) {
   // Pass 1: actors and vertices.
   for (int32_t i = 0; i < H; ++i)
     for (int32_t j = 0; j < W; ++j) {
-      if (!vxCellTakesPart(visible, W, j, i)) continue;
       ViewCell& cell = viewArray->logical(j, i);
+      if (!vxCellTakesPart(visible, W, j, i)) {
+        // Heights only: the light of the cells beside it reads them this frame.
+        const int32_t s = stepOf(detailClass[i * W + j]);
+        for (int32_t r = 0; r < 4; ++r)
+          for (int32_t c = 0; c < 4; ++c)
+            terrainVertices[vxTerrainGridIndex(j, i, r, c)].z = cell.heights[4 * (r - r % s) + (c - c % s)];
+        continue;
+      }
       vxProfileBegin(&renderProfiler, 10);
       int n = 0;
       for (; n < kCellActors && cell.actors[n]; ++n) {
