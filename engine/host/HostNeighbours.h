@@ -102,8 +102,7 @@ struct SceneNeighbours {
   std::function<ModelImage*(int model)> modelOf;
   std::function<ModelImage*(const char* file, const char* fallback)> loadModelWithFallback;
   std::function<void(int kind, int32_t x, int32_t y, int32_t z)> spawnEffect;
-  std::function<void()> remapAllTextures;
-  std::function<void()> buildTextureAnims;
+  std::function<void*(int type)> hitBoxRecord;  // 512 bytes, null when the type has none
 };
 
 struct HostNeighbours {
