@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       scene.render();  // the first frame fixes the camera matrix the light is turned by
-      viewLightVector = vxLightFromWorld(-0.4, -0.5, 0.75);
+      renderFrame.viewLightVector = vxLightFromWorld(-0.4, -0.5, 0.75);
       scene.render();
       if (!vxWriteSurfaceBmp(vxViewportSurface(scene.viewport()), options.width, options.height, argv[1])) {
         std::fprintf(stderr, "rendertool: cannot write %s\n", argv[1]);

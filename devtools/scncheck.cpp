@@ -45,7 +45,7 @@ void TakeUnitTypes(const std::string& file) {
     unit.Nationality = static_cast<int8_t>(GetChunkInt("Nationality:", 0) == 1 ? 1 : 0);
     if (FindUnitType(unit.Name) >= 0) continue;
     SetText(unit.LongName, unit.Name);
-    TSelUnitForm::AddUnitType(unit);
+    AddUnitType(unit);
   }
 }
 
@@ -94,10 +94,10 @@ int main(int argc, char** argv) {
   } catch (const ChunkError&) {
     // The load below reports the same fault.
   }
-  TFileIO::LoadMacroBehaviourSets(in);
-  bool loaded = TFileIO::LoadCombatGroups(in);
+  LoadMacroBehaviourSets(in);
+  bool loaded = LoadCombatGroups(in);
   Report(in);
   if (!loaded) return 1;
-  if (argc == 3 && !TFileIO::SaveScenario(argv[2])) return 1;
+  if (argc == 3 && !SaveScenario(argv[2])) return 1;
   return 0;
 }

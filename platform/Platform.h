@@ -120,6 +120,9 @@ BR_EXPORT std::string programFileFor(const std::string& systemPath);
 constexpr int64_t kPerfFrequency = 10'000'000;  // the counter ticks at 10 MHz
 BR_EXPORT int64_t perfCounter();
 BR_EXPORT uint32_t tickCount();  // milliseconds
+// Replaces the clock for deterministic runs: perfCounter reads the source and
+// tickCount follows it. Null restores the clock.
+BR_EXPORT void setCounterSource(int64_t (*source)());
 
 // ---------------------------------------------------------------- rand
 constexpr int kRandMax = 0x7FFF;

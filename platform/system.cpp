@@ -9,13 +9,21 @@
 
 namespace plat {
 
+namespace {
+int64_t (*g_counterSource)() = nullptr;
+}  // namespace
+
+void setCounterSource(int64_t (*source)()) { g_counterSource = source; }
+
 int64_t perfCounter() {
+  if (g_counterSource) return g_counterSource();
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * kPerfFrequency + ts.tv_nsec / 100;
 }
 
 uint32_t tickCount() {
+  if (g_counterSource) return static_cast<uint32_t>(g_counterSource() / (kPerfFrequency / 1000));
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1'000'000);

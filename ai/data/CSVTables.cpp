@@ -10,7 +10,7 @@
 #include "ai/data/CSVTables.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 UNITCSV* _UnitCSV[2] = {};
 int32_t _UnitCSVCnt[2] = {};

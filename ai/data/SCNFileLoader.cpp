@@ -13,7 +13,7 @@
 #include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
 
-#define AI_ALIAS(name) __attribute__((alias(#name), visibility("default")))
+#define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
 TUserDefGroup UserDefGroup[MAXUSERDEFGROUP];
 int32_t GlobalScriptGroup = -1;

@@ -3,18 +3,18 @@
 #include "ai/core/coMyGlobals.h"
 #include "ai/SarvathAI.h"
 
-extern "C" __attribute__((visibility("default"))) void* engineLikeAlloc(int size) {
+extern "C" BR_EXPORT void* engineLikeAlloc(int size) {
   return myMalloc(size, "enginelike", 1, "block", "char", MEMID_AIDATA);
 }
 
-extern "C" __attribute__((visibility("default"))) int engineLikeTracerReady() {
+extern "C" BR_EXPORT int engineLikeTracerReady() {
   return _Allocs != nullptr;
 }
 
-extern "C" __attribute__((visibility("default"))) void engineLikeInit(const char* dir) {
+extern "C" BR_EXPORT void engineLikeInit(const char* dir) {
   InitAllocTracer(dir);
 }
 
-extern "C" __attribute__((visibility("default"))) int engineLikeRead(const Ptr32<int>* slot) {
+extern "C" BR_EXPORT int engineLikeRead(const Ptr32<int>* slot) {
   return *slot->get();
 }

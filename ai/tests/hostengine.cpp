@@ -2,7 +2,7 @@
 // binds by name from "vxscen.dll", each counting its calls.
 #include <cstring>
 
-#define HOST_API extern "C" __attribute__((visibility("default")))
+#include "platform/Export.h"
 
 namespace {
 int g_sync[3];
@@ -12,23 +12,23 @@ int g_lastQuitCode;
 int g_hitBoxRecord[128];  // 512 bytes
 }  // namespace
 
-HOST_API int _vxSyncPlayer(int phase) {
+extern "C" BR_EXPORT int _vxSyncPlayer(int phase) {
   if (phase >= 0 && phase < 3) ++g_sync[phase];
   return 1;
 }
 
-HOST_API void* _vxGetHitBox(int type) {
+extern "C" BR_EXPORT void* _vxGetHitBox(int type) {
   ++g_hitBox;
   return type >= 0 ? g_hitBoxRecord : nullptr;
 }
 
 // The real engine ends the process here; the fixture only counts.
-HOST_API void _vxQuitGame(int code) {
+extern "C" BR_EXPORT void _vxQuitGame(int code) {
   ++g_quit;
   g_lastQuitCode = code;
 }
 
-HOST_API int hostCallCount(const char* entry) {
+extern "C" BR_EXPORT int hostCallCount(const char* entry) {
   if (!std::strcmp(entry, "_vxSyncPlayer")) return g_sync[0] + g_sync[1] + g_sync[2];
   if (!std::strcmp(entry, "_vxGetHitBox")) return g_hitBox;
   if (!std::strcmp(entry, "_vxQuitGame")) return g_quit;

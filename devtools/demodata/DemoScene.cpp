@@ -119,7 +119,7 @@ bool DemoScene::build(const DemoSceneOptions& options, const std::string& workDi
   viewport_->clearColour = options.clearColour;
   vxViewportSetBackground(viewport_, nullptr, clearWithColour);
   vxSetScreenSize(options.width, options.height);
-  viewLightVector = vxLightFromWorld(-0.4, -0.5, 0.75);
+  renderFrame.viewLightVector = vxLightFromWorld(-0.4, -0.5, 0.75);
   vxInstallRenderPipeline();
   return true;
 }

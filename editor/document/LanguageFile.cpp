@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/Platform.h"
+#include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -71,6 +72,22 @@ void ShowCurrentLanguage() {
       index >= 0 && index < static_cast<int>(LanguageNames.size()) ? LanguageNames[index] : "";
 }
 
+// "BriefingText German" for the messages.
+std::string TextName(int textIndex, bool allied) {
+  return std::string(TextSections[static_cast<size_t>(textIndex)] + 7) + (allied ? " Allied" : " German");
+}
+
+std::string CannotHoldMessage(int textIndex, bool allied, const std::string& line) {
+  return "The line \"" + line + "\" of the text " + TextName(textIndex, allied) +
+         " would read as a section of the language file. Change the line.";
+}
+
+const std::string* FirstBreakingLine(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (BreaksLanguageFile(line)) return &line;
+  return nullptr;
+}
+
 void WriteTextLines(ChunkWriter& w, const std::vector<std::string>& lines) {
   for (std::string line : lines) {
     for (char& c : line)
@@ -81,7 +98,7 @@ void WriteTextLines(ChunkWriter& w, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void TGlobalSetForm::LoadText(std::istream& file, int textIndex, const std::string& section) {
+void LoadText(std::istream& file, int textIndex, const std::string& section) {
   TTextPair& text = ScenarioDocument.Language.Texts[static_cast<size_t>(textIndex)];
   text.German.clear();
   text.Allied.clear();
@@ -91,8 +108,41 @@ void TGlobalSetForm::LoadText(std::istream& file, int textIndex, const std::stri
   ReadTextSection(lines, current, section + "US]", text.Allied);
 }
 
-bool TFileIO::SaveLanguage(const std::string& fileName) {
+bool BreaksLanguageFile(const std::string& line) {
+  std::string lower = line;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower.starts_with("[chunk") || lower.find("[messages]") != std::string::npos;
+}
+
+bool EnterMissionText(int textIndex, bool allied, const std::vector<std::string>& lines) {
+  if (textIndex < 0 || textIndex >= TextCount) return false;
+  if (const std::string* line = FirstBreakingLine(lines)) {
+    plat::messageBox(CannotHoldMessage(textIndex, allied, *line).c_str(), "TEditTextForm");
+    return false;
+  }
+  ApplyEdit("Edit text", [&](TScenarioDocument& doc) {
+    TTextPair& text = doc.Language.Texts[static_cast<size_t>(textIndex)];
+    (allied ? text.Allied : text.German) = lines;
+    doc.Language.MemoModified[static_cast<size_t>(textIndex)] = true;
+  });
+  return true;
+}
+
+bool SaveLanguage(const std::string& fileName) {
   auto& doc = ScenarioDocument;
+  // A text that still holds such a line (read from an older file) would come
+  // back cut or in the wrong place: nothing is written until it is changed.
+  for (int t : LanguageFileOrder) {
+    const TTextPair& text = doc.Language.Texts[static_cast<size_t>(t)];
+    for (bool allied : {false, true}) {
+      if (const std::string* line = FirstBreakingLine(allied ? text.Allied : text.German)) {
+        std::string message = CannotHoldMessage(t, allied, *line) + " " + fileName + " was not saved.";
+        plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
+        return false;
+      }
+    }
+  }
   ChunkWriter w;
   w.Header("ScenarioName");
   w.Key("Name", doc.Settings.ScenarioName);
@@ -112,13 +162,18 @@ bool TFileIO::SaveLanguage(const std::string& fileName) {
     plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
     return false;
   }
-  if (doc.Hooks.SaveMessageList) doc.Hooks.SaveMessageList(fileName);
+  if (!w.Changes().empty()) {
+    std::string message = "Some values did not fit the language file and were written changed:";
+    for (const std::string& change : w.Changes()) message += "\n" + change;
+    plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
+  }
+  if (doc.Services.SaveMessageList) doc.Services.SaveMessageList(fileName);
   ClearModifiedMarks();
   ShowCurrentLanguage();
   return true;
 }
 
-bool TFileIO::LoadLanguage(const std::string& fileName) {
+bool LoadLanguage(const std::string& fileName) {
   if (fileName == "-") return true;
   auto& doc = ScenarioDocument;
   std::ifstream in(plat::resolvePath(fileName), std::ios::binary);
@@ -127,6 +182,10 @@ bool TFileIO::LoadLanguage(const std::string& fileName) {
     plat::messageBox(message.c_str(), "TFileIO.LoadLanguage");
     return false;
   }
+  DocumentEventBatch batch;
+  // The texts and the scenario's name are replaced.
+  NotifyDocument(DocumentEvent::TextsChanged);
+  NotifyDocument(DocumentEvent::SettingsChanged);
   ShowCurrentLanguage();
   try {
     ChunkReader reader(in);
@@ -138,10 +197,10 @@ bool TFileIO::LoadLanguage(const std::string& fileName) {
   for (int t : LanguageFileOrder) {
     in.clear();
     in.seekg(0);
-    TGlobalSetForm::LoadText(in, t, TextSections[t]);
+    LoadText(in, t, TextSections[t]);
   }
   in.close();
-  if (doc.Hooks.LoadMessageList) doc.Hooks.LoadMessageList(fileName);
+  if (doc.Services.LoadMessageList) doc.Services.LoadMessageList(fileName);
   ClearModifiedMarks();
   return true;
 }

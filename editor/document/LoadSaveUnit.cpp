@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/Platform.h"
+#include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -86,7 +87,7 @@ void ReadGroup(int index) {
   }
 
   TScnCombatGroup& group = doc.CombatGroups[slot];
-  TFileIO::ReadCombatGroupKeys(group);
+  ReadCombatGroupKeys(group);
   if (!group.Variation[0] && !group.Variation[1] && !group.Variation[2]) {
     group.Variation[0] = group.Variation[1] = group.Variation[2] = 1;
     group.PlayerPlatoon = 1;
@@ -132,7 +133,7 @@ void ReadUnit() {
   TScnCombatGroup& group = doc.CombatGroups[state.CurrentGroup];
   TreeGroupNode& groupNode =
       doc.Tree.GetNationalityNode(state.CurrentGroupRoot).Groups[state.CurrentGroupNode];
-  TFileIO::ReadUnitKeys(unit);
+  ReadUnitKeys(unit);
 
   int type = FindUnitType(unit.Name);
   if (type < 0) {
@@ -157,11 +158,11 @@ void ReadUnit() {
   unit.SpriteIndex = -1;
   if (unit.PositionX != 0 || unit.PositionY != 0) {
     int symbol = unit.SymbolIndex;
-    unit.SpriteIndex = TMapForm::AddSprite(unit.PositionX, unit.PositionY, SymbolLeft(symbol),
+    unit.SpriteIndex = AddSprite(unit.PositionX, unit.PositionY, SymbolLeft(symbol),
                                            SymbolTop(symbol), SymbolWidth, SymbolHeight, slot,
                                            false);
     if (slot == group.FirstUnitSlot && groupPlaced)
-      group.SpriteIndex = TMapForm::AddSprite(group.PositionX, group.PositionY, SymbolLeft(symbol),
+      group.SpriteIndex = AddSprite(group.PositionX, group.PositionY, SymbolLeft(symbol),
                                               SymbolTop(symbol) + SymbolHeight, SymbolWidth,
                                               SymbolHeight, state.CurrentGroup, true);
   }
@@ -197,23 +198,23 @@ void LoadChunk(int kind) {
       break;
     case ctCombatGroup: ReadGroup(index); break;
     case ctUnit: ReadUnit(); break;
-    case ctNode: indexed(MaxNodes, TFileIO::ReadNode); break;
-    case ctArea: indexed(MaxAreas, TFileIO::ReadArea); break;
-    case ctPathNode: indexed(MaxPathNodes, TFileIO::ReadPathNode); break;
-    case ctPath: indexed(MaxPaths, TFileIO::ReadPath); break;
-    case ctPreDefPos: indexed(MaxPreDefPos, TFileIO::ReadPreDefPos); break;
-    case ctCombatScript: indexed(MaxCombatScripts - 1, TFileIO::ReadCombatScript); break;
-    case ctScriptRow: indexed(MaxScriptRows, TFileIO::ReadScriptRow); break;
-    case ctGlobalSettings: TFileIO::ReadGlobalSettings(); break;
-    case ctArtAirStrikes: TFileIO::ReadArtAirStrikes(); break;
-    case ctUserDefGroup: indexed(UserDefGroups, TFileIO::ReadUserDefGroup); break;
+    case ctNode: indexed(MaxNodes, ReadNode); break;
+    case ctArea: indexed(MaxAreas, ReadArea); break;
+    case ctPathNode: indexed(MaxPathNodes, ReadPathNode); break;
+    case ctPath: indexed(MaxPaths, ReadPath); break;
+    case ctPreDefPos: indexed(MaxPreDefPos, ReadPreDefPos); break;
+    case ctCombatScript: indexed(MaxCombatScripts - 1, ReadCombatScript); break;
+    case ctScriptRow: indexed(MaxScriptRows, ReadScriptRow); break;
+    case ctGlobalSettings: ReadGlobalSettings(); break;
+    case ctArtAirStrikes: ReadArtAirStrikes(); break;
+    case ctUserDefGroup: indexed(UserDefGroups, ReadUserDefGroup); break;
     case ctBehaviourSetNew:
       // The macro sets of a scenario file are not taken; they come from the data file.
       if (index >= FirstMacroBehaviourSet) break;
       if (index < 0)
         Skip("the index lies outside the table; skipped");
       else
-        TFileIO::ReadBehaviourSet(doc.RemapTables.CombatScripts[static_cast<size_t>(index)]);
+        ReadBehaviourSet(doc.RemapTables.CombatScripts[static_cast<size_t>(index)]);
       break;
     default:
       break;
@@ -231,22 +232,25 @@ void MatchUnitCounts() {
 
 void FinishLoad() {
   auto& doc = Doc();
-  if (doc.Hooks.RebuildScriptList) doc.Hooks.RebuildScriptList();
-  if (doc.Hooks.RebuildBehSetList) doc.Hooks.RebuildBehSetList();
+  StoreStrongpointTypes();
+  // A load replaces every part the scenario file holds.
+  for (DocumentEvent event : {DocumentEvent::MapChanged, DocumentEvent::GroupsChanged,
+                              DocumentEvent::ScriptsChanged, DocumentEvent::BehaviourSetsChanged})
+    NotifyDocument(event);
   ResetReservedEntries();
   MatchUnitCounts();
-  TMapForm::GetFreeNode(0);
+  GetFreeNode(0);
   const auto& totals = doc.LoadState.UnitTotals;
   doc.StatusText = "UnitCnt (A,B,C):" + std::to_string(totals[0]) + "," +
                    std::to_string(totals[1]) + "," + std::to_string(totals[2]);
-  if (doc.Hooks.StatusChanged) doc.Hooks.StatusChanged(doc.StatusText);
+  NotifyDocument(DocumentEvent::UnitTotalsChanged);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- saving
 
-void TFileIO::SaveCombatGroupTree(ChunkWriter& w) {
+void SaveCombatGroupTree(ChunkWriter& w) {
   auto& doc = Doc();
   for (int r = 0; r < CombatGroupTree::RootCount; ++r) {
     const TreeRootNode& root = doc.Tree.GetNationalityNode(r);
@@ -266,7 +270,7 @@ void TFileIO::SaveCombatGroupTree(ChunkWriter& w) {
   }
 }
 
-std::string TFileIO::ScenarioText(std::vector<std::string>* changes) {
+std::string ScenarioText(std::vector<std::string>* changes) {
   ResetReservedEntries();
   ChunkWriter w;
   WriteGlobalSettings(w);
@@ -286,7 +290,7 @@ std::string TFileIO::ScenarioText(std::vector<std::string>* changes) {
   return w.Text();
 }
 
-bool TFileIO::SaveScenario(const std::string& fileName) {
+bool SaveScenario(const std::string& fileName) {
   std::vector<std::string> changes;
   std::string text = ScenarioText(&changes);
   std::string error;
@@ -302,7 +306,7 @@ bool TFileIO::SaveScenario(const std::string& fileName) {
 
 // ---------------------------------------------------------------- loading
 
-bool TFileIO::LoadCombatGroups(const std::string& fileName) {
+bool LoadCombatGroups(const std::string& fileName) {
   std::ifstream in(plat::resolvePath(fileName), std::ios::binary);
   if (!in) {
     std::string message = "Can\xB4t open " + fileName + " for reading";
@@ -310,11 +314,11 @@ bool TFileIO::LoadCombatGroups(const std::string& fileName) {
     return false;
   }
   auto& doc = Doc();
+  DocumentEventBatch batch;
   ClearScenario();
-  TSelUnitForm::CreateComboBoxIndex();
+  CreateComboBoxIndex();
   doc.LoadState = TLoadState{};
   doc.Tree.DeleteAllGroups();
-  if (doc.Hooks.EnablePlaceGroup) doc.Hooks.EnablePlaceGroup(false);
   doc.RemapTables.SetIdentity();
   LoadNotes().clear();
 
@@ -334,21 +338,21 @@ bool TFileIO::LoadCombatGroups(const std::string& fileName) {
 
 // ---------------------------------------------------------------- the tree rebuild
 
-bool THauptFormular::RebuildTreeView() {
+bool RebuildTreeView() {
   // Without the private folder there is no safe place for the file; the
   // folder's own message has said why.
   if (TempFolder().empty()) return false;
-  std::string file = TempFolder() + "/temp.scn";
-  if (!TFileIO::SaveScenario(file)) return false;
-  bool loaded = TFileIO::LoadCombatGroups(file);
-  UndoRedoForm().TakeSnapshot();
-  if (Doc().Hooks.RedrawMap) Doc().Hooks.RedrawMap();
+  bool loaded = false;
+  ApplyEdit("Rebuild tree", [&](TScenarioDocument&) {
+    std::string file = TempFolder() + "/temp.scn";
+    if (SaveScenario(file)) loaded = LoadCombatGroups(file);
+  });
   return loaded;
 }
 
 // ---------------------------------------------------------------- the "has been modified" prompt
 
-TFileIO::SaveQuery TFileIO::BuildSaveQuery(const std::string& fileName,
+SaveQuery BuildSaveQuery(const std::string& fileName,
                                            const std::string& extension) {
   static constexpr std::pair<const char*, const char*> kKinds[] = {
       {"SCN", "Scenario"},      {"SCP", "Landscape"},     {"MGS", "Mapgenerator settings"},
@@ -368,8 +372,8 @@ TFileIO::SaveQuery TFileIO::BuildSaveQuery(const std::string& fileName,
   return query;
 }
 
-int TFileIO::ShowSaveQuery(const std::string& fileName, const std::string& extension) {
-  const auto& hooks = Doc().Hooks;
+int ShowSaveQuery(const std::string& fileName, const std::string& extension) {
+  const auto& hooks = Doc().Services;
   SaveQuery query = BuildSaveQuery(fileName, extension);
   int result = hooks.ShowSaveQueryDialog ? hooks.ShowSaveQueryDialog(query.Label, query.SaveEnabled)
                                          : 3;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/Platform.h"
+#include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -20,7 +21,7 @@ void InitBehaviourSetNames() {
   }
 }
 
-void TFileIO::LoadMacroBehaviourSets(const std::string& fileName) {
+void LoadMacroBehaviourSets(const std::string& fileName) {
   std::ifstream in(plat::resolvePath(fileName), std::ios::binary);
   if (!in) {
     std::string message = "Can\xB4t open " + fileName + " for reading";
@@ -42,7 +43,8 @@ void TFileIO::LoadMacroBehaviourSets(const std::string& fileName) {
 void SetUpMacroBehaviourSets(const std::string& editorDir) {
   InitBehaviourSetNames();
   std::string file = plat::resolvePath(editorDir + "\\EditDirs\\ScnEdDat\\Data\\BehaviourSet.scn");
-  if (plat::fileExists(file)) TFileIO::LoadMacroBehaviourSets(file);
+  if (plat::fileExists(file)) LoadMacroBehaviourSets(file);
+  NotifyDocument(DocumentEvent::BehaviourSetsChanged);
 }
 
 }  // namespace scn

@@ -1,6 +1,7 @@
 // The reader and the writer of every chunk kind of the scenario file.
 #include <string>
 
+#include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -113,7 +114,7 @@ std::vector<std::string>& LoadNotes() {
 
 // ---------------------------------------------------------------- readers
 
-void TFileIO::ReadNode(int slot) {
+void ReadNode(int slot) {
   if (slot == -1) return;
   CheckSlot(slot, MaxNodes);
   TScnNode& node = Doc().Nodes[slot];
@@ -125,7 +126,7 @@ void TFileIO::ReadNode(int slot) {
   node.Width = GetChunkInt("Width:", 1);
 }
 
-void TFileIO::ReadArea(int slot) {
+void ReadArea(int slot) {
   CheckSlot(slot, MaxAreas);
   TScnArea& area = Doc().Areas[slot];
   area.Name = GetChunkString("Name:");
@@ -154,7 +155,7 @@ void TFileIO::ReadArea(int slot) {
   area.Flags = GetChunkInt("Flags:", 0);
 }
 
-void TFileIO::ReadPathNode(int slot) {
+void ReadPathNode(int slot) {
   CheckSlot(slot, MaxPathNodes);
   TScnPathNode& pathNode = Doc().PathNodes[slot];
   int32_t node = GetChunkInt("Node:", -1);
@@ -168,7 +169,7 @@ void TFileIO::ReadPathNode(int slot) {
   }
 }
 
-void TFileIO::ReadPath(int slot) {
+void ReadPath(int slot) {
   CheckSlot(slot, MaxPaths);
   TScnPath& path = Doc().Paths[slot];
   SetText(path.Name, GetChunkString("Name:"));
@@ -186,7 +187,7 @@ void TFileIO::ReadPath(int slot) {
   path.RoadTextur = GetChunkInt("RoadTextur:", 0);
 }
 
-void TFileIO::ReadPreDefPos(int slot) {
+void ReadPreDefPos(int slot) {
   CheckSlot(slot, MaxPreDefPos);
   auto& doc = Doc();
   TScnPreDefPos& pos = doc.PreDefPos[slot];
@@ -196,10 +197,19 @@ void TFileIO::ReadPreDefPos(int slot) {
     pos.Nodes[1] = RemapNode(FieldInt(1, "Nodes:"));
   }
   pos.Type = GetChunkInt("Type:", 7);
-  if (pos.Nodes[0] >= 0 && pos.Nodes[0] < MaxNodes) doc.Nodes[pos.Nodes[0]].Width = pos.Type;
+  doc.LoadState.StrongpointsRead.push_back(slot);
 }
 
-void TFileIO::ReadCombatScript(int slot) {
+void StoreStrongpointTypes() {
+  auto& doc = Doc();
+  for (int slot : doc.LoadState.StrongpointsRead) {
+    const TScnPreDefPos& pos = doc.PreDefPos[static_cast<size_t>(slot)];
+    if (pos.Nodes[0] >= 0 && pos.Nodes[0] < MaxNodes) doc.Nodes[static_cast<size_t>(pos.Nodes[0])].Width = pos.Type;
+  }
+  doc.LoadState.StrongpointsRead.clear();
+}
+
+void ReadCombatScript(int slot) {
   CheckSlot(slot, MaxCombatScripts - 1);
   TCombatScript& script = Doc().CombatScripts[slot];
   script.NameShort = GetChunkString("NameShort:");
@@ -221,7 +231,7 @@ void TFileIO::ReadCombatScript(int slot) {
   script.ReturnToTop = GetChunkInt("ReturnToTop:", 1);
 }
 
-void TFileIO::ReadScriptRow(int slot) {
+void ReadScriptRow(int slot) {
   CheckSlot(slot, MaxScriptRows);
   TScriptRow& row = Doc().ScriptRows[slot];
   row.Command = GetChunkString("Command:");
@@ -241,7 +251,7 @@ void TFileIO::ReadScriptRow(int slot) {
       CheckedRange(GetChunkIntRange("SendTo:", 0, -128, 127), 0, 2, 0, "SendTo"));
 }
 
-void TFileIO::ReadGlobalSettings() {
+void ReadGlobalSettings() {
   auto& doc = Doc();
   TGlobalSettings& s = doc.Settings;
   s.ScenarioName = GetChunkString("ScenarioName:");
@@ -275,7 +285,7 @@ void TFileIO::ReadGlobalSettings() {
     SetText(goal.Parm2Group, fields[6]);
     SetText(goal.Parm2, fields[7]);
   }
-  if (doc.Hooks.GoalsChanged) doc.Hooks.GoalsChanged();
+  NotifyDocument(DocumentEvent::GoalsChanged);
 
   for (int r = 0; r < WeatherRows; ++r) {
     TWeatherRow& row = s.Weather[r];
@@ -291,9 +301,10 @@ void TFileIO::ReadGlobalSettings() {
   s.DefWindForce = GetChunkString("DefWindForce:");
   s.DefWindDirection = GetChunkString("DefWindDirection:");
   doc.Language.TextsModified = false;
+  NotifyDocument(DocumentEvent::SettingsChanged);
 }
 
-void TFileIO::ReadArtAirStrikes() {
+void ReadArtAirStrikes() {
   auto& doc = Doc();
   for (int i = 0; i < ArtAirTexts; ++i) doc.ArtAirTable[i] = GetChunkString(Indexed("ParmG", i));
   doc.Settings.ArtAirGerman = doc.ArtAirTable;
@@ -301,13 +312,13 @@ void TFileIO::ReadArtAirStrikes() {
   doc.Settings.ArtAirAmerican = doc.ArtAirTable;
 }
 
-void TFileIO::ReadUserDefGroup(int group) {
+void ReadUserDefGroup(int group) {
   CheckSlot(group, UserDefGroups);
   for (int k = 0; k < 128; ++k)
     Doc().UserDefGroupTable[group][k] = GetChunkInt("  " + Indexed("ID", k), 0);
 }
 
-void TFileIO::ReadBehaviourSet(int slot) {
+void ReadBehaviourSet(int slot) {
   CheckSlot(slot, MaxBehaviourSets);
   auto& doc = Doc();
   TScnBehaviourSet& set = doc.BehaviourSets[slot];
@@ -331,7 +342,7 @@ void TFileIO::ReadBehaviourSet(int slot) {
   }
 }
 
-void TFileIO::ReadCombatGroupKeys(TScnCombatGroup& group) {
+void ReadCombatGroupKeys(TScnCombatGroup& group) {
   SetText(group.Name, GetChunkString("Name:"));
   group.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
   group.NrUnits = static_cast<int8_t>(GetChunkIntRange("NrUnits:", 0, -128, 127));
@@ -353,7 +364,7 @@ void TFileIO::ReadCombatGroupKeys(TScnCombatGroup& group) {
   group.PlayerPlatoon = GetChunkByte("PlayerPlatoon:", 0);
 }
 
-void TFileIO::ReadUnitKeys(TUnits& unit) {
+void ReadUnitKeys(TUnits& unit) {
   SetText(unit.Name, GetChunkString("Name:"));
   unit.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
   unit.Experience = static_cast<int8_t>(GetChunkIntRange("Experience:", 0, -128, 127));
@@ -373,7 +384,7 @@ void TFileIO::ReadUnitKeys(TUnits& unit) {
 
 // ---------------------------------------------------------------- writers
 
-void TFileIO::WriteGlobalSettings(ChunkWriter& w) {
+void WriteGlobalSettings(ChunkWriter& w) {
   const auto& doc = Doc();
   const TGlobalSettings& s = doc.Settings;
   bool multiPlayer = false;
@@ -418,7 +429,7 @@ void TFileIO::WriteGlobalSettings(ChunkWriter& w) {
   w.End();
 }
 
-void TFileIO::WriteNodes(ChunkWriter& w) {
+void WriteNodes(ChunkWriter& w) {
   const auto& nodes = Doc().Nodes;
   for (int i = 0; i < MaxNodes; ++i) {
     const TScnNode& node = nodes[i];
@@ -431,7 +442,7 @@ void TFileIO::WriteNodes(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WriteAreas(ChunkWriter& w) {
+void WriteAreas(ChunkWriter& w) {
   const auto& areas = Doc().Areas;
   for (int i = 0; i < MaxAreas; ++i) {
     const TScnArea& area = areas[i];
@@ -447,7 +458,7 @@ void TFileIO::WriteAreas(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WritePathNodes(ChunkWriter& w) {
+void WritePathNodes(ChunkWriter& w) {
   const auto& pathNodes = Doc().PathNodes;
   for (int i = 0; i < MaxPathNodes; ++i) {
     const TScnPathNode& pathNode = pathNodes[i];
@@ -459,7 +470,7 @@ void TFileIO::WritePathNodes(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WritePaths(ChunkWriter& w) {
+void WritePaths(ChunkWriter& w) {
   const auto& paths = Doc().Paths;
   for (int i = 0; i < MaxPaths; ++i) {
     const TScnPath& path = paths[i];
@@ -476,7 +487,7 @@ void TFileIO::WritePaths(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WritePreDefPos(ChunkWriter& w) {
+void WritePreDefPos(ChunkWriter& w) {
   const auto& table = Doc().PreDefPos;
   for (int i = 0; i < MaxPreDefPos; ++i) {
     const TScnPreDefPos& pos = table[i];
@@ -489,7 +500,7 @@ void TFileIO::WritePreDefPos(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WriteArtAirStrikes(ChunkWriter& w) {
+void WriteArtAirStrikes(ChunkWriter& w) {
   auto& doc = Doc();
   w.Header("ArtAirStrikes");
   doc.ArtAirTable = doc.Settings.ArtAirGerman;
@@ -499,7 +510,7 @@ void TFileIO::WriteArtAirStrikes(ChunkWriter& w) {
   w.End();
 }
 
-void TFileIO::WriteCombatGroup(ChunkWriter& w, int slot) {
+void WriteCombatGroup(ChunkWriter& w, int slot) {
   const TScnCombatGroup& g = Doc().CombatGroups[slot];
   w.Header("CombatGroup", slot);
   w.Key("Name", GroupNameForFile(g.Name));
@@ -521,7 +532,7 @@ void TFileIO::WriteCombatGroup(ChunkWriter& w, int slot) {
   w.End();
 }
 
-void TFileIO::WriteUnit(ChunkWriter& w, int slot) {
+void WriteUnit(ChunkWriter& w, int slot) {
   const TUnits& u = Doc().Units[slot];
   w.Header("Unit", slot);
   w.Key("Name", std::string(u.Name));
@@ -539,7 +550,7 @@ void TFileIO::WriteUnit(ChunkWriter& w, int slot) {
   w.End();
 }
 
-void TFileIO::WriteCombatScripts(ChunkWriter& w) {
+void WriteCombatScripts(ChunkWriter& w) {
   const auto& scripts = Doc().CombatScripts;
   for (int i = 0; i < GlobalScriptEntry; ++i) {
     const TCombatScript& s = scripts[i];
@@ -565,7 +576,7 @@ void TFileIO::WriteCombatScripts(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WriteScriptRows(ChunkWriter& w) {
+void WriteScriptRows(ChunkWriter& w) {
   const auto& rows = Doc().ScriptRows;
   for (int i = 0; i < MaxScriptRows; ++i) {
     const TScriptRow& r = rows[i];
@@ -589,7 +600,7 @@ void TFileIO::WriteScriptRows(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WriteBehaviourSets(ChunkWriter& w) {
+void WriteBehaviourSets(ChunkWriter& w) {
   const auto& sets = Doc().BehaviourSets;
   for (int i = 0; i < MaxBehaviourSets; ++i) {
     const TScnBehaviourSet& set = sets[i];
@@ -605,7 +616,7 @@ void TFileIO::WriteBehaviourSets(ChunkWriter& w) {
   }
 }
 
-void TFileIO::WriteUserDefGroups(ChunkWriter& w) {
+void WriteUserDefGroups(ChunkWriter& w) {
   const auto& table = Doc().UserDefGroupTable;
   for (int g = 0; g < UserDefGroups; ++g) {
     w.Header("UserDefGroup", g);

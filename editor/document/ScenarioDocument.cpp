@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -61,7 +62,7 @@ void RefreshNodeCounter() {
   for (const auto& node : doc.Nodes)
     if (node.X != 0 || node.Y != 0) ++used;
   doc.NodeCounterText = "Nodes:" + std::to_string(used + 1);
-  if (doc.Hooks.NodeCounterChanged) doc.Hooks.NodeCounterChanged(doc.NodeCounterText);
+  NotifyDocument(DocumentEvent::NodeCountChanged);
 }
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -91,10 +92,10 @@ void TRemapTables::SetIdentity() {
 }
 
 void ResetDocument() {
-  TDocumentHooks hooks = std::move(g_document.Hooks);
+  TDocumentServices services = std::move(g_document.Services);
   auto fresh = std::make_unique<TScenarioDocument>();
   g_document = std::move(*fresh);
-  g_document.Hooks = std::move(hooks);
+  g_document.Services = std::move(services);
 }
 
 // ---------------------------------------------------------------- combat-group tree
@@ -138,9 +139,9 @@ int CombatGroupTree::GroupCount() const {
 
 // ---------------------------------------------------------------- clearing
 
-void TMapForm::ClearSprites() { ScenarioDocument.MapSprites.fill(MapSprite{}); }
+void ClearSprites() { ScenarioDocument.MapSprites.fill(MapSprite{}); }
 
-int TMapForm::AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height,
+int AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height,
                         int ref, bool isGroup) {
   auto& sprites = ScenarioDocument.MapSprites;
   for (int i = 0; i < MaxMapSprites; ++i) {
@@ -163,9 +164,9 @@ int TMapForm::AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, 
   return -1;
 }
 
-void TFileIO::ClearScenario() {
+void ClearScenario() {
   auto& doc = ScenarioDocument;
-  TMapForm::ClearSprites();
+  ClearSprites();
   for (auto& script : doc.CombatScripts) script = TCombatScript{};
   for (int i = 0; i < GlobalScriptEntry; ++i) {
     doc.CombatScripts[i].FirstScriptRow = -1;
@@ -201,7 +202,7 @@ void TFileIO::ClearScenario() {
 
 // ---------------------------------------------------------------- chains
 
-int TFileIO::GetScriptOfRow(int row) {
+int GetScriptOfRow(int row) {
   const auto& doc = ScenarioDocument;
   for (int script = 0; script < 128; ++script) {
     bool found = false;
@@ -213,7 +214,7 @@ int TFileIO::GetScriptOfRow(int row) {
   return -1;
 }
 
-int TFileIO::GetGroupOfScript(int script) {
+int GetGroupOfScript(int script) {
   const auto& doc = ScenarioDocument;
   for (int group = 0; group < MaxCombatGroups; ++group) {
     bool found = false;
@@ -227,7 +228,7 @@ int TFileIO::GetGroupOfScript(int script) {
 
 // ---------------------------------------------------------------- free-slot searches
 
-int TMapForm::GetFreeNode(int start) {
+int GetFreeNode(int start) {
   const auto& nodes = ScenarioDocument.Nodes;
   int slot = FindFreeSlot(kNodeSearch, start,
                           [&](int i) { return nodes[i].X == 0 && nodes[i].Y == 0; });
@@ -235,53 +236,53 @@ int TMapForm::GetFreeNode(int start) {
   return slot;
 }
 
-int TMapForm::GetFreePreDefPos(int start) {
+int GetFreePreDefPos(int start) {
   const auto& table = ScenarioDocument.PreDefPos;
   return FindFreeSlot(kPreDefPosSearch, start,
                       [&](int i) { return table[i].Nodes[0] == 0 && table[i].Nodes[1] == 0; });
 }
 
-int TPathForm::GetFreePathNode() {
+int GetFreePathNode() {
   const auto& table = ScenarioDocument.PathNodes;
   return FindFreeSlot(kPathNodeSearch, 0, [&](int i) { return table[i].Node == -1; });
 }
 
-int TPathForm::GetFreePath() {
+int GetFreePath() {
   const auto& table = ScenarioDocument.Paths;
   return FindFreeSlot(kPathSearch, 0, [&](int i) { return table[i].Name[0] == 0; });
 }
 
-int TAreaForm::GetFreeArea() {
+int GetFreeArea() {
   const auto& table = ScenarioDocument.Areas;
   return FindFreeSlot(kAreaSearch, 0, [&](int i) { return table[i].Name.empty(); });
 }
 
-int TCGScriptList::GetFreeCombatScript() {
+int GetFreeCombatScript() {
   const auto& table = ScenarioDocument.CombatScripts;
   return FindFreeSlot(kScriptSearch, 0, [&](int i) { return table[i].NameShort.empty(); });
 }
 
-int TCGScriptList::GetFreeScriptRow() {
+int GetFreeScriptRow() {
   const auto& table = ScenarioDocument.ScriptRows;
   return FindFreeSlot(kRowSearch, 0, [&](int i) { return table[i].Command.empty(); });
 }
 
-int TComGroForm::GetFreeSceneUnit() {
+int GetFreeSceneUnit() {
   const auto& table = ScenarioDocument.Units;
   return FindFreeSlot(kUnitSearch, 0, [&](int i) { return table[i].Name[0] == 0; });
 }
 
-int TComGroForm::GetFreeCombatGroup() {
+int GetFreeCombatGroup() {
   const auto& table = ScenarioDocument.CombatGroups;
   return FindFreeSlot(kGroupSearch, 0, [&](int i) { return table[i].Name[0] == 0; });
 }
 
-int TBSListForm::GetFreeBehSet() {
+int GetFreeBehSet() {
   const auto& table = ScenarioDocument.BSListSets;
   return FindFreeSlot(kBehSetSearch, 0, [&](int i) { return table[i].Name.empty(); });
 }
 
-int TBSListForm::GetFreeBehSetRow() {
+int GetFreeBehSetRow() {
   const auto& table = ScenarioDocument.BSListRows;
   return FindFreeSlot(kBehSetRowSearch, 0, [&](int i) { return table[i].State1.empty(); });
 }
@@ -304,7 +305,7 @@ int NewUnitID() {
   }
 }
 
-void TSelUnitForm::CreateComboBoxIndex() {
+void CreateComboBoxIndex() {
   auto& list = ScenarioDocument.UnitTypeList;
   int next[2] = {0, 0};
   for (int i = 0; i < list.Total && i < MAXUNIT; ++i) {
@@ -314,7 +315,7 @@ void TSelUnitForm::CreateComboBoxIndex() {
   }
 }
 
-bool TSelUnitForm::AddUnitType(const TUnits& type) {
+bool AddUnitType(const TUnits& type) {
   auto& list = ScenarioDocument.UnitTypeList;
   if (list.Total >= MAXUNIT) return false;
   list.Types[list.Total++] = type;

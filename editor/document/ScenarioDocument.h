@@ -54,17 +54,23 @@ struct TScnNode {
   uint8_t BelongsTo = 0;  // 1 path, 7 road, 2 area outline, 3 strongpoint position, 4 its direction
   int32_t Width = 0;      // path width; strongpoint type on a position node
   uint8_t DrawFlags = 0;  // map view's marks, not saved
+
+  bool operator==(const TScnNode&) const = default;
 };
 
 struct TScnPreDefPos {
   int32_t Area = 0;
   int32_t Nodes[2] = {0, 0};  // both 0: free
   int32_t Type = 0;
+
+  bool operator==(const TScnPreDefPos&) const = default;
 };
 
 struct TScnPathNode {
   int32_t Node = -1;  // -1: free
   int32_t NPNode[2] = {-1, -1};
+
+  bool operator==(const TScnPathNode&) const = default;
 };
 
 struct TScnPath {
@@ -73,6 +79,8 @@ struct TScnPath {
   uint8_t Defensive = 0, Offensive = 0, Retreat = 0;
   uint8_t PathType = 0;  // 1 road
   int32_t RoadTextur = 0;
+
+  bool operator==(const TScnPath&) const = default;
 };
 
 struct TScnArea {
@@ -83,6 +91,8 @@ struct TScnArea {
   int32_t Flags = 0;
   uint8_t MergeMark = 0;  // not saved
   uint8_t Link = 0;
+
+  bool operator==(const TScnArea&) const = default;
 };
 
 struct TCombatScript {
@@ -94,6 +104,8 @@ struct TCombatScript {
   int32_t NextScript = 0;
   uint8_t Collapsed = 0;
   int32_t RemoveOnExit = 0, ReturnToTop = 0;
+
+  bool operator==(const TCombatScript&) const = default;
 };
 
 struct TScriptRow {
@@ -103,6 +115,8 @@ struct TScriptRow {
   int32_t NextRow = 0, PrevRow = 0;
   int32_t MessageID = 0;
   int8_t SendTime = 0, SendTo = 0;
+
+  bool operator==(const TScriptRow&) const = default;
 };
 
 // The type data a scene unit copies from its template.
@@ -111,6 +125,8 @@ struct TUnitData {
   char LongName[64] = {};
   char Name[32] = {};  // empty: free
   std::string GunNames[5];
+
+  bool operator==(const TUnitData&) const = default;
 };
 
 struct TUnits : TUnitData {
@@ -128,6 +144,8 @@ struct TUnits : TUnitData {
   int32_t FuelLevel = 0, AmmoLevel = 0;
   int8_t SymbolIndex = 0;
   int32_t ID = 0;
+
+  bool operator==(const TUnits&) const = default;
 };
 
 struct TScnCombatGroup {
@@ -148,29 +166,39 @@ struct TScnCombatGroup {
   int32_t LookAngle = 0;
   int32_t FirstCombatScript = 0;
   uint8_t Collapsed = 0;
+
+  bool operator==(const TScnCombatGroup&) const = default;
 };
 
 struct TBSListBehSet {
   std::string Name;  // empty: free
   int32_t FirstRow = 0;
   uint8_t Collapsed = 0;
+
+  bool operator==(const TBSListBehSet&) const = default;
 };
 
 struct TBehaviourSetRow {
   std::string State1, Operator, State2, Behaviour;  // empty State1: free
   int32_t NextRow = 0, PrevRow = 0;
+
+  bool operator==(const TBehaviourSetRow&) const = default;
 };
 
 struct TScnBehaviourSet {
   char Name[32] = {};
   int32_t Used = 0;
   int32_t RowValues[3][7] = {};  // value k of row r is RowValues[k][r]
+
+  bool operator==(const TScnBehaviourSet&) const = default;
 };
 
 struct TScnMissionGoal {
   char Description[32] = {}, Priority[32] = {}, GoalType[32] = {};
   int32_t Percent = 0;
   char Parm1Group[32] = {}, Parm1[32] = {}, Parm2Group[32] = {}, Parm2[32] = {};
+
+  bool operator==(const TScnMissionGoal&) const = default;
 };
 
 static_assert(sizeof(TScnBehaviourSet) == 120);
@@ -200,6 +228,8 @@ struct TreeUnitNode {
   int Slot = -1;
   std::string Text;
   int Image = 0, SelectedImage = 0;
+
+  bool operator==(const TreeUnitNode&) const = default;
 };
 
 struct TreeGroupNode {
@@ -208,6 +238,8 @@ struct TreeGroupNode {
   int Image = 0, SelectedImage = 0;
   bool Expanded = false;
   std::vector<TreeUnitNode> Units;
+
+  bool operator==(const TreeGroupNode&) const = default;
 };
 
 struct TreeRootNode {
@@ -215,6 +247,8 @@ struct TreeRootNode {
   int Image = 0;
   bool Expanded = false;
   std::vector<TreeGroupNode> Groups;
+
+  bool operator==(const TreeRootNode&) const = default;
 };
 
 class CombatGroupTree {
@@ -227,6 +261,7 @@ class CombatGroupTree {
   // Position of a node in the whole tree, counted from the first root.
   int AbsoluteIndex(int root, int group = -1, int unit = -1) const;
   int GroupCount() const;
+  bool operator==(const CombatGroupTree&) const = default;
 
  private:
   std::array<TreeRootNode, RootCount> roots_;
@@ -242,6 +277,8 @@ struct MapSprite {
   uint8_t Used = 0, Visible = 0, Selected = 0;
   int32_t Ref = 0;
   uint8_t IsGroup = 0;
+
+  bool operator==(const MapSprite&) const = default;
 };
 
 constexpr int SymbolWidth = 22;
@@ -256,6 +293,8 @@ struct TWeatherRow {
   int EventIndex = 0;  // -1: no item selected
   std::string EventText;  // a text of the file that names no item, kept as read
   std::string Start, Stop, Parm1, Parm2;
+
+  bool operator==(const TWeatherRow&) const = default;
 };
 
 constexpr int WeatherRows = 6;
@@ -290,6 +329,8 @@ struct TGlobalSettings {
   std::string Campaign = "Normandy";
   int MapWidthCells = 0, MapHeightCells = 0;  // the landscape's size
   std::array<std::string, ArtAirTexts> ArtAirGerman{}, ArtAirAmerican{};
+
+  bool operator==(const TGlobalSettings&) const = default;
 };
 
 // The compass index of the middle of the German border (first) and of the
@@ -303,6 +344,8 @@ BorderMid BorderMiddles(const std::array<bool, BorderBoxes>& boxes);
 struct TTextPair {
   std::vector<std::string> German;
   std::vector<std::string> Allied{"Memo2"};
+
+  bool operator==(const TTextPair&) const = default;
 };
 
 // The six mission texts in the order of the global-settings window.
@@ -326,17 +369,12 @@ struct TLanguageState {
   bool TextsModified = false;
 };
 
-// ---------------------------------------------------------------- hooks
+// ---------------------------------------------------------------- services
 
-// What the document tells the windows on top of it. Every hook may be empty.
-struct TDocumentHooks {
-  std::function<void()> RebuildScriptList;       // combat-script list, all groups
-  std::function<void()> RebuildBehSetList;       // list-form behaviour sets
-  std::function<void()> GoalsChanged;            // goal window refresh
-  std::function<void()> RedrawMap;               // TMapForm::anzeige
-  std::function<void(bool)> EnablePlaceGroup;    // tool palette's btPlaceCG
-  std::function<void(const std::string&)> NodeCounterChanged;
-  std::function<void(const std::string&)> StatusChanged;
+// What the document asks of the program on top of it: answers it cannot give
+// itself. Every service may be empty. What changed is told through the
+// document's events (DocumentEdit.h), not here.
+struct TDocumentServices {
   // Language file: the message list appends its section after the texts and
   // reads it back after them.
   std::function<void(const std::string& file)> SaveMessageList;
@@ -370,6 +408,7 @@ struct TLoadState {
   int Nationality = 0;
   int CurrentGroup = -1;  // the group units are read into; -1 none
   int CurrentGroupRoot = -1, CurrentGroupNode = -1;
+  std::vector<int> StrongpointsRead;  // in file order, for StoreStrongpointTypes
 };
 
 // Old-to-new slot maps of a load or merge.
@@ -417,59 +456,55 @@ struct TScenarioDocument {
   TLoadState LoadState;
   TRemapTables RemapTables;
 
-  TDocumentHooks Hooks;
+  TDocumentServices Services;
 };
 
 // The one document of the process.
 extern TScenarioDocument& ScenarioDocument;
 
 // Puts the whole document, settings, texts and catalogue included, back to
-// its state at program start (hooks stay).
+// its state at program start (services stay).
 void ResetDocument();
 
 // ---------------------------------------------------------------- document operations
+// Plain functions, so that the windows' classes stay free to use the names.
 
-namespace TFileIO {
+// Empties the tables (behaviour sets, goals, strikes, user groups, the
+// catalogue and the settings stay).
 void ClearScenario();
+// The combat script 0-127 whose row chain holds the row, and the combat group
+// whose script chain holds the script; -1 when none.
 int GetScriptOfRow(int row);
 int GetGroupOfScript(int script);
-}  // namespace TFileIO
 
-namespace TMapForm {
-int GetFreeNode(int start);
-int GetFreePreDefPos(int start);
+// The map's unit and group symbols.
 int AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height, int ref,
               bool isGroup);
 void ClearSprites();
-}  // namespace TMapForm
-namespace TPathForm {
+
+// Free-slot searches: the first free slot, or -1. They warn when the slot lies
+// among the last of its table or none is free. The node search also renews
+// the node counter. A search does not mark the slot used.
+int GetFreeNode(int start);
+int GetFreePreDefPos(int start);
 int GetFreePathNode();
 int GetFreePath();
-}  // namespace TPathForm
-namespace TAreaForm {
 int GetFreeArea();
-}
-namespace TCGScriptList {
 int GetFreeCombatScript();
 int GetFreeScriptRow();
-}  // namespace TCGScriptList
-namespace TComGroForm {
 int GetFreeSceneUnit();
 int GetFreeCombatGroup();
-}  // namespace TComGroForm
-namespace TBSListForm {
 int GetFreeBehSet();
 int GetFreeBehSetRow();
-}  // namespace TBSListForm
 
+// A unit id with bit 15 set whose low 15 bits no scene unit has.
 int NewUnitID();
 
-namespace TSelUnitForm {
+// Numbers each catalogue entry within its nation's selection list.
 void CreateComboBoxIndex();
 // Appends a template to the catalogue (German types before American ones);
 // false when the catalogue is full.
 bool AddUnitType(const TUnits& type);
-}  // namespace TSelUnitForm
 // The catalogue entry whose Name equals the name without regard to case; -1 none.
 int FindUnitType(const char* name);
 
@@ -579,12 +614,15 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents,
 
 // ---------------------------------------------------------------- chunk readers and writers
 
-namespace TFileIO {
 void ReadNode(int slot);
 void ReadArea(int slot);
 void ReadPathNode(int slot);
 void ReadPath(int slot);
 void ReadPreDefPos(int slot);
+// Each strongpoint read since the last call stores its Type in the Width of
+// its position node. Called once every chunk is read, so that the result does
+// not depend on whether a file holds the node before or after the strongpoint.
+void StoreStrongpointTypes();
 void ReadCombatScript(int slot);
 void ReadScriptRow(int slot);
 void ReadGlobalSettings();
@@ -611,9 +649,7 @@ void WriteUserDefGroups(ChunkWriter& w);
 // ---------------------------------------------------------------- loading and saving
 
 // What the last load found wrong and mended or skipped (also shown in one box).
-}  // namespace TFileIO
 std::vector<std::string>& LoadNotes();
-namespace TFileIO {
 
 // Writes the whole scenario; false (with a message) when the file cannot be written.
 bool SaveScenario(const std::string& fileName);
@@ -636,7 +672,6 @@ int ShowSaveQuery(const std::string& fileName, const std::string& extension);
 void LoadMacroBehaviourSets(const std::string& fileName);
 bool SaveLanguage(const std::string& fileName);
 bool LoadLanguage(const std::string& fileName);
-}  // namespace TFileIO
 
 // Names the behaviour sets as at program start ("---" unused, the macro sets
 // "Set 1" to "Set 12" in use), then reads the macro sets from
@@ -644,10 +679,18 @@ bool LoadLanguage(const std::string& fileName);
 void InitBehaviourSetNames();
 void SetUpMacroBehaviourSets(const std::string& editorDir);
 
-namespace TGlobalSetForm {
 // Reads one text pair of the language file (rewound by the caller) into the text.
 void LoadText(std::istream& file, int textIndex, const std::string& section);
-}
+
+// True for a text line the language file cannot hold as text: one that starts
+// with "[Chunk" in any case (it would read as a header or an end mark) or
+// that holds "[Messages]" (where the AI library looks for the game messages).
+bool BreaksLanguageFile(const std::string& line);
+
+// Takes the lines a designer entered into one memo of a mission text (an
+// edit). A line the language file cannot hold is refused with a message and
+// the text keeps what it held; false then.
+bool EnterMissionText(int textIndex, bool allied, const std::vector<std::string>& lines);
 
 // ---------------------------------------------------------------- temporary folder
 
@@ -655,19 +698,22 @@ void LoadText(std::istream& file, int textIndex, const std::string& section);
 // first use and removed when the process ends.
 const std::string& TempFolder();
 
-namespace THauptFormular {
-// Saves to "temp.scn", loads it straight back, takes an undo snapshot and redraws.
+// Saves to "temp.scn" and loads it straight back, as one edit: group and unit
+// slots follow the tree afterwards. An undo snapshot is taken.
 bool RebuildTreeView();
-}
 
 // ---------------------------------------------------------------- undo and redo
 
+// Ten whole-scenario snapshots used as a ring. The ring tells nobody what it
+// restored: the editor undoes and redoes through Undo and Redo of
+// DocumentEdit.h, which do.
 class UndoRing {
  public:
   static constexpr int Slots = 10;
   explicit UndoRing(std::string folder = {}) : folder_(std::move(folder)) {}
 
-  bool TakeSnapshot();
+  // Writes the document into the ring; the label names the edit that led to it.
+  bool TakeSnapshot(const std::string& label = {});
   bool CanUndo() const { return undoCount_ > 1; }
   bool CanRedo() const { return redoCount_ > 0; }
   void Undo();
@@ -677,13 +723,18 @@ class UndoRing {
   int UndoCount() const { return undoCount_; }
   int RedoCount() const { return redoCount_; }
   std::string SlotFile(int slot) const;
+  // The edit an undo would take back, and the one a redo would bring back;
+  // empty when there is none.
+  std::string UndoLabel() const;
+  std::string RedoLabel() const;
 
  private:
   std::string folder_;
   int position_ = 0, undoCount_ = 0, redoCount_ = 0;
+  std::array<std::string, Slots> labels_{};
 };
 
 // The editor's ring, in the process's temporary folder.
-UndoRing& UndoRedoForm();
+UndoRing& UndoRedoRing();
 
 }  // namespace scn

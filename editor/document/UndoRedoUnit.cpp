@@ -29,10 +29,6 @@ struct PrivateFolder {
   }
 };
 
-void RedrawMap() {
-  if (ScenarioDocument.Hooks.RedrawMap) ScenarioDocument.Hooks.RedrawMap();
-}
-
 }  // namespace
 
 const std::string& TempFolder() {
@@ -46,9 +42,10 @@ std::string UndoRing::SlotFile(int slot) const {
   return folder + "/Undo" + std::to_string(slot) + ".tmp";
 }
 
-bool UndoRing::TakeSnapshot() {
+bool UndoRing::TakeSnapshot(const std::string& label) {
   std::string file = SlotFile(position_);
-  if (file.empty() || !TFileIO::SaveScenario(file)) return false;
+  if (file.empty() || !SaveScenario(file)) return false;
+  labels_[static_cast<size_t>(position_)] = label;
   position_ = (position_ + 1) % Slots;
   undoCount_ = std::min(undoCount_ + 1, Slots);
   // A new change ends the line that redo could have walked back into.
@@ -57,24 +54,32 @@ bool UndoRing::TakeSnapshot() {
 }
 
 void UndoRing::Undo() {
-  if (CanUndo() && TFileIO::LoadCombatGroups(SlotFile((position_ + 8) % Slots))) {
+  if (CanUndo() && LoadCombatGroups(SlotFile((position_ + 8) % Slots))) {
     redoCount_ = std::min(redoCount_ + 1, Slots);
     --undoCount_;
     position_ = (position_ + 9) % Slots;
   }
-  RedrawMap();
 }
 
 void UndoRing::Redo() {
-  if (CanRedo() && TFileIO::LoadCombatGroups(SlotFile(position_))) {
+  if (CanRedo() && LoadCombatGroups(SlotFile(position_))) {
     --redoCount_;
     undoCount_ = std::min(undoCount_ + 1, Slots);
     position_ = (position_ + 1) % Slots;
   }
-  RedrawMap();
 }
 
-UndoRing& UndoRedoForm() {
+// The newest state is in the slot before the position; its label names the
+// edit that made it. Redo brings back the state at the position.
+std::string UndoRing::UndoLabel() const {
+  return CanUndo() ? labels_[static_cast<size_t>((position_ + Slots - 1) % Slots)] : std::string();
+}
+
+std::string UndoRing::RedoLabel() const {
+  return CanRedo() ? labels_[static_cast<size_t>(position_)] : std::string();
+}
+
+UndoRing& UndoRedoRing() {
   static UndoRing ring;
   return ring;
 }

@@ -26,6 +26,7 @@ constexpr const char* kBankNames[kMemoryBankCount] = {
 constexpr uint64_t kAddressableLimit = 0x80000000ull;
 
 int allocsBeforeRefusal = -1;
+int64_t liveBlockCount = 0;  // every bank, and blocks outside the table
 
 bool refusedByTest() {
   if (allocsBeforeRefusal == 0) return true;
@@ -70,6 +71,7 @@ void* vxAlloc(size_t size, MemoryBank bank) {
     vxAddToLog("Error vxAlloc", text);
     return nullptr;
   }
+  ++liveBlockCount;
   auto* prefix = static_cast<BlockPrefix*>(raw);
   prefix->size = size;
   prefix->bank = bankIndex(bank);
@@ -89,12 +91,15 @@ void vxFree(void* block) {
     return;
   }
   prefix->mark = 0;
+  --liveBlockCount;
   if (prefix->bank >= 0) {
     liveBytes[prefix->bank] -= static_cast<int64_t>(prefix->size);
     --liveBlocks[prefix->bank];
   }
   plat::arenaFree(prefix);
 }
+
+int64_t vxLiveBlockCount() { return liveBlockCount; }
 
 int64_t vxBankBytes(int bank) { return bankIndex(bank) >= 0 ? liveBytes[bank] : 0; }
 int64_t vxBankBlocks(int bank) { return bankIndex(bank) >= 0 ? liveBlocks[bank] : 0; }

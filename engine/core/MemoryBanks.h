@@ -79,6 +79,9 @@ void vxFree(void* block);  // null is ignored
 void* vxAllocPages256(size_t size, MemoryBank bank);
 void vxFreePages256(void* block);
 
+// Blocks handed out by vxAlloc (pages included) and not yet given back to
+// vxFree: tests see a failure path leave nothing behind.
+int64_t vxLiveBlockCount();
 // Live bytes and blocks of one bank (0 outside the table), and of all banks.
 int64_t vxBankBytes(int bank);
 int64_t vxBankBlocks(int bank);

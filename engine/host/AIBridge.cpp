@@ -283,18 +283,6 @@ void vxStopAI() {
   bridge = BridgeState{};
 }
 
-void vxShareMapSizeWithAI(int32_t width, int32_t height, int32_t blocks, int32_t fineHeights, int32_t textures,
-                          int32_t names, int32_t objects) {
-  _mg.OrderTarget = 0;
-  _mg.MapWidth = _mg.MapWidthCopy = width;
-  _mg.MapHeight = _mg.MapHeightCopy = height;
-  _mg.BlockCount = blocks;
-  _mg.MapValue3C = fineHeights;
-  _mg.MapValue48 = textures;
-  _mg.MapValue54 = names;
-  _mg.MapValue58 = objects;
-}
-
 void vxSetSightInfo(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   _mg.ViewWindow[0] = x0;
   _mg.ViewWindow[1] = y0;

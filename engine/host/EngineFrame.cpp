@@ -10,6 +10,8 @@
 #include "ai/SarvathAI.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/vxcore.h"
+#include "engine/pipeline/vxpipeline.h"
+#include "engine/scape/Landscape.h"
 #include "engine/scape/vxscape.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
@@ -102,6 +104,10 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
     vxNeighbour(n.scene.updateParticles, static_cast<int32_t>(std::lround(engineHost.frameFactor * 1000.0f)));
   }
   section(5, false);
+  renderFrame = RenderFrame{};
+  renderFrame.landscapeView = started() && scapeReady;
+  // The light is kept in world space; the camera turns it into the view.
+  renderFrame.viewLightVector = engineHost.worldLight;
   section(6, true);
   if (engineHost.viewport) vxClearViewport(engineHost.viewport);
   section(6, false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/FixedMath.h"
 #include "engine/render/Surface.h"
 
 struct Scene;
@@ -83,6 +84,7 @@ struct EngineHostState {
   int32_t selfTestFrames = 0;
   plat::DeviceContext* currentDC = nullptr;
   uint32_t backgroundColour = 0;
+  FixVector worldLight{};  // the light of the scene, turned into view space each frame
   int32_t active = 1;
 
   int32_t loadingCounter = 0, loadingStep = 0;
@@ -133,7 +135,7 @@ int vxLoadPalette(const char* path, ColourList* palette);
 int vxReadLanguage();
 // A data folder where the Target folder exists, else the Source folder.
 std::string vxFolderWithFallback(int n);
-// The name of the landscape data file a scenario loads (the folder or the fallback name).
+// The landscape data file a scenario loads, by name in the landscape folder (or the fallback name).
 std::string vxScenarioDataFile(const char* scenario);
 
 // ---------------------------------------------------------------- AI bridge
@@ -148,8 +150,6 @@ void vxUnitDestructionStep(int unit, void* movingObject);
 void vxStoreUnitTurretParts(int unit);
 int vxUnitPartCheck(int unit, int code);
 void vxPlaceUnitActors();
-void vxShareMapSizeWithAI(int32_t width, int32_t height, int32_t blocks, int32_t fineHeights, int32_t textures,
-                          int32_t names, int32_t objects);
 void vxSetSightInfo(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 int vxWriteVideoData(int32_t length, void* buffer);
 int vxReadVideoData(int32_t* length, void* buffer);

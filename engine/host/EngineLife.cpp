@@ -21,6 +21,7 @@
 #include "engine/core/DataPaths.h"
 #include "engine/core/vxcore.h"
 #include "engine/pipeline/vxpipeline.h"
+#include "engine/scape/Landscape.h"
 #include "engine/scape/vxscape.h"
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
@@ -162,6 +163,15 @@ bool allocateStart() {
   return true;
 }
 
+void installScapeNeighbours() {
+  scapeNeighbours.modelFolder = [] { return engineHost.modelFolder; };
+  scapeNeighbours.dataFolder0 = [] { return vxDataPath(0); };
+  scapeNeighbours.craterOption = [] { return engineHost.options.crater; };
+  scapeNeighbours.playerUnit = [] { return vxPlayerUnit; };
+}
+
+bool landscapeLoaded() { return scapeMap && scapeMap->width > 0 && scapeMap->height > 0; }
+
 void startFailed() {
   vxAddToLog("Error vxInitEngine", "out of memory");
   vxGuardedExit(3);
@@ -227,8 +237,10 @@ void vxInitEngine(int keep, const char* line) {
   vxLoadingProgress(6);
   engineHost.scene = vxCreateScene();
   if (!engineHost.scene) return startFailed();
-  viewLightVector = FixVector{static_cast<Fixed>(0xF333), static_cast<Fixed>(-0x3D70), static_cast<Fixed>(0x35C2)};
+  engineHost.worldLight = FixVector{static_cast<Fixed>(0xF333), static_cast<Fixed>(-0x3D70), static_cast<Fixed>(0x35C2)};
   engineHost.camera = vxAddNamedCamera(engineHost.scene, "cam01");
+  scapeScene = engineHost.scene;
+  installScapeNeighbours();
   if (!g_pipelineInstalled) {
     vxInstallRenderPipeline();
     g_pipelineInstalled = true;
@@ -256,9 +268,10 @@ std::string vxScenarioDataFile(const char* scenario) {
   const std::string name = std::string(scenario ? scenario : "") + ".dat";
   const std::string folder = vxPickDataPath(8, name.c_str());
   const std::string full = folder + name;
+  // The archive reader looks the name up in the landscape folder itself.
   if (FILE* f = std::fopen(plat::resolvePath(full).c_str(), "rb")) {
     std::fclose(f);
-    return full;
+    return name;
   }
   std::string lower = scenario ? scenario : "";
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -282,15 +295,14 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxLoadingProgress(13);
   const int d = engineHost.detail;
   const int32_t size = kViewArraySize[d][0];
-  vxNeighbour(n.scene.setupScape, size, static_cast<int32_t>(kFirstFactor[0] * 65536),
-              static_cast<int32_t>(kOtherFactor[0] * 65536), static_cast<int32_t>(kOtherFactor[0] * 65536));
+  vxSetupScape(size, size, static_cast<float>(kFirstFactor[0]), static_cast<float>(kOtherFactor[0]),
+               static_cast<float>(kOtherFactor[0]));
   engineHost.viewRange = size * 156;
   const std::string dataFile = vxScenarioDataFile(scenario);
   vxLoadingProgress(14);
   vxLoadingProgress(15);
-  // The landscape loader is the scene's; without it there is no landscape.
-  vxNeighbour(n.scene.loadScapeFile, dataFile.c_str());
-  if (!vxNeighbour(n.scene.landscapeLoaded)) {
+  vxLoadScapeFile(dataFile.c_str());
+  if (!landscapeLoaded()) {
     // An empty map must never reach the AI.
     vxAddToLog("No Scenario", ("landscape " + dataFile + " not loaded").c_str());
     vxGuardedExit(2);
@@ -299,9 +311,9 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   engineHost.viewX = x;
   engineHost.viewY = y;
   vxLoadingProgress(16);
-  vxNeighbour(n.scene.resetViewArray, x, y);
+  vxResetViewArray(x, y);
   vxLoadingProgress(17);
-  vxNeighbour(n.scene.allocShadowCache, 5);
+  vxAllocShadowCache(5);
   vxNeighbour(n.scene.clearEmitters);
   engineScenario.scenarioStarted = 1;
   const plat::CursorRect capture{renderSize.width / 2 - 1, renderSize.height / 2 - 1, renderSize.width / 2,
@@ -325,7 +337,7 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxNeighbour(n.vehicles.buildPhysicsTable);
   vxLoadingProgress(21);
   vxSyncUnits(1);
-  vxNeighbour(n.scene.resetViewArray, bridge.viewpointStartX, bridge.viewpointStartY);
+  vxResetViewArray(bridge.viewpointStartX, bridge.viewpointStartY);
   vxLoadingProgress(22);
   vxNeighbour(n.vehicles.setupPlayerVehicle);
 }
@@ -425,6 +437,12 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   if (!engineHost.engineUp) return;
   vxFreeViewport(engineHost.viewport);
   engineHost.viewport = nullptr;
+  vxFreeShadowCache();
+  vxReleaseQuadCache();
+  vxFreeMapObjects();
+  vxFreeScapeData();
+  vxFreeVisibilityTables();
+  scapeScene = nullptr;
   vxFreeScene(engineHost.scene);
   engineHost.scene = nullptr;
   engineHost.camera = nullptr;
@@ -494,6 +512,6 @@ extern "C" BR_EXPORT void _vxLoadMaterialList() {
     globalMaterialTable[i] = MaterialLighting{intAt(3328 + 4 * i), intAt(3392 + 4 * i), intAt(3456 + 4 * i)};
 }
 
-extern "C" BR_EXPORT void* _vxGetHitBox(int type) { return vxNeighbour(hostNeighbours.scene.hitBoxRecord, type); }
+extern "C" BR_EXPORT void* _vxGetHitBox(int type) { return vxGetHitBoxRecord(type); }
 
 extern "C" BR_EXPORT void _vxActivateSwitch(int active) { (void)active; }

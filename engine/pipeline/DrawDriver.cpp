@@ -8,7 +8,6 @@
 #include "RenderList.h"
 #include "RenderServices.h"
 
-FixVector viewLightVector = {0, -kFixOne, 0};
 char targetNameLabel[kLabelSize] = "Error";
 char targetTypeLabel[kLabelSize] = "Error";
 
@@ -127,8 +126,8 @@ int32_t vxFaceLightLevel(const FixVector* normal, uint32_t flags) {
     auto negate = [](Fixed v) { return static_cast<Fixed>(0u - static_cast<uint32_t>(v)); };
     n = {negate(n.x), negate(n.y), negate(n.z)};
   }
-  const Fixed d = vxFixAdd(vxFixAdd(vxFixMul(n.x, viewLightVector.x), vxFixMul(n.y, viewLightVector.y)),
-                           vxFixMul(n.z, viewLightVector.z));
+  const FixVector& light = renderFrame.viewLightVector;
+  const Fixed d = vxFixAdd(vxFixAdd(vxFixMul(n.x, light.x), vxFixMul(n.y, light.y)), vxFixMul(n.z, light.z));
   return std::clamp((d >> 12) + 16, 2, 30);
 }
 

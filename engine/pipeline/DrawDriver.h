@@ -11,8 +11,6 @@
 struct Viewport;
 struct ClipRect;
 
-// The view-space direction toward the light (16.16, unit length).
-extern FixVector viewLightVector;
 
 constexpr int kLabelSize = 64;
 extern char targetNameLabel[kLabelSize];

@@ -57,6 +57,10 @@ struct RenderFrame {
 
   // The map screen is open: the draw clip is the whole screen.
   bool mapScreenOpen = false;
+
+  // The view-space direction toward the light (16.16, unit length): the world
+  // light turned by the frame's camera.
+  FixVector viewLightVector = {0, -kFixOne, 0};
 };
 
 extern RenderFrame renderFrame;

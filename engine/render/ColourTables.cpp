@@ -130,6 +130,10 @@ void vxFreeShadePalettes() {
   colourClassBytes = nullptr;
   ShadePaletteTable = nullptr;
   shadePaletteCount = 0;
+  vxFree(fogBlock);
+  fogBlock = nullptr;
+  FogPalette = nullptr;
+  fogPaletteBase = 0;
 }
 
 void vxSetPaletteColours(const int32_t* list) {

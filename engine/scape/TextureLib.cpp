@@ -141,8 +141,11 @@ void vxSendTextureLibParts(int slot) {
   if (!lib.pixels) return;
   for (int32_t i = 0; i < lib.count; ++i) {
     const TextureLibEntry& e = lib.entries[i];
-    std::vector<uint8_t> texels(size_t(e.width) * e.height);
-    for (int32_t r = 0; r < e.height; ++r) {
+    // An entry without texels (width or height 0) still becomes a part, so
+    // that the parts keep their numbers, but an empty one: the buffer handed
+    // on is never null.
+    std::vector<uint8_t> texels(std::max<size_t>(size_t(e.width) * e.height, 1));
+    for (int32_t r = 0; r < e.height && e.width > 0; ++r) {
       const int32_t row = kTextureBitmapHeight - 1 - (16 * e.y + r);  // stored bottom-up
       std::memcpy(texels.data() + size_t(r) * e.width, lib.pixels + size_t(row) * kTextureBitmapWidth + 16 * e.x,
                   e.width);
@@ -240,14 +243,20 @@ void vxBuildTextureAnims() {
     anims.push_back(a);
   }
   // The previous frames stay: faces may still show them until their next step.
+  // Only the table that described them goes.
+  vxFree(textureAnims);
   textureAnimCount = 0;
   textureAnims = nullptr;
   if (anims.empty()) return;
   auto* buffer = static_cast<uint8_t*>(vxAllocPages256(static_cast<size_t>(sum), ID_LOADIMAGE));
   auto* table = static_cast<TextureAnim*>(vxAlloc(sizeof(TextureAnim) * anims.size(), ID_LOADIMAGE));
-  if (buffer) g_animPages.push_back(buffer);
-  if (table) g_animTables.push_back(table);
-  if (!buffer || !table) return;
+  if (!buffer || !table) {
+    vxFreePages256(buffer);
+    vxFree(table);
+    return;
+  }
+  g_animPages.push_back(buffer);
+  g_animTables.push_back(table);
   g_animBuffers.emplace_back(plat::arenaOffset(buffer), plat::arenaOffset(buffer) + static_cast<uint32_t>(sum));
   for (TextureAnim& a : anims) {
     const TextureListEntry& e = textureList.entry[a.source];

@@ -2,6 +2,7 @@
 // its copy to the screen, the three-stage render driver and the PCX writer.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "vxscape.h"
@@ -27,7 +28,8 @@ bool pictureFits(const Surface* picture, const Surface* surface) {
 void vxSetRenderStages(const RenderStages& stages) { g_stages = stages; }
 
 Viewport* vxCreateViewport(int32_t id, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return nullptr;
+  // The surface carries two spare rows below the view.
+  if (width <= 0 || height <= 0 || height > std::numeric_limits<int32_t>::max() - 2) return nullptr;
   auto* viewport = static_cast<Viewport*>(vxAlloc(sizeof(Viewport), ID_VIEWPORT));
   if (!viewport) return nullptr;
   Surface* surface = vxCreateSurface(width, height + 2, kSurfacePixels);

@@ -50,8 +50,8 @@ TEST(AILoaderReadsEditorFiles, DemoScenarioSurvivesTheEditor) {
   ASSERT_FALSE(before.units.empty());
 
   scn::ResetDocument();
-  ASSERT_TRUE(scn::TFileIO::LoadCombatGroups(demo.string()));
-  ASSERT_TRUE(scn::TFileIO::SaveScenario((env.target / "Scenario" / "EdDemo.scn").string()));
+  ASSERT_TRUE(scn::LoadCombatGroups(demo.string()));
+  ASSERT_TRUE(scn::SaveScenario((env.target / "Scenario" / "EdDemo.scn").string()));
   AIView after = LoadWithAI("EdDemo");
 
   EXPECT_EQ(after.groups, before.groups);

@@ -15,7 +15,7 @@ TEST_F(LanguageTest, EmptyMemosWriteEachHeaderStraightBeforeItsEnd) {
   L().TextsModified = true;
   L().CurrentLanguage = 1;
   std::string file = Path("ScenGerman.txt");
-  ASSERT_TRUE(TFileIO::SaveLanguage(file));
+  ASSERT_TRUE(SaveLanguage(file));
   std::string expected = "[Chunk:ScenarioName]\r\n  Name:Caen\r\n[ChunkEnd]\r\n\r\n";
   for (const char* prefix : {"[Chunk:GoalsText", "[Chunk:BriefingText", "[Chunk:AidText",
                              "[Chunk:SuccessText", "[Chunk:FailuresText", "[Chunk:SCNDescription"})
@@ -31,13 +31,13 @@ TEST_F(LanguageTest, TextsRoundTripThroughTheFile) {
   L().Texts[GoalsText] = {{"Take the town.", "", "  Hold it."}, {"Stop them."}};
   L().Texts[SCNDescription] = {{"Last text"}, {"a", "b"}};
   std::string file = Path("ScenEnglish.txt");
-  ASSERT_TRUE(TFileIO::SaveLanguage(file));
+  ASSERT_TRUE(SaveLanguage(file));
 
   ResetDocument();
   L().LanguageFileName = file;
   L().CurrentLanguage = 0;
   L().TextsModified = true;
-  ASSERT_TRUE(TFileIO::LoadLanguage(file));
+  ASSERT_TRUE(LoadLanguage(file));
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_EQ(ScenarioDocument.Settings.ScenarioName, "Villers-Bocage \xE9t\xE9");
   EXPECT_EQ(L().Texts[GoalsText].German, (std::vector<std::string>{"Take the town.", "", "  Hold it."}));
@@ -49,10 +49,10 @@ TEST_F(LanguageTest, TextsRoundTripThroughTheFile) {
 }
 
 TEST_F(LanguageTest, LoadingOddFiles) {
-  EXPECT_TRUE(TFileIO::LoadLanguage("-"));
+  EXPECT_TRUE(LoadLanguage("-"));
   EXPECT_TRUE(boxes.empty());
 
-  EXPECT_FALSE(TFileIO::LoadLanguage(Path("missing.txt")));
+  EXPECT_FALSE(LoadLanguage(Path("missing.txt")));
   EXPECT_TRUE(SawBox("Can\xB4t open " + Path("missing.txt") + " for reading", "TFileIO.LoadLanguage"));
 
   // The first chunk is not ScenarioName: the name comes from its Name line, or is empty.
@@ -64,7 +64,7 @@ TEST_F(LanguageTest, LoadingOddFiles) {
       "[Chunk:GoalsTextUS]", "Goal", "[ChunkEnd]",
       "[Chunk:BriefingTextGerman] ", "[ChunkEnd]",
       "[Chunk:SCNDescriptionGerman]", "one", "two"});
-  TFileIO::LoadLanguage(odd);
+  LoadLanguage(odd);
   EXPECT_EQ(ScenarioDocument.Settings.ScenarioName, "From the first chunk");
   EXPECT_EQ(L().Texts[GoalsText].German, (std::vector<std::string>{"Ziel"}));
   EXPECT_EQ(L().Texts[GoalsText].Allied, (std::vector<std::string>{"Goal"}));
@@ -75,21 +75,107 @@ TEST_F(LanguageTest, LoadingOddFiles) {
       << "the last line of a text without end mark is lost";
 
   std::string nameless = WriteLines("nameless.txt", {"[Chunk:Other]", "  Title:x", "[ChunkEnd]"});
-  TFileIO::LoadLanguage(nameless);
+  LoadLanguage(nameless);
   EXPECT_EQ(ScenarioDocument.Settings.ScenarioName, "");
 }
 
 TEST_F(LanguageTest, EndMarkOnTheLastLineEndsTheText) {
   std::string text = "[Chunk:AidTextGerman]\r\nHilfe\r\n[ChunkEnd]\r\n[Chunk:AidTextUS]\r\nHelp\r\n[ChunkEnd]";
   std::istringstream in(text);
-  TGlobalSetForm::LoadText(in, AidText, "[Chunk:AidText");
+  LoadText(in, AidText, "[Chunk:AidText");
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(L().Texts[AidText].Allied, (std::vector<std::string>{"Help"}));
 }
 
 TEST_F(LanguageTest, SaveReportsAFileItCannotWrite) {
-  EXPECT_FALSE(TFileIO::SaveLanguage(Path("no/folder/x.txt")));
+  EXPECT_FALSE(SaveLanguage(Path("no/folder/x.txt")));
   EXPECT_TRUE(SawBox("Can\xB4t open " + Path("no/folder/x.txt") + " for writing", "TFileIO.SaveLanguage"));
+}
+
+// Lines that would read as a section of the language file, and lines that only look close.
+struct EnteredLine {
+  const char* line;
+  bool refused;
+};
+constexpr EnteredLine kEnteredLines[] = {
+    {"[ChunkEnd]", true},
+    {"[chunkend]", true},
+    {"[Chunk:Briefing]", true},
+    {"[Chunk:BriefingTextGerman]", true},
+    {"[CHUNK:GoalsTextUS] and more", true},
+    {"see [Messages] below", true},
+    {"[messages]", true},
+    {" [ChunkEnd]", false},
+    {"The [Chunk] is here", false},
+    {"[Chunky bacon]", true},
+    {"Chunk:Briefing", false},
+    {"[Message]", false},
+    {"", false},
+};
+
+TEST_F(LanguageTest, HeaderShapedLinesAreRefusedOnEntry) {
+  for (const EnteredLine& c : kEnteredLines) {
+    ResetDocument();
+    boxes.clear();
+    const std::vector<std::string> before = L().Texts[BriefingText].Allied;
+    const bool taken = EnterMissionText(BriefingText, true, {"First line.", c.line, "Last line."});
+    EXPECT_EQ(taken, !c.refused) << c.line;
+    if (c.refused) {
+      EXPECT_TRUE(SawBox(std::string("\"") + c.line + "\"", "TEditTextForm")) << c.line;
+      EXPECT_EQ(L().Texts[BriefingText].Allied, before) << c.line;
+      EXPECT_FALSE(L().TextsModified) << c.line;
+    } else {
+      EXPECT_TRUE(boxes.empty()) << c.line;
+      EXPECT_EQ(L().Texts[BriefingText].Allied, (std::vector<std::string>{"First line.", c.line, "Last line."}));
+      EXPECT_TRUE(L().TextsModified);
+      EXPECT_TRUE(L().MemoModified[BriefingText]);
+    }
+  }
+}
+
+TEST_F(LanguageTest, EnteredTextsRoundTripThroughTheFile) {
+  ASSERT_TRUE(EnterMissionText(GoalsText, false, {"Hold [Chunk] line 2", " [ChunkEnd]"}));
+  ASSERT_TRUE(EnterMissionText(BriefingText, true, {"Briefing", "", "[Message] 3"}));
+  EXPECT_FALSE(EnterMissionText(TextCount, false, {"x"}));
+  const auto texts = L().Texts;
+  const std::string file = Path("ScenEnglish.txt");
+  ASSERT_TRUE(SaveLanguage(file));
+  ResetDocument();
+  ASSERT_TRUE(LoadLanguage(file));
+  for (int t = 0; t < TextCount; ++t) {
+    EXPECT_EQ(L().Texts[t].German, texts[t].German) << t;
+    EXPECT_EQ(L().Texts[t].Allied, texts[t].Allied) << t;
+  }
+}
+
+// A text read from an older file may still hold such a line: the save refuses
+// to write anything and names the line.
+TEST_F(LanguageTest, SavingATextThatHoldsAHeaderLineWritesNothing) {
+  for (const char* line : {"[ChunkEnd]", "[Chunk:Briefing]", "[Chunk:GoalsTextUS]", "[Messages]"}) {
+    ResetDocument();
+    boxes.clear();
+    L().Texts[AidText].German = {"Help is near.", line};
+    const std::string file = Path("Refused.txt");
+    EXPECT_FALSE(SaveLanguage(file)) << line;
+    EXPECT_FALSE(std::filesystem::exists(file)) << line;
+    EXPECT_TRUE(SawBox(std::string("\"") + line + "\" of the text AidText German", "TFileIO.SaveLanguage")) << line;
+    EXPECT_TRUE(SawBox("was not saved", "TFileIO.SaveLanguage")) << line;
+  }
+  // An existing file is left as it was.
+  const std::string kept = WriteText("Kept.txt", "old contents");
+  L().Texts[SuccessText].Allied = {"[chunkend]"};
+  EXPECT_FALSE(SaveLanguage(kept));
+  EXPECT_EQ(ReadText(kept), "old contents");
+}
+
+TEST_F(LanguageTest, SaveReportsANameItHadToShorten) {
+  ScenarioDocument.Settings.ScenarioName = std::string(130, 'n');
+  ASSERT_TRUE(SaveLanguage(Path("Long.txt")));
+  EXPECT_TRUE(SawBox("were written changed", "TFileIO.SaveLanguage"));
+  boxes.clear();
+  ScenarioDocument.Settings.ScenarioName = "Short";
+  ASSERT_TRUE(SaveLanguage(Path("Short.txt")));
+  EXPECT_TRUE(boxes.empty());
 }
 
 class MacroSetTest : public DocumentTest {};
@@ -110,7 +196,7 @@ TEST_F(MacroSetTest, DataFileFillsOnlyTheMacroSlots) {
       "[Chunk:BehaviourSetNew(130)]", "  Name:Flank", "  Row2:1;2;3;", "  Row5:9;7;2;", "[ChunkEnd]",
       "[Chunk:BehaviourSetNew(140)]", "  Name:Extra", "[ChunkEnd]",
       "[Chunk:BehaviourSetNew(300)]", "  Name:Outside", "[ChunkEnd]"});
-  TFileIO::LoadMacroBehaviourSets(file);
+  LoadMacroBehaviourSets(file);
   EXPECT_STREQ(sets[5].Name, "---");
   EXPECT_EQ(sets[5].RowValues[0][0], 0);
   EXPECT_EQ(ScenarioDocument.Nodes[1].X, 0);

@@ -11,9 +11,9 @@ class LoadSaveTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    TFileIO::ClearScenario();
-    TSelUnitForm::AddUnitType(MakeType("PzIV", "Panzer IV Ausf. F2", 0, 3));
-    TSelUnitForm::AddUnitType(MakeType("Sherman", "M4 Sherman", 1, 14));
+    ClearScenario();
+    AddUnitType(MakeType("PzIV", "Panzer IV Ausf. F2", 0, 3));
+    AddUnitType(MakeType("Sherman", "M4 Sherman", 1, 14));
   }
 
   // A scenario with something in every table the file carries.
@@ -97,17 +97,61 @@ TEST_F(LoadSaveTest, NodeChunkIsWrittenAsGiven) {
   ScenarioDocument.Nodes[5] = {74, 84, 1, 1, 0};
   ScenarioDocument.Nodes[6] = {0, 0, 1, 3, 0};  // (0, 0) is free and not written
   ChunkWriter w;
-  TFileIO::WriteNodes(w);
+  WriteNodes(w);
   EXPECT_EQ(w.Text(),
             "[Chunk:Node(5)]\r\n  Position:10,20\r\n  BelongsTo:1\r\n  Width:1\r\n[ChunkEnd]\r\n\r\n");
+}
+
+// Moves one chunk (header line to its end mark and the blank line) to where
+// `before` starts, or to the end of the text when `before` is empty.
+std::string MoveChunk(std::string text, const std::string& header, const std::string& before) {
+  const size_t start = text.find(header);
+  const std::string end = "[ChunkEnd]\r\n\r\n";
+  const size_t stop = text.find(end, start) + end.size();
+  const std::string chunk = text.substr(start, stop - start);
+  text.erase(start, stop - start);
+  if (before.empty()) return text + chunk;
+  return text.insert(text.find(before), chunk);
+}
+
+// A strongpoint's type goes into its position node's width, whether the file
+// holds the node before or after the strongpoint.
+TEST_F(LoadSaveTest, ChunkOrderDoesNotChangeTheLoadedDocument) {
+  BuildRichScenario();
+  ScenarioDocument.PreDefPos[0].Type = 3;  // node 4 carries width 7 in the file
+  const std::string natural = ScenarioText();
+  struct Order {
+    const char* what;
+    std::string text;
+  };
+  const Order orders[] = {
+      {"as saved", natural},
+      {"strongpoint first", MoveChunk(natural, "[Chunk:PreDefPos(0)]", "[Chunk:Node(")},
+      {"strongpoint between its nodes", MoveChunk(natural, "[Chunk:PreDefPos(0)]", "[Chunk:Node(5)]")},
+      {"position node last", MoveChunk(natural, "[Chunk:Node(4)]", "")},
+  };
+  std::string expected;
+  for (const Order& o : orders) {
+    if (&o != &orders[0]) ASSERT_NE(o.text, natural) << o.what;
+    ResetDocument();
+    AddUnitType(MakeType("PzIV", "Panzer IV Ausf. F2", 0, 3));
+    AddUnitType(MakeType("Sherman", "M4 Sherman", 1, 14));
+    plat::srand15(7);
+    ASSERT_TRUE(LoadCombatGroups(WriteText("order.scn", o.text))) << o.what;
+    EXPECT_EQ(ScenarioDocument.Nodes[4].Width, 3) << o.what;
+    EXPECT_EQ(ScenarioDocument.Nodes[5].Width, 1) << o.what;
+    const std::string saved = ScenarioText();
+    if (expected.empty()) expected = saved;
+    EXPECT_EQ(saved, expected) << o.what;
+  }
 }
 
 TEST_F(LoadSaveTest, SavedScenarioLoadsAndSavesByteForByte) {
   BuildRichScenario();
   std::string first = Path("first.scn"), second = Path("second.scn");
-  ASSERT_TRUE(TFileIO::SaveScenario(first));
-  ASSERT_TRUE(TFileIO::LoadCombatGroups(first));
-  ASSERT_TRUE(TFileIO::SaveScenario(second));
+  ASSERT_TRUE(SaveScenario(first));
+  ASSERT_TRUE(LoadCombatGroups(first));
+  ASSERT_TRUE(SaveScenario(second));
   std::string a = ReadText(first), b = ReadText(second);
   EXPECT_EQ(a, b);
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
@@ -148,7 +192,7 @@ TEST_F(LoadSaveTest, SavedScenarioLoadsAndSavesByteForByte) {
 
 TEST_F(LoadSaveTest, ChunksComeInTheFixedOrder) {
   BuildRichScenario();
-  std::string text = TFileIO::ScenarioText();
+  std::string text = ScenarioText();
   std::vector<std::string> order = {
       "[Chunk:Globalsettings]", "[Chunk:Node(0)]",        "[Chunk:Area(0)]",
       "[Chunk:PathNode(0)]",    "[Chunk:Path(0)]",        "[Chunk:PreDefPos(0)]",
@@ -166,7 +210,7 @@ TEST_F(LoadSaveTest, ChunksComeInTheFixedOrder) {
 
 TEST_F(LoadSaveTest, EmptyDocumentWritesOnlyTheFixedChunks) {
   InitBehaviourSetNames();
-  std::string text = TFileIO::ScenarioText();
+  std::string text = ScenarioText();
   std::vector<std::string> headers;
   for (size_t at = text.find("[Chunk:"); at != std::string::npos; at = text.find("[Chunk:", at + 1))
     headers.push_back(text.substr(at, text.find("\r\n", at) - at));
@@ -195,13 +239,13 @@ TEST_F(LoadSaveTest, ReaderQuirksAndDefaults) {
       "[Chunk:BehaviourSetNew(131)]", "  Name:macro in a scenario", "[ChunkEnd]",
       "[Chunk:Node(8)]", "  Position:1,2", "  Width:wide", "[ChunkEnd]",
       "[Chunk:Node(9)]", "  Position:3,4", "[ChunkEnd]"});
-  EXPECT_FALSE(TFileIO::LoadCombatGroups(file)) << "a malformed number stops the load";
+  EXPECT_FALSE(LoadCombatGroups(file)) << "a malformed number stops the load";
   EXPECT_TRUE(SawBox("wide", "TFileIO.LoadCombatGroups"));
 
   const auto& d = ScenarioDocument;
   EXPECT_EQ(d.Settings.ScenarioName, "Quirks");
   EXPECT_EQ(d.Settings.CloudIndex, -1);
-  EXPECT_NE(TFileIO::ScenarioText().find("  Clouds:no such cloud\r\n"), std::string::npos)
+  EXPECT_NE(ScenarioText().find("  Clouds:no such cloud\r\n"), std::string::npos)
       << "a cloud text the editor does not offer is kept";
   EXPECT_EQ(d.Nodes[7].X, 74);
   EXPECT_EQ(d.Nodes[7].Width, 31);
@@ -253,7 +297,7 @@ TEST_F(LoadSaveTest, GroupsAreRenumberedInFileOrder) {
       "[Chunk:CombatGroup(2)]", "  Name:Two", "  Nationality:1", "  NrUnits:9", "[ChunkEnd]",
       "[Chunk:Unit(7)]", "  Name:Sherman", "  Variation0:0", "[ChunkEnd]",
       "[Chunk:CombatGroup(33)]", "  Name:Global Script", "  FirstCombatScript:-1", "[ChunkEnd]"});
-  ASSERT_TRUE(TFileIO::LoadCombatGroups(file));
+  ASSERT_TRUE(LoadCombatGroups(file));
   const auto& d = ScenarioDocument;
   EXPECT_STREQ(d.CombatGroups[0].Name, "Five");
   EXPECT_STREQ(d.CombatGroups[1].Name, "Two");
@@ -288,7 +332,7 @@ TEST_F(LoadSaveTest, TablesNeverOverflowAndBadLinksAreCut) {
                              "[Chunk:Area(3)]", "  Name:A", "  Nodes:1,2", "  NPArea:500,-1,900",
                              "[ChunkEnd]", "[Chunk:ScriptRow(1)]", "  Command:Go", "  SendTo:9",
                              "[ChunkEnd]", "[Chunk:UserDefGroup(3)]", "  ID0:32768", "[ChunkEnd]"});
-  ASSERT_TRUE(TFileIO::LoadCombatGroups(WriteLines("big.scn", lines)));
+  ASSERT_TRUE(LoadCombatGroups(WriteLines("big.scn", lines)));
   const auto& d = ScenarioDocument;
   EXPECT_STREQ(d.CombatGroups[32].Name, "G32");
   EXPECT_STREQ(d.CombatGroups[33].Name, "Global Script");
@@ -313,7 +357,7 @@ TEST_F(LoadSaveTest, ErrorsAndWarningsOfALoad) {
   std::string remap = WriteLines("remap.scn", {"[Chunk:Area(0)]", "  Name:A", "  Nodes:1,4000",
                                                "[ChunkEnd]", "[Chunk:Node(1)]", "  Position:1,1",
                                                "[ChunkEnd]"});
-  EXPECT_FALSE(TFileIO::LoadCombatGroups(remap));
+  EXPECT_FALSE(LoadCombatGroups(remap));
   EXPECT_EQ(ScenarioDocument.Nodes[1].X, 0);
 
   boxes.clear();
@@ -323,7 +367,7 @@ TEST_F(LoadSaveTest, ErrorsAndWarningsOfALoad) {
                               "[Chunk:CombatGroup(0)]\r\n  Name:G\r\n[ChunkEnd]\r\n"
                               "[Chunk:Unit(0)]\r\n  Name:Tiger\r\n[ChunkEnd]\r\n"
                               "[Chunk:Node(2)]\r\n  Position:1,1\r\n");
-  EXPECT_TRUE(TFileIO::LoadCombatGroups(odd));
+  EXPECT_TRUE(LoadCombatGroups(odd));
   EXPECT_TRUE(SawBox("Unbekannter UnitName: Tiger", "Warnung"));
   int errors = 0;
   for (const auto& box : boxes) errors += box.text == "RetValue=ctERROR";
@@ -332,7 +376,7 @@ TEST_F(LoadSaveTest, ErrorsAndWarningsOfALoad) {
 
   // A missing file changes nothing.
   SetText(ScenarioDocument.Paths[3].Name, "kept");
-  EXPECT_FALSE(TFileIO::LoadCombatGroups(Path("none.scn")));
+  EXPECT_FALSE(LoadCombatGroups(Path("none.scn")));
   EXPECT_STREQ(ScenarioDocument.Paths[3].Name, "kept");
   EXPECT_TRUE(SawBox("none.scn for reading"));
 }
@@ -344,8 +388,8 @@ TEST_F(LoadSaveTest, CyclicChainsInAFileDoNotHangASave) {
       "[Chunk:ScriptRow(0)]", "  Command:X", "  NextRow:1", "[ChunkEnd]",
       "[Chunk:ScriptRow(1)]", "  Command:Y", "  NextRow:0", "[ChunkEnd]",
       "[Chunk:CombatGroup(33)]", "  FirstCombatScript:1", "[ChunkEnd]"});
-  ASSERT_TRUE(TFileIO::LoadCombatGroups(file));
-  std::string text = TFileIO::ScenarioText();
+  ASSERT_TRUE(LoadCombatGroups(file));
+  std::string text = ScenarioText();
   EXPECT_NE(text.find("[Chunk:ScriptRow(1)]"), std::string::npos);
 }
 
@@ -358,7 +402,7 @@ TEST_F(LoadSaveTest, WrittenFilesStayReadable) {
   d.Areas[1].Name = "evil\r\n[ChunkEnd]\r\n[Chunk:Node(1)]";
   d.Areas[1].NPArea[2] = 1;
   std::string file = Path("limits.scn");
-  ASSERT_TRUE(TFileIO::SaveScenario(file));
+  ASSERT_TRUE(SaveScenario(file));
   EXPECT_TRUE(SawBox("did not fit", "TFileIO.SaveScenario"));
 
   std::string text = ReadText(file);
@@ -368,7 +412,7 @@ TEST_F(LoadSaveTest, WrittenFilesStayReadable) {
     start = end + 2;
   }
   boxes.clear();
-  ASSERT_TRUE(TFileIO::LoadCombatGroups(file));
+  ASSERT_TRUE(LoadCombatGroups(file));
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_EQ(d.UserDefGroupTable[0][96], 0x8000 | 96);
   EXPECT_EQ(d.UserDefGroupTable[0][97], 0) << "the group was cut at 97 units, with a message";
@@ -382,17 +426,17 @@ TEST_F(LoadSaveTest, WhatALoadLeavesIsWrittenReadably) {
   std::string file = WriteLines("cornerless.scn", {
       "[Chunk:Area(1)]", "  Name:No corners", "  Type:2", "[ChunkEnd]",
       "[Chunk:Area(2)]", "  Name:No links", "  Nodes:3,4", "[ChunkEnd]"});
-  ASSERT_TRUE(TFileIO::LoadCombatGroups(file));
+  ASSERT_TRUE(LoadCombatGroups(file));
   const auto& d = ScenarioDocument;
   EXPECT_EQ(d.Areas[1].Nodes[0], 0) << "corners stay valid node slots";
   EXPECT_EQ(d.Areas[1].Nodes[1], 0);
   EXPECT_EQ(d.Areas[2].NPArea[0], -1);
 
   std::string saved = Path("saved.scn");
-  ASSERT_TRUE(TFileIO::SaveScenario(saved));
-  ASSERT_TRUE(TFileIO::LoadCombatGroups(saved)) << boxes.back().text;
+  ASSERT_TRUE(SaveScenario(saved));
+  ASSERT_TRUE(LoadCombatGroups(saved)) << boxes.back().text;
   EXPECT_EQ(d.Areas[1].Name, "No corners");
-  EXPECT_EQ(TFileIO::ScenarioText(), ReadText(saved));
+  EXPECT_EQ(ScenarioText(), ReadText(saved));
 }
 
 // Damaged copies of a full scenario: a load never reaches outside a table
@@ -400,7 +444,7 @@ TEST_F(LoadSaveTest, WhatALoadLeavesIsWrittenReadably) {
 TEST_F(LoadSaveTest, DamagedFilesLoadSafelyAndSaveReadably) {
   BuildRichScenario();
   InitBehaviourSetNames();
-  const std::string original = TFileIO::ScenarioText();
+  const std::string original = ScenarioText();
   const std::vector<std::string> inserts = {
       "-1",          "99999",           "2147483648",         "$FFFFFFFF",
       "-129",        "300",             ",",                  ";",
@@ -425,29 +469,29 @@ TEST_F(LoadSaveTest, DamagedFilesLoadSafelyAndSaveReadably) {
       }
     }
     SCOPED_TRACE(round);
-    TFileIO::LoadCombatGroups(WriteText("damaged.scn", text));
+    LoadCombatGroups(WriteText("damaged.scn", text));
     std::string first = Path("first.scn"), second = Path("second.scn");
-    ASSERT_TRUE(TFileIO::SaveScenario(first));
-    ASSERT_TRUE(TFileIO::LoadCombatGroups(first)) << boxes.back().text;
-    ASSERT_TRUE(TFileIO::SaveScenario(second));
-    ASSERT_TRUE(TFileIO::LoadCombatGroups(second)) << boxes.back().text;
-    ASSERT_EQ(TFileIO::ScenarioText(), ReadText(second));
+    ASSERT_TRUE(SaveScenario(first));
+    ASSERT_TRUE(LoadCombatGroups(first)) << boxes.back().text;
+    ASSERT_TRUE(SaveScenario(second));
+    ASSERT_TRUE(LoadCombatGroups(second)) << boxes.back().text;
+    ASSERT_EQ(ScenarioText(), ReadText(second));
   }
 }
 
 TEST_F(LoadSaveTest, FailedSaveLeavesThePreviousFileIntact) {
   std::string file = WriteText("keep.scn", "old contents");
   BuildRichScenario();
-  ASSERT_TRUE(TFileIO::SaveScenario(file));
+  ASSERT_TRUE(SaveScenario(file));
   EXPECT_NE(ReadText(file), "old contents");
 
   // The target is a folder holding a file: the rename fails.
   std::filesystem::create_directory(Path("busy.scn"));
   WriteText("busy.scn/inside", "x");
-  EXPECT_FALSE(TFileIO::SaveScenario(Path("busy.scn")));
+  EXPECT_FALSE(SaveScenario(Path("busy.scn")));
   EXPECT_TRUE(SawBox("busy.scn", "TFileIO.SaveScenario"));
   EXPECT_EQ(ReadText(Path("busy.scn/inside")), "x");
-  EXPECT_FALSE(TFileIO::SaveScenario(Path("no/such/folder.scn")));
+  EXPECT_FALSE(SaveScenario(Path("no/such/folder.scn")));
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 2) << "no temporary file is left behind";
@@ -457,7 +501,7 @@ TEST_F(LoadSaveTest, RebuildRenumbersInTreeOrder) {
   AddGroup(7, 0, "Second slot first", {20}, "PzIV");
   AddGroup(3, 0, "Then this", {5, 6}, "PzIV");
   AddGroup(12, 1, "Americans", {9}, "Sherman");
-  ASSERT_TRUE(THauptFormular::RebuildTreeView());
+  ASSERT_TRUE(RebuildTreeView());
   const auto& d = ScenarioDocument;
   EXPECT_STREQ(d.CombatGroups[0].Name, "Second slot first");
   EXPECT_STREQ(d.CombatGroups[1].Name, "Then this");
@@ -473,7 +517,7 @@ TEST_F(LoadSaveTest, ScnCheckLoadsAndSavesAFileUnchanged) {
   BuildRichScenario();
   InitBehaviourSetNames();
   std::string in = Path("in.scn"), out = Path("out.scn");
-  ASSERT_TRUE(TFileIO::SaveScenario(in));
+  ASSERT_TRUE(SaveScenario(in));
   auto result = plat::runProgram({plat::programDir() + "scncheck", in, out});
   ASSERT_TRUE(result.started) << result.error;
   EXPECT_EQ(result.exitCode, 0);
@@ -485,16 +529,16 @@ TEST_F(LoadSaveTest, ScnCheckLoadsAndSavesAFileUnchanged) {
 }
 
 TEST(SaveQuery, PromptTexts) {
-  auto q = TFileIO::BuildSaveQuery("", "scn");
+  auto q = BuildSaveQuery("", "scn");
   EXPECT_EQ(q.Label, "Scenario has been modified");
   EXPECT_FALSE(q.SaveEnabled);
   std::string name = "/home/designer/scenarios/normandy/x1.scn";
   ASSERT_EQ(name.size(), 40u);
-  q = TFileIO::BuildSaveQuery(name, "QXP");
+  q = BuildSaveQuery(name, "QXP");
   EXPECT_EQ(q.ShownName, "/home/design ... scenarios/normandy/x1.scn");
   EXPECT_EQ(q.Label, q.ShownName + " has been modified");
   EXPECT_TRUE(q.SaveEnabled);
-  EXPECT_EQ(TFileIO::BuildSaveQuery("short.obs", "OBS").Label, "short.obs has been modified");
+  EXPECT_EQ(BuildSaveQuery("short.obs", "OBS").Label, "short.obs has been modified");
 }
 
 }  // namespace

@@ -20,36 +20,36 @@ std::vector<SearchCase> SearchCases() {
   auto& d = ScenarioDocument;
   return {
       {"nodes", 2047, 2032, "less than 16 Nodes available", "function: TMapForm.GetFreeNode",
-       [&](int i) { d.Nodes[i].X = 1; }, [] { return TMapForm::GetFreeNode(0); }},
+       [&](int i) { d.Nodes[i].X = 1; }, [] { return GetFreeNode(0); }},
       {"strongpoints", 128, 113, "less than 16 PreDefPos available",
        "function: TMapForm.GetFreePreDefPos", [&](int i) { d.PreDefPos[i].Nodes[1] = 3; },
-       [] { return TMapForm::GetFreePreDefPos(0); }},
+       [] { return GetFreePreDefPos(0); }},
       {"path nodes", 2047, 2032, "less than 16 PathNodes available",
        "function: TPathForm.GetFreePathNode", [&](int i) { d.PathNodes[i].Node = 0; },
-       [] { return TPathForm::GetFreePathNode(); }},
+       [] { return GetFreePathNode(); }},
       {"paths", 512, 497, "less than 16 Paths available", "function: TMapForm.GetFreePath",
-       [&](int i) { SetText(d.Paths[i].Name, "p"); }, [] { return TPathForm::GetFreePath(); }},
+       [&](int i) { SetText(d.Paths[i].Name, "p"); }, [] { return GetFreePath(); }},
       {"areas", 127, 112, "less than 16 Areas available", "function: TAreaForm.GetFreeArea",
-       [&](int i) { d.Areas[i].Name = "a"; }, [] { return TAreaForm::GetFreeArea(); }},
+       [&](int i) { d.Areas[i].Name = "a"; }, [] { return GetFreeArea(); }},
       {"scripts", 128, 113, "less than 16 CombatScripts available",
        "function: TCGScriptList.GetFreeCombatScript", [&](int i) { d.CombatScripts[i].NameShort = "s"; },
-       [] { return TCGScriptList::GetFreeCombatScript(); }},
+       [] { return GetFreeCombatScript(); }},
       {"rows", 1024, 1009, "less than 16 ScriptRows available",
        "function: TCGScriptList.GetFreeScriptRow", [&](int i) { d.ScriptRows[i].Command = "c"; },
-       [] { return TCGScriptList::GetFreeScriptRow(); }},
+       [] { return GetFreeScriptRow(); }},
       {"units", 128, 113, "less than 16 SceneUnits available",
        "function: CombatGroupUnit.GetFreeSceneUnit", [&](int i) { SetText(d.Units[i].Name, "u"); },
-       [] { return TComGroForm::GetFreeSceneUnit(); }},
+       [] { return GetFreeSceneUnit(); }},
       {"groups", 32, 27, "less than 6 CombatGroups available",
        "function: CombatGroupUnit.GetFreeCombatGroup",
        [&](int i) { SetText(d.CombatGroups[i].Name, "g"); },
-       [] { return TComGroForm::GetFreeCombatGroup(); }},
+       [] { return GetFreeCombatGroup(); }},
       {"list sets", 128, 113, "less than 16 BehaviourSets available",
        "function: TBSListForm.GetFreeBehSet", [&](int i) { d.BSListSets[i].Name = "b"; },
-       [] { return TBSListForm::GetFreeBehSet(); }},
+       [] { return GetFreeBehSet(); }},
       {"list rows", 1024, 1009, "less than 16 BehSetRows available",
        "function: TBSListForm.GetFreeBehSetRow", [&](int i) { d.BSListRows[i].State1 = "x"; },
-       [] { return TBSListForm::GetFreeBehSetRow(); }},
+       [] { return GetFreeBehSetRow(); }},
   };
 }
 
@@ -58,7 +58,7 @@ class FreeSlotTest : public DocumentTest {};
 TEST_F(FreeSlotTest, EverySearchWarnsNearTheEndAndFailsWhenFull) {
   for (const auto& c : SearchCases()) {
     SCOPED_TRACE(c.name);
-    TFileIO::ClearScenario();
+    ClearScenario();
     boxes.clear();
     EXPECT_EQ(c.search(), 0);
     EXPECT_TRUE(boxes.empty());
@@ -81,26 +81,26 @@ TEST_F(FreeSlotTest, EverySearchWarnsNearTheEndAndFailsWhenFull) {
 }
 
 TEST_F(FreeSlotTest, NodeSearchCountsUsedNodes) {
-  EXPECT_EQ(TMapForm::GetFreeNode(0), 0);
+  EXPECT_EQ(GetFreeNode(0), 0);
   EXPECT_EQ(ScenarioDocument.NodeCounterText, "Nodes:1");
   ScenarioDocument.Nodes[0].Y = 5;
   ScenarioDocument.Nodes[7].X = 5;
-  EXPECT_EQ(TMapForm::GetFreeNode(0), 1);
+  EXPECT_EQ(GetFreeNode(0), 1);
   EXPECT_EQ(ScenarioDocument.NodeCounterText, "Nodes:3");
-  EXPECT_EQ(TMapForm::GetFreeNode(7), 8) << "a start slot searches upwards from there";
+  EXPECT_EQ(GetFreeNode(7), 8) << "a start slot searches upwards from there";
 }
 
 TEST_F(FreeSlotTest, GroupSearchNeverHandsOutTheGlobalGroup) {
-  TFileIO::ClearScenario();
+  ClearScenario();
   for (int i = 0; i < GlobalGroup; ++i) SetText(ScenarioDocument.CombatGroups[i].Name, "g");
   ASSERT_EQ(ScenarioDocument.CombatGroups[GlobalGroup].Name[0], 0);
-  EXPECT_EQ(TComGroForm::GetFreeCombatGroup(), -1);
+  EXPECT_EQ(GetFreeCombatGroup(), -1);
 }
 
 TEST_F(FreeSlotTest, PathNodeOnNodeZeroIsUsed) {
-  TFileIO::ClearScenario();
+  ClearScenario();
   ScenarioDocument.PathNodes[0].Node = 0;
-  EXPECT_EQ(TPathForm::GetFreePathNode(), 1);
+  EXPECT_EQ(GetFreePathNode(), 1);
 }
 
 TEST_F(DocumentTest, ClearScenarioSetsLinksAndKeepsSharedTables) {
@@ -111,7 +111,7 @@ TEST_F(DocumentTest, ClearScenarioSetsLinksAndKeepsSharedTables) {
   d.UserDefGroupTable[1][2] = 0x8123;
   SetText(d.MissionGoals[0].Description, "goal");
   d.MapSprites[4].Used = 1;
-  TFileIO::ClearScenario();
+  ClearScenario();
 
   EXPECT_EQ(d.Areas[3].NPArea[0], 0);
   EXPECT_EQ(d.CombatScripts[0].FirstScriptRow, -1);
@@ -141,7 +141,7 @@ TEST_F(DocumentTest, NewUnitIdsAreUniqueInTheirLow15Bits) {
 
 TEST_F(DocumentTest, ChainLookupsFindOwnersAndSurviveCycles) {
   auto& d = ScenarioDocument;
-  TFileIO::ClearScenario();
+  ClearScenario();
   d.CombatScripts[4].FirstScriptRow = 10;
   d.ScriptRows[10].NextRow = 11;
   d.ScriptRows[11].NextRow = -1;
@@ -152,11 +152,11 @@ TEST_F(DocumentTest, ChainLookupsFindOwnersAndSurviveCycles) {
   d.CombatGroups[33].FirstCombatScript = 20;
   d.CombatScripts[20].NextScript = -1;
 
-  EXPECT_EQ(TFileIO::GetScriptOfRow(11), 4);
-  EXPECT_EQ(TFileIO::GetScriptOfRow(12), -1);
-  EXPECT_EQ(TFileIO::GetGroupOfScript(4), 2);
-  EXPECT_EQ(TFileIO::GetGroupOfScript(20), 33);
-  EXPECT_EQ(TFileIO::GetGroupOfScript(99), -1);
+  EXPECT_EQ(GetScriptOfRow(11), 4);
+  EXPECT_EQ(GetScriptOfRow(12), -1);
+  EXPECT_EQ(GetGroupOfScript(4), 2);
+  EXPECT_EQ(GetGroupOfScript(20), 33);
+  EXPECT_EQ(GetGroupOfScript(99), -1);
 
   // A cycle (rows 30 -> 31 -> 30, scripts 50 -> 51 -> 50) ends the walk.
   d.CombatScripts[5].FirstScriptRow = 30;
@@ -165,8 +165,8 @@ TEST_F(DocumentTest, ChainLookupsFindOwnersAndSurviveCycles) {
   d.CombatGroups[3].FirstCombatScript = 50;
   d.CombatScripts[50].NextScript = 51;
   d.CombatScripts[51].NextScript = 50;
-  EXPECT_EQ(TFileIO::GetScriptOfRow(999), -1);
-  EXPECT_EQ(TFileIO::GetGroupOfScript(77), -1);
+  EXPECT_EQ(GetScriptOfRow(999), -1);
+  EXPECT_EQ(GetGroupOfScript(77), -1);
 }
 
 TEST(BorderMiddles, MiddlesOfTheTwoSides) {

@@ -8,12 +8,12 @@ class UndoTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    TFileIO::ClearScenario();
+    ClearScenario();
     ring = std::make_unique<UndoRing>(dir);
   }
   // Adds one node and snapshots; the document then holds n nodes.
   void EditAndSnapshot() {
-    int slot = TMapForm::GetFreeNode(0);
+    int slot = GetFreeNode(0);
     ScenarioDocument.Nodes[slot] = {100 + slot, 100, 1, 1, 0};
     ASSERT_TRUE(ring->TakeSnapshot());
   }
@@ -93,7 +93,7 @@ TEST_F(UndoTest, AMissingSnapshotChangesNothing) {
 }
 
 TEST_F(UndoTest, TheEditorsRingLivesInThePrivateFolder) {
-  EXPECT_EQ(UndoRedoForm().SlotFile(3), TempFolder() + "/Undo3.tmp");
+  EXPECT_EQ(UndoRedoRing().SlotFile(3), TempFolder() + "/Undo3.tmp");
   EXPECT_EQ(ring->SlotFile(9), dir + "/Undo9.tmp");
 }
 
@@ -105,9 +105,9 @@ TEST(TempFolderDeathTest, WithoutThePrivateFolderNothingIsWritten) {
       {
         setenv("TMPDIR", "/nonexistent-missionsmith-parent/sub", 1);
         plat::setMessageBoxHandler([](const char*, const char*) { return 1; });
-        bool rebuilt = THauptFormular::RebuildTreeView();
-        bool snapshot = UndoRedoForm().TakeSnapshot();
-        std::exit(TempFolder().empty() && !rebuilt && !snapshot && UndoRedoForm().Position() == 0
+        bool rebuilt = RebuildTreeView();
+        bool snapshot = UndoRedoRing().TakeSnapshot();
+        std::exit(TempFolder().empty() && !rebuilt && !snapshot && UndoRedoRing().Position() == 0
                       ? 0
                       : 1);
       },

@@ -7,17 +7,12 @@
 
 #include "engine/core/vxcore.h"
 #include "platform/Platform.h"
+#include "testsupport/EngineTestSetUp.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
-struct LogLines {
-  std::vector<std::pair<std::string, std::string>> lines;
-  LogLines() {
-    vxSetLogObserver([this](const char* tag, const char* text) { lines.emplace_back(tag, text); });
-  }
-  ~LogLines() { vxSetLogObserver(nullptr); }
-};
+using LogLines = testsupport::EngineLogRecord;
 
 struct LiftRefusal {
   ~LiftRefusal() { vxFailAllocAfter(-1); }
@@ -32,6 +27,7 @@ TEST(FailAllocAfter, TheAllocationAfterTheCountIsRefusedWithItsLogLine) {
     LogLines log;
     LiftRefusal lift;
     std::vector<void*> blocks;
+    const int64_t live = vxLiveBlockCount();
     vxFailAllocAfter(c.succeed);
     for (int i = 0; i < c.succeed; ++i) {
       blocks.push_back(vxAlloc(64, ID_SCENE));
@@ -43,12 +39,14 @@ TEST(FailAllocAfter, TheAllocationAfterTheCountIsRefusedWithItsLogLine) {
     EXPECT_EQ(log.lines[0].first, "Error vxAlloc");
     EXPECT_EQ(log.lines[0].second, "bank 11 ID_LOADIMAGE, 100 bytes");
     EXPECT_EQ(vxAlloc(8, ID_VIEWPORT), nullptr) << "the refusal lasts until lifted";
+    EXPECT_EQ(vxLiveBlockCount(), live + c.succeed) << "refused blocks are not counted";
     vxFailAllocAfter(-1);
     void* after = vxAlloc(8, ID_VIEWPORT);
     EXPECT_NE(after, nullptr);
     EXPECT_EQ(log.lines.size(), 2u);
     vxFree(after);
     for (void* b : blocks) vxFree(b);
+    EXPECT_EQ(vxLiveBlockCount(), live);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ai/SarvathAI.h"
 #include "ai/core/InstallPaths.h"
 #include "devtools/demodata/EngineDataWriter.h"
+#include "devtools/demodata/ScapeWriter.h"
 #include "devtools/demodata/TextureLibWriter.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/vxcore.h"
@@ -15,6 +16,7 @@
 #include "engine/host/HalSettings.h"
 #include "engine/host/HostNeighbours.h"
 #include "engine/pipeline/vxpipeline.h"
+#include "engine/scape/Landscape.h"
 #include "engine/scape/vxscape.h"
 #include "platform/window/Window.h"
 
@@ -25,8 +27,6 @@ namespace {
 // The neighbours the start and the frame call, recording each call by name.
 struct Recorder {
   std::vector<std::string> calls;
-  std::vector<std::string> scapeFiles;
-  bool landscape = true;
   int models = 0;
   int tokens[64] = {};
   int count(const std::string& name) const {
@@ -36,12 +36,6 @@ struct Recorder {
   }
   void install() {
     SceneNeighbours s;
-    s.loadScapeFile = [this](const char* path) {
-      calls.push_back("loadScapeFile");
-      scapeFiles.push_back(path);
-      return 0;
-    };
-    s.landscapeLoaded = [this] { return landscape; };
     s.loadUnitModel = [this](const char*, const char*, const char*) { return models++; };
     s.createUnitActor = [this](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int, int kind, int unit) -> void* {
       calls.push_back("createUnitActor " + std::to_string(kind));
@@ -49,10 +43,6 @@ struct Recorder {
     };
     s.updateEmitters = [this] { calls.push_back("updateEmitters"); };
     s.updateWeather = [this] { calls.push_back("updateWeather"); };
-    s.setupScape = [this](int32_t size, int32_t a, int32_t b, int32_t c) {
-      calls.push_back("setupScape " + std::to_string(size) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
-                      std::to_string(c));
-    };
     s.changeView = [this](int d, int v, int m) {
       calls.push_back("changeView " + std::to_string(d) + " " + std::to_string(v) + " " + std::to_string(m));
     };
@@ -69,6 +59,8 @@ class EngineStart : public ScratchInstall {
     fs::copy(testsupport::demoDataDir() / "source" / "UnitData", dir.path() / "game" / "UnitData",
              fs::copy_options::recursive);
     ASSERT_TRUE(writeEngineData(dir.file("game")));
+    fs::create_directories(dir.path() / "game" / "SCENARIO" / "SCAPES");
+    ASSERT_TRUE(writeScapeFiles(dir.file("game/SCENARIO/SCAPES"), "Demo", makeDemoScape()));
     fs::create_directories(dir.path() / "game" / "TEXTURE");
     ASSERT_TRUE(makeDemoTextureLib().write(dir.file("game/TEXTURE/Normandy1.tlb")));
     rec.install();
@@ -115,11 +107,12 @@ TEST_F(EngineStart, DemoStartLoadsTheTheatreLibraryStartsTheAIAndReleasesEveryBa
   EXPECT_EQ(engineScenario.scenarioStarted, 1);
   EXPECT_EQ(_mg.SightRange, 160);
   EXPECT_GT(rec.count("createUnitActor 2") + rec.count("createUnitActor 3") + rec.count("createUnitActor 1"), 0);
-  EXPECT_EQ(rec.count("setupScape 36 49152 36044 36044"), 1);
+  EXPECT_EQ(viewRadiusX, 36) << "landscape detail 1 at sight zoom 0";
+  EXPECT_NE(scapeMap, nullptr);
   EXPECT_EQ(renderSize.width, 640);
   EXPECT_EQ(globalMaterialTable[3].first, 256 + 48) << "MTYPE.DAT read";
   EXPECT_EQ(std::string(renderProfiler.names[10]), "     TransformActor");
-  EXPECT_EQ(viewLightVector.x, 0xF333);
+  EXPECT_EQ(engineHost.worldLight.x, 0xF333);
   _vxReleaseRender();
   EXPECT_EQ(engineScenario.scenarioStarted, 0);
   for (int bank = 0; bank < kMemoryBankCount; ++bank) EXPECT_EQ(vxBankBytes(bank), 0) << vxBankName(bank);
@@ -167,11 +160,11 @@ TEST_F(EngineStart, LandscapeNameFallsBackWithoutSideSuffix) {
     EXPECT_EQ(log.has("No Scenario", "Error"), c.logged);
   }
   ASSERT_TRUE(testsupport::writeFile(under("SCENARIO/SCAPES/Bridge-GER.dat"), "x"));
-  EXPECT_EQ(vxScenarioDataFile("Bridge-GER"), dir.file("game") + "\\SCENARIO\\SCAPES\\Bridge-GER.dat");
+  EXPECT_EQ(vxScenarioDataFile("Bridge-GER"), "Bridge-GER.dat") << "found in the landscape folder: no fallback";
 }
 
 TEST_F(EngineStart, AMissingLandscapeEndsTheStartBeforeTheAIWithANonZeroCode) {
-  rec.landscape = false;
+  fs::remove(dir.path() / "game" / "SCENARIO" / "SCAPES" / "demo.dat");
   LogRecorder log;
   try {
     _vxScapeStart(nullptr, "Demo", "Demo -Normandy -german -VariationA");

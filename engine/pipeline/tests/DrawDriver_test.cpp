@@ -3,7 +3,7 @@
 namespace {
 
 TEST(FaceLight, LevelFollowsTheAngleToTheLight) {
-  viewLightVector = {0, -kFixOne, 0};
+  renderFrame.viewLightVector = {0, -kFixOne, 0};
   struct Case {
     const char* what;
     FixVector normal;

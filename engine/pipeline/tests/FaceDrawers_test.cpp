@@ -8,7 +8,7 @@ class FaceDrawerTest : public PipelineTest {
  protected:
   void SetUp() override {
     PipelineTest::SetUp();
-    viewLightVector = {0, -kFixOne, 0};
+    renderFrame.viewLightVector = {0, -kFixOne, 0};
     vxBuildFogPalette();
   }
   void triangle(TestPart& mesh, int face, double x0, double y0, double x1, double y1, double x2, double y2,

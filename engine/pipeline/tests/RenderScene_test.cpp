@@ -164,10 +164,10 @@ TEST_F(RenderSceneTest, FrameMatchesTheIndependentReference) {
   ASSERT_TRUE(scene.build(options, dir_.string(), &error)) << error;
   const Vec light = {-0.4, -0.5, 0.75};
   const double length = std::sqrt(dot(light, light));
-  viewLightVector = {Fixed(light.x / length * 65536), Fixed(light.y / length * 65536), Fixed(light.z / length * 65536)};
+  renderFrame.viewLightVector = {Fixed(light.x / length * 65536), Fixed(light.y / length * 65536), Fixed(light.z / length * 65536)};
   scene.render();
 
-  ReferenceDrawer reference(options.width, options.height, {0, -6, 1.0}, toVec(viewLightVector));
+  ReferenceDrawer reference(options.width, options.height, {0, -6, 1.0}, toVec(renderFrame.viewLightVector));
   reference.drawScene(scene.scene());
   const uint16_t* frame = vxViewportSurface(scene.viewport())->pixels16();
   const uint16_t background = static_cast<uint16_t>(vxConvertColour(options.clearColour));

@@ -86,6 +86,26 @@ TEST_F(TextureTest, AnimationFramesScrollTheSourceRows) {
   EXPECT_EQ(vxTextureAnimFrame(0, 5), a.frames[1]);
 }
 
+TEST_F(TextureTest, RebuildsKeepOnlyTheFramesAndARefusedTableLeavesNothing) {
+  vxBuildTextureAnims();
+  ASSERT_EQ(textureAnimCount, 1);
+  const int64_t built = vxLiveBlockCount();
+  vxBuildTextureAnims();
+  EXPECT_EQ(textureAnimCount, 1);
+  EXPECT_EQ(vxLiveBlockCount(), built + 1) << "the new frames join the old ones; the old table goes";
+
+  vxFailAllocAfter(1);  // the frame buffer is granted, its table refused
+  vxBuildTextureAnims();
+  vxFailAllocAfter(-1);
+  EXPECT_EQ(textureAnimCount, 0);
+  EXPECT_EQ(vxFindTextureAnim(textureList.entry[demotex::kTracks].address), -1);
+  EXPECT_EQ(vxLiveBlockCount(), built) << "neither the refused build's frames nor the old table stay";
+  EXPECT_EQ(log_.count("Error vxAlloc"), 1);
+
+  vxBuildTextureAnims();
+  EXPECT_EQ(textureAnimCount, 1) << "a later build succeeds";
+}
+
 TEST(TextureAnimSteps, SignAndSizeByType) {
   const int expected[8] = {1, 2, 3, 4, -1, -2, -3, -4};
   for (int type = 16; type <= 23; ++type) {

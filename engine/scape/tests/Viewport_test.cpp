@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 
 #include "ScapeTestEnv.h"
 
@@ -63,6 +64,34 @@ TEST_F(ViewportTest, CreationAndClearByPictureCallbackOrColour) {
   EXPECT_EQ(g_callbackCalls, 1) << "the picture wins over the callback";
   EXPECT_EQ(pixel(v, 5, 5), 0x03E0);
   vxFreeViewport(v);  // frees the picture too
+}
+
+TEST_F(ViewportTest, RefusedOrImpossibleSurfacesLeaveNoViewportBehind) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    const char* what;
+    int32_t width, height;
+    int granted;  // allocations let through (-1: all)
+    int refusals;  // "Error vxAlloc" lines
+  } cases[] = {
+      {"the surface is refused", 64, 48, 1, 1},
+      {"no room for the two spare rows", 64, kMax, -1, 0},
+      {"one row short of the limit", 1, kMax - 1, -1, 0},
+      {"the largest height, a surface too large", 1, kMax - 2, -1, 0},
+      {"the widest viewport", kMax, 1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    LogRecorder log;
+    const int64_t live = vxLiveBlockCount();
+    vxFailAllocAfter(c.granted);
+    EXPECT_EQ(vxCreateViewport(0, c.width, c.height), nullptr) << c.what;
+    vxFailAllocAfter(-1);
+    EXPECT_EQ(vxLiveBlockCount(), live) << c.what;
+    EXPECT_EQ(log.count("Error vxAlloc"), c.refusals) << c.what;
+  }
+  Viewport* v = vxCreateViewport(0, 8, 8);
+  EXPECT_NE(v, nullptr) << "allocation works again";
+  vxFreeViewport(v);
 }
 
 TEST_F(ViewportTest, OversizedPictureIsNeverCopied) {

@@ -1,0 +1,49 @@
+// What the landscape asks of the modules above it: the host, the unit actors,
+// the vehicle simulation and the AI library's block table. Each entry is
+// installed by its owner; an empty entry means that owner is not present and
+// the landscape leaves that step out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct ScapeActor;
+struct FixVector;
+
+struct ScapeNeighbours {
+  // AI library: rebuild one block's entry of its block table.
+  std::function<void(int32_t block)> initBlockTab;
+
+  // Host: the theatre's model folder (prefix of every model file name), data
+  // folder 0 (holds MISC\), the debug text output and the CRATER option.
+  std::function<std::string()> modelFolder;
+  std::function<std::string()> dataFolder0;
+  std::function<void(int x, int y, const char* text)> debugText;
+  std::function<int32_t()> craterOption;
+  std::function<int32_t()> playerUnit;
+  std::function<int32_t()> viewType;
+
+  // Unit actors: whether an actor stands for a unit, marking it as no longer
+  // filed in a cell, filing the unit actors of a refilled rectangle, and
+  // appending those standing on one tile.
+  std::function<bool(const ScapeActor* actor)> ownsUnitRecord;
+  std::function<void(ScapeActor* actor)> unfileUnitActor;
+  std::function<int32_t(int32_t tileX, int32_t tileY, int32_t firstX, int32_t firstY, int32_t columns, int32_t rows,
+                        int32_t firstColumn, int32_t firstRow)>
+      insertUnitActorsInRect;
+  std::function<int32_t(int32_t tileX, int32_t tileY, int32_t offsetX, int32_t offsetY, ScapeActor** actors,
+                        int32_t* ordinals, int32_t room)>
+      appendUnitActorsOnTile;
+
+  // What else moves with the view array: the cockpit actor, the emitters and
+  // the target marker.
+  std::function<ScapeActor*()> cockpitActor;
+  std::function<void(int32_t dx, int32_t dy)> shiftEmitters;
+  std::function<void(int32_t dx, int32_t dy)> shiftTargetMarker;
+
+  // The terrain mesh: its buffers for a view array of W x H cells.
+  std::function<void(int32_t width, int32_t height)> setupTerrainBuffers;
+};
+
+extern ScapeNeighbours scapeNeighbours;
