@@ -1,13 +1,10 @@
 // Private-profile INI files as the system's programs expect them.
 #include "Platform.h"
+#include "PathCache.h"
 
 #include <strings.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -78,66 +75,23 @@ Location locate(const std::vector<std::string>& lines, const char* section, cons
   return loc;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Parsed files, kept while the file's bytes stay the same: a lookup reads
-// the file whole and parses it again only when its text changed. Only the
-// first section of a name and its first key of a name count, as in a lookup
-// over the lines.
-struct ParsedFile {
-  std::string text;
-  std::map<std::string, std::map<std::string, std::string>> sections;
-};
-
-std::mutex g_cacheLock;
-std::map<std::string, ParsedFile> g_cache;
-
-bool readWhole(const std::string& path, std::string* text) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[8192];
-  size_t n;
-  text->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  std::fclose(f);
-  return true;
-}
-
-void parse(ParsedFile& p) {
-  p.sections.clear();
-  std::map<std::string, std::string>* current = nullptr;
-  std::string name, k, v;
-  std::istringstream in(p.text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (sectionName(line, &name)) {
-      const std::string key = lower(name);
-      current = p.sections.count(key) ? nullptr : &p.sections[key];
-      continue;
-    }
-    if (current && keyValue(line, &k, &v)) current->emplace(lower(k), v);
-  }
+// A file is parsed once and reused until it changes on disk or is written.
+IniLines parsedFile(const std::string& path) {
+  const std::string absolute = absolutePath(path);
+  if (IniLines cached = cachedIniLines(absolute)) return cached;
+  auto parsed = std::make_shared<IniFileLines>();
+  parsed->lines = readLines(path, &parsed->existed);
+  keepIniLines(absolute, parsed);
+  return parsed;
 }
 
 bool lookup(const char* section, const char* key, const char* file, std::string* value) {
-  const std::string path = resolveInProgramDir(file);
-  std::string text;
-  if (!readWhole(path, &text)) return false;
-  std::lock_guard<std::mutex> guard(g_cacheLock);
-  ParsedFile& p = g_cache[path];
-  if (p.text != text || p.sections.empty()) {
-    p.text = std::move(text);
-    parse(p);
-  }
-  const auto sec = p.sections.find(lower(section));
-  if (sec == p.sections.end()) return false;
-  const auto hit = sec->second.find(lower(key));
-  if (hit == sec->second.end()) return false;
-  *value = hit->second;
+  const IniLines file_ = parsedFile(resolveInProgramDir(file));
+  const std::vector<std::string>& lines = file_->lines;
+  Location loc = locate(lines, section, key);
+  if (loc.key < 0) return false;
+  std::string k;
+  keyValue(lines[static_cast<size_t>(loc.key)], &k, value);
   return true;
 }
 
@@ -179,8 +133,7 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
   if (breaksLayout(section, "\r\n]") || breaksLayout(key, "\r\n=") || breaksLayout(value, "\r\n"))
     return false;
   const std::string path = resolveInProgramDir(file);
-  bool existed = false;
-  auto lines = readLines(path, &existed);
+  std::vector<std::string> lines = parsedFile(path)->lines;
   Location loc = locate(lines, section, key);
   const std::string entry = std::string(key) + "=" + (value ? value : "");
   if (loc.key >= 0) {
@@ -209,9 +162,10 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
       return false;
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  std::remove(tmp.c_str());
-  return false;
+  const bool renamed = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!renamed) std::remove(tmp.c_str());
+  notePathWritten(absolutePath(path));
+  return renamed;
 }
 
 }  // namespace plat
