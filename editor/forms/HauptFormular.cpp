@@ -19,6 +19,8 @@
 #include "editor/document/DocumentEdit.h"
 #include "editor/document/FileNames.h"
 #include "editor/document/ScenarioDocument.h"
+#include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/LoadLandscape.h"
 
 namespace {
 
@@ -98,7 +100,8 @@ THauptFormular::THauptFormular() {
   tbShadingScale->setValue(1);
   tbShadingScale->setMaximumWidth(100);
   bar->addWidget(tbShadingScale);
-  connect(tbShadingScale, &QSlider::valueChanged, this, [] {
+  connect(tbShadingScale, &QSlider::valueChanged, this, [](int v) {
+    land::g_controls.shadingScale = v;
     // The landscape recomputes its shading here (RefreshShading).
     Redraw();
   });
@@ -325,8 +328,11 @@ void THauptFormular::FirstShow() {
     Map()->setGeometry(0, 80, screen.width() - 200, screen.height() - 180);
     Map()->show();
   }
-  // The combat-group window shows here, then the theatre's default landscape
-  // loads (LoadDefaultLandscape).
+  // The combat-group window shows here.
+  QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+  if (land::g_folders.editorDir.empty()) land::g_folders.editorDir = QDir::currentPath().toStdString();
+  land::LoadDefaultLandscape(screen.width(), screen.height());
+  if (Map() && land::MapWidth() > 8) Map()->SetLandscapeSize(land::MapWidth(), land::MapHeight());
 }
 
 void THauptFormular::closeEvent(QCloseEvent* e) {

@@ -10,6 +10,7 @@
 #include "HauptFormular.h"
 #include "MapForm.h"
 #include "editor/document/MapEditing.h"
+#include "editor/landscape/LandscapeCommon.h"
 
 namespace {
 
@@ -122,6 +123,9 @@ TToolForm::TToolForm() {
   connect(PageControl1, &QTabWidget::currentChanged, this, [] {
     if (Map()) Map()->ChangeMapMode(0);
   });
+  for (QCheckBox* b : findChildren<QCheckBox*>())
+    connect(b, &QCheckBox::toggled, this, [this] { SyncLandscapeControls(); });
+  SyncLandscapeControls();
   PageControl1->setCurrentIndex(1);  // "Landscape" as designed
   adjustSize();
   move(0, y());
@@ -177,6 +181,21 @@ void TToolForm::Place(QWidget* w, QWidget* page) {
   int& n = rows_[page];
   grid->addWidget(w, n / 2, n % 2);
   ++n;
+}
+
+void TToolForm::SyncLandscapeControls() {
+  auto& c = land::g_controls;
+  c.showCombinations = CheckBox1->isChecked();
+  c.showOverlay = CheckBox2->isChecked();
+  c.showObjects = CheckBox3->isChecked();
+  c.cbCopyLayer0 = cbCopyLayer0->isChecked();
+  c.cbCopyLayer2 = cbCopyLayer2->isChecked();
+  c.cbCopyLayer3 = cbCopyLayer3->isChecked();
+  c.cbShading = cbShading->isChecked();
+  c.cbAutoLink = cbAutoLink->isChecked();
+  c.cbHeightMap = cbHeightMap->isChecked();
+  c.cbDispScan = cbDispScan->isChecked();
+  c.cbTexObj = cbTexObj->isChecked();
 }
 
 void TToolForm::RefreshLayerView() {

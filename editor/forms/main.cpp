@@ -9,6 +9,7 @@
 #include "HauptFormular.h"
 #include "platform/Platform.h"
 #include "ai/SarvathAI.h"
+#include "editor/landscape/LoadLandscape.h"
 
 int main(int argc, char** argv) {
   std::string editorDir = QDir::currentPath().toStdString();
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     }
     DestroyEditorForms();
   }
-  // The landscape is freed here (FreeLandscape).
+  land::FreeLandscape();
   ShutDownAllocTracer();
   return result;
 }

@@ -6,6 +6,8 @@
 #include "editor/forms/MapForm.h"
 #include "editor/forms/ToolForm.h"
 #include "editor/forms/tests/FormsTestEnv.h"
+#include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/LoadLandscape.h"
 
 namespace formstest {
 namespace {
@@ -147,6 +149,27 @@ TEST_F(MapWindowTest, StatusBarFollowsThePointerInMetresOrCells) {
   map->Display().Meter = false;
   Move(At(80, 1000) + QPoint(1, 0));
   EXPECT_EQ(map->StatusPanels[0]->text(), "X: 1");
+}
+
+TEST_F(MapWindowTest, TheLandscapeDrawingShowsInTheMap) {
+  // A 64 x 64 height map of one height whose colour-table entry is known.
+  land::GetDesktopPixelFormat();
+  ASSERT_EQ(land::CreateDib(land::HeightMap, 64, 8, 64), 1);
+  ASSERT_EQ(land::CreateDib(land::MapViewImage, 1024, 16, 768), 1);
+  uint8_t* entry = land::HeightMap.header.data() + 54 + 4 * 200;
+  entry[0] = 0x20, entry[1] = 0x50, entry[2] = 0xC8;  // blue, green, red
+  for (int y = 0; y < 64; ++y) std::fill_n(land::HeightMap.row(y), 64, uint8_t{200});
+  Forms().ToolForm->cbHeightMap->setChecked(true);
+  map->SetLandscapeSize(64, 64);
+  QRgb centre = map->Picture().pixel(300, 240);
+  land::FreeLandscape();
+  land::ResetLandscapeState();
+  EXPECT_NEAR(qRed(centre), 0xC8, 8);
+  EXPECT_NEAR(qGreen(centre), 0x50, 4);
+  EXPECT_NEAR(qBlue(centre), 0x20, 8);
+  // Without a landscape the map shows plain ground.
+  map->anzeige(0);
+  EXPECT_NE(map->Picture().pixel(300, 240) & 0xFFFFFF, centre & 0xFFFFFF);
 }
 
 class PaletteTest : public FormsTest {};
