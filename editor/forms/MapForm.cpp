@@ -174,6 +174,11 @@ class TMapForm::Host : public scn::MapEditorHost {
   void ToggleHeightScanDisplay() override {
     if (Forms().ToolForm) Forms().ToolForm->ToggleHeightScanDisplay();
   }
+  int HeightAt(int cellX, int cellY) const override {
+    if (!land::HeightMap.valid() || cellX < 0 || cellY < 0 || cellX >= land::MapWidth() || cellY >= land::MapHeight())
+      return -1;
+    return land::HeightAt(cellX, cellY);
+  }
   bool ScenarioPageShown() const override {
     return !Forms().ToolForm || Forms().ToolForm->PageControl1->currentIndex() == 0;
   }
@@ -382,14 +387,21 @@ void TMapForm::ApplyLayout() {
   StatusBar1->setGeometry(0, ch - 22, cw, 22);
 }
 
+// The Shift key itself: platforms differ in whether its own press and release
+// carry the Shift modifier, so it is taken from the key.
 void TMapForm::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  bool shift = qtKey == Qt::Key_Shift || (modifiers & Qt::ShiftModifier);
   int key = VirtualKey(qtKey);
-  if (key) editor_.KeyDown(key, modifiers & Qt::ShiftModifier);
-  else editor_.KeyUp(modifiers & Qt::ShiftModifier);
+  if (key) editor_.KeyDown(key, shift);
+  else editor_.KeyUp(shift);
+}
+
+void TMapForm::HandleKeyRelease(int qtKey, Qt::KeyboardModifiers modifiers) {
+  editor_.KeyUp(qtKey != Qt::Key_Shift && (modifiers & Qt::ShiftModifier));
 }
 
 void TMapForm::keyPressEvent(QKeyEvent* e) { HandleKey(e->key(), e->modifiers()); }
-void TMapForm::keyReleaseEvent(QKeyEvent* e) { editor_.KeyUp(e->modifiers() & Qt::ShiftModifier); }
+void TMapForm::keyReleaseEvent(QKeyEvent* e) { HandleKeyRelease(e->key(), e->modifiers()); }
 
 void TMapForm::showEvent(QShowEvent*) {
   if (Forms().HauptFormular) Forms().HauptFormular->SetWindowCheck("Map", true);

@@ -53,6 +53,7 @@ class TMapForm : public QWidget {
   void ChangeMapMode(int mode) { editor_.ChangeMapMode(mode); }
   // A key of the map window (the palette forwards its keys here).
   void HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  void HandleKeyRelease(int qtKey, Qt::KeyboardModifiers modifiers);
 
   scn::MapEditor& Editor() { return editor_; }
   scn::MapTransform& View() { return view_; }

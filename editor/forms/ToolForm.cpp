@@ -11,6 +11,7 @@
 #include "MapForm.h"
 #include "editor/document/MapEditing.h"
 #include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/Roads.h"
 
 namespace {
 
@@ -76,7 +77,10 @@ TToolForm::TToolForm() {
   SpeedButton1->setText("Disp");
   SpeedButton1->setCheckable(true);
   Place(SpeedButton1, scenario);
-  // The road textures are painted into and out of the landscape here (ShowRoadTextures).
+  connect(SpeedButton1, &QToolButton::toggled, this, [](bool down) {
+    land::ShowRoadTextures(down ? 1 : 0);
+    Redraw();
+  });
 
   btLNothing = ModeButton(landscape, "btLNothing", "", 0);
   btLNothing->setChecked(true);
@@ -227,7 +231,7 @@ void TToolForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TToolForm::keyReleaseEvent(QKeyEvent* e) {
-  if (Map()) Map()->Editor().KeyUp(e->modifiers() & Qt::ShiftModifier);
+  if (Map()) Map()->HandleKeyRelease(e->key(), e->modifiers());
 }
 
 void TToolForm::showEvent(QShowEvent*) {

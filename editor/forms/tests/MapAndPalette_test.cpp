@@ -1,6 +1,8 @@
 #include <QMouseEvent>
+#include <cmath>
 #include <QTest>
 
+#include "editor/document/DocumentEdit.h"
 #include "editor/document/MapEditing.h"
 #include "editor/document/MapView.h"
 #include "editor/forms/MapForm.h"
@@ -141,6 +143,61 @@ TEST_F(MapWindowTest, DraggingAUnitThroughTheWidgetMovesTheGroupToTheMean) {
   EXPECT_EQ(doc.CombatGroups[0].PositionX, (doc.Units[0].PositionX + 1040) / 2);
   EXPECT_EQ(map->Editor().State().MapMode, 0);
   EXPECT_TRUE(doc.ScenarioChanged);
+}
+
+TEST_F(MapWindowTest, StrongpointsAndGroupPlacementThroughTheWidget) {
+  auto& doc = scn::ScenarioDocument;
+  auto click = [&](QPoint p) {
+    Move(p);
+    Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+  };
+  Forms().ToolForm->btPreDefPos->click();
+  int before = scn::UndoRedoRing().Position();
+  click(At(1000, 1000));
+  click(At(1000, 960));
+  EXPECT_EQ((scn::UndoRedoRing().Position() - before + 10) % 10, 1);
+  const scn::TScnPreDefPos& s = doc.PreDefPos[0];
+  EXPECT_EQ(s.Type, 7);
+  EXPECT_EQ(doc.Nodes[s.Nodes[0]].BelongsTo, 3);
+  EXPECT_EQ(doc.Nodes[s.Nodes[0]].Width, 7);
+  EXPECT_EQ(doc.Nodes[s.Nodes[1]].BelongsTo, 4);
+  // With Shift held a click only centres the view on the point.
+  QTest::keyPress(map, Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_TRUE(map->Editor().State().ShiftHeld);
+  click(At(1100, 1000));
+  QTest::keyRelease(map, Qt::Key_Shift, Qt::NoModifier);
+  EXPECT_FALSE(map->Editor().State().ShiftHeld);
+  EXPECT_EQ(map->ScrollBarX->value(), 1100 / 16 - 4);
+  EXPECT_EQ(doc.PreDefPos[1].Nodes[0], 0);
+
+  // A four-unit group of the "User" formation lands on a circle of 20.
+  scn::SetText(doc.CombatGroups[0].Name, "Alpha");
+  doc.CombatGroups[0].NrUnits = 4;
+  doc.CombatGroups[0].DefaultFormation = scn::UserFormation;
+  doc.CombatGroups[0].SpriteIndex = -1;
+  scn::TreeGroupNode group;
+  group.Slot = 0;
+  for (int u = 0; u < 4; ++u) {
+    group.Units.push_back({u, "u", 8, 8});
+    scn::SetText(doc.Units[u].Name, "PzIVH");
+    doc.Units[u].SpriteIndex = -1;
+  }
+  doc.Tree.GetNationalityNode(0).Groups.push_back(group);
+  scn::CombatGroupTreeSelection() = {0, 0, -1};
+  Forms().ToolForm->btPlaceCG->setEnabled(true);
+  Forms().ToolForm->btPlaceCG->click();
+  scn::ClientPoint centre = map->View().MapToClient(1104, 1008);
+  click(QPoint(centre.x, centre.y));
+  const int bearings[4] = {0, 90, 180, 270};
+  for (int u = 0; u < 4; ++u) {
+    double dx = doc.Units[u].PositionX - doc.CombatGroups[0].PositionX;
+    double dy = doc.Units[u].PositionY - doc.CombatGroups[0].PositionY;
+    EXPECT_NEAR(std::hypot(dx, dy), 20, 1) << u;
+    EXPECT_EQ(scn::Bearing(dx, dy), bearings[u]) << u;
+  }
+  EXPECT_FALSE(Forms().ToolForm->btPlaceCG->isEnabled());
+  EXPECT_EQ(map->Editor().State().MapMode, 0);
 }
 
 TEST_F(MapWindowTest, StatusBarFollowsThePointerInMetresOrCells) {
