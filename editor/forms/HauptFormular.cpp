@@ -20,7 +20,9 @@
 #include "editor/document/FileNames.h"
 #include "editor/document/ScenarioDocument.h"
 #include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/Generator.h"
 #include "editor/landscape/LoadLandscape.h"
+#include "editor/landscape/ObjBlkUnit.h"
 
 namespace {
 
@@ -343,9 +345,10 @@ void THauptFormular::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  // The landscape layers, map-generator settings, object blocks and parts
-  // opened outside their project join this test with their own flags.
-  if (doc.ScenarioChanged && scn::ShowSaveQuery(doc.ProjectFileName, "QXP") == 3) {
+  // A part opened outside its project joins this test with the project window.
+  bool changed = doc.ScenarioChanged || land::MapGenSettingsChanged || land::ObjectBlocksChanged;
+  for (const auto& layer : land::Layers) changed = changed || layer.changed;
+  if (changed && scn::ShowSaveQuery(doc.ProjectFileName, "QXP") == 3) {
     e->ignore();
     return;
   }

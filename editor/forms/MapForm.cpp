@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
@@ -274,8 +275,17 @@ TMapForm::TMapForm()
 
   land::g_hooks.redrawMap = [this](int withLandscape) { anzeige(withLandscape); };
   // A path whose links break is reported once after each change of the map.
+  // Every change of what the map shows (an edit, undo or redo, a load) redraws
+  // it once, after the events of that change are told.
   observer_ = scn::AddDocumentObserver([this](scn::DocumentEvent e) {
     if (e == scn::DocumentEvent::MapChanged) checkPaths_ = true;
+    if ((e == scn::DocumentEvent::MapChanged || e == scn::DocumentEvent::GroupsChanged) && !redrawPending_) {
+      redrawPending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        redrawPending_ = false;
+        anzeige(0);
+      });
+    }
   });
 
   int w = scn::ScenarioDocument.Settings.MapWidthCells, h = scn::ScenarioDocument.Settings.MapHeightCells;

@@ -95,6 +95,7 @@ class TMapForm : public QWidget {
   int redraws_ = 0;
   bool suppressScrollRedraw_ = false;
   bool checkPaths_ = true;
+  bool redrawPending_ = false;
   scn::ObserverId observer_ = 0;
   QFileDialog* openDialog_ = nullptr;
   QFileDialog* saveDialog_ = nullptr;

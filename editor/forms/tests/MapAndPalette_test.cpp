@@ -5,6 +5,7 @@
 #include "editor/document/DocumentEdit.h"
 #include "editor/document/MapEditing.h"
 #include "editor/document/MapView.h"
+#include "editor/forms/HauptFormular.h"
 #include "editor/forms/MapForm.h"
 #include "editor/forms/ToolForm.h"
 #include "editor/forms/tests/FormsTestEnv.h"
@@ -162,6 +163,8 @@ TEST_F(MapWindowTest, StrongpointsAndGroupPlacementThroughTheWidget) {
   EXPECT_EQ(doc.Nodes[s.Nodes[0]].BelongsTo, 3);
   EXPECT_EQ(doc.Nodes[s.Nodes[0]].Width, 7);
   EXPECT_EQ(doc.Nodes[s.Nodes[1]].BelongsTo, 4);
+  // The first nodes were counted before they were taken.
+  EXPECT_EQ(Forms().HauptFormular->lbNodeCnt->text(), "Nodes:1");
   // With Shift held a click only centres the view on the point.
   QTest::keyPress(map, Qt::Key_Shift, Qt::ShiftModifier);
   EXPECT_TRUE(map->Editor().State().ShiftHeld);
