@@ -14,13 +14,14 @@ constexpr int MAXOBJECT = 512;
 constexpr int MAXOBJECTTAB = 1024;
 
 // One map cell ("tile"): its block and base height in steps of 8.0 units.
+// tint holds three two-bit values for the AI ground map's flat tint modes.
 struct MapTile {
   uint16_t block;
   uint8_t height;
-  uint8_t spare;
+  uint8_t tint;
 };
 static_assert(sizeof(MapTile) == 4);
-static_assert(offsetof(MapTile, block) == 0 && offsetof(MapTile, height) == 2 && offsetof(MapTile, spare) == 3);
+static_assert(offsetof(MapTile, block) == 0 && offsetof(MapTile, height) == 2 && offsetof(MapTile, tint) == 3);
 
 // Heads every landscape table; the entries follow directly.
 struct MapTableHeader {

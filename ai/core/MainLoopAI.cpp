@@ -21,6 +21,11 @@
 #include "ext/netlib/netlib.h"
 #include "Geometry.h"
 #include "ProfileRandom.h"
+#include "ai/world/BlockMaps.h"
+#include "ai/world/CampaignCrews.h"
+#include "ai/world/Language.h"
+#include "ai/world/PlayerPlatoon.h"
+#include "ai/world/Weapons.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -325,7 +330,8 @@ void stepUnit(int index, int32_t step) {
     countDown(u.WaitTimer, step);
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
-    // Ground speed of the unit's cell, then in this order: leader (slot 7),
+    u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
+    // Then in this order: leader (slot 7),
     // spotting (slot 1), platoon state (slot 3), drive (slot 2), gun slots,
     // unit collision (slot 4), platoon collision (slot 5).
     if (isNetworkGame()) recordPosHistory(u);
@@ -608,24 +614,26 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
     _AddToLog(0, "InitAI", "Scenario %s could not be loaded", scenario ? scenario : "");
     plat::exitProcess(1);
   }
-  // The pairing of loaded infantry with their carriers.
+  InitLoadedInfantry();
   _AddToLog(2, "Server Join", "done");
-  // The scan of the scenario into the AI's map tables.
+  InitScanScenario();
   if (isNetworkGame()) {
     // Multi.ini settings come with the multiplayer loader.
     int v = _mg.NetSendPeriod;
     v = v < 10 ? 10 : v > 40 ? 40 : v;
     NetMinDelay = _ai.MaxDelay = 25 * v;
   }
-  // Finding the player's platoon comes with the loader.
+  InitPlayerPlatoon(_GameType, options.nation, selfTest);
   if (_Platoon && _PlayerPlatoon >= 0 && _PlayerPlatoon < MAXPLATOON) _PlayerNat = _Platoon[_PlayerPlatoon].Nation;
   AddStringToLog("Player (Index,Nationality): %d, %d", _PlayerPlatoon, _PlayerNat);
   readRealismSwitches();
   applyExperienceOffsets();
-  // Control bytes, campaign crews and initial ammunition; the player platoon's
-  // log lines; the language texts (languageBase); the spotting matrix, always
-  // scripts and column trails.
-  (void)languageBase;
+  // The units' control bytes come with the network messages.
+  LoadCampaignINI();
+  LoadAmmoInit();
+  LogPlayerPlatoon();
+  LoadLanguage(scenario, languageBase, GetLanguage());
+  // The spotting matrix, always scripts and column trails.
   if (_ai.DebugLibInUse) loadDebugLibrary();
   // Road mesh, area occupants, mission-goal texts and goals.
   if (_Unit)
@@ -707,9 +715,11 @@ int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
 
 int ShutDownAI() {
   if (_GameType == GAME_PLAYBACK) writeFrameRateFile();
-  // Scan tables and the waypoint pool.
+  ShutDownScanScenario();
+  // The waypoint pool.
   ShutDownCSV();
-  // Language texts and the index stack.
+  ShutDownLanguage();
+  // The index stack.
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
   if (g.roadMesh) myFree(g.roadMesh, kSource, 1145, "RoadMesh");
   if (g.singlePathMesh) myFree(g.singlePathMesh, kSource, 1146, "SinglePathMesh");

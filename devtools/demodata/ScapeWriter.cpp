@@ -275,7 +275,7 @@ ScapeInput makeDemoScape() {
       const uint32_t h = heightsOf(f);
       t.block = blockOf(static_cast<uint32_t>(g), h, objects);
       t.height = static_cast<uint8_t>(height);
-      t.spare = static_cast<uint8_t>(h >> 8);
+      t.tint = static_cast<uint8_t>(h >> 8);
     }
   }
   return in;

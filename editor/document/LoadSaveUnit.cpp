@@ -232,6 +232,7 @@ void MatchUnitCounts() {
 
 void FinishLoad() {
   auto& doc = Doc();
+  StoreStrongpointTypes();
   // A load replaces every part the scenario file holds.
   for (DocumentEvent event : {DocumentEvent::MapChanged, DocumentEvent::GroupsChanged,
                               DocumentEvent::ScriptsChanged, DocumentEvent::BehaviourSetsChanged})

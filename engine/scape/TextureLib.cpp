@@ -141,8 +141,11 @@ void vxSendTextureLibParts(int slot) {
   if (!lib.pixels) return;
   for (int32_t i = 0; i < lib.count; ++i) {
     const TextureLibEntry& e = lib.entries[i];
-    std::vector<uint8_t> texels(size_t(e.width) * e.height);
-    for (int32_t r = 0; r < e.height; ++r) {
+    // An entry without texels (width or height 0) still becomes a part, so
+    // that the parts keep their numbers, but an empty one: the buffer handed
+    // on is never null.
+    std::vector<uint8_t> texels(std::max<size_t>(size_t(e.width) * e.height, 1));
+    for (int32_t r = 0; r < e.height && e.width > 0; ++r) {
       const int32_t row = kTextureBitmapHeight - 1 - (16 * e.y + r);  // stored bottom-up
       std::memcpy(texels.data() + size_t(r) * e.width, lib.pixels + size_t(row) * kTextureBitmapWidth + 16 * e.x,
                   e.width);

@@ -25,6 +25,7 @@ struct ScenarioTest : testing::Test {
 
   void SetUp() override {
     setenv("BRANNOCH_REGISTRY", (env.root / "registry.ini").c_str(), 1);
+    plat::registryWrite(plat::kInstallKey, "Language", "0");  // an install names its language
     InitAngleTable();
     _mg.MapWidth = _mg.MapHeight = 128;
     _mg.ArtilleryStrikeCount[0] = _mg.ArtilleryStrikeCount[1] = 0;

@@ -197,6 +197,32 @@ TEST_F(CorruptLibraryTest, BadEntriesAndHeadersAreRefused) {
   EXPECT_EQ(loadBad(index, with(bitmap, 0, 0)), 0);                      // not a bitmap
 }
 
+// An entry without texels passes the range checks; it arrives as an empty part
+// and the parts after it keep their places.
+TEST_F(CorruptLibraryTest, EntriesWithoutTexelsLoadAsEmptyParts) {
+  const TextureLibWriter lib = makeDemoTextureLib();
+  const std::vector<uint8_t> bitmap = lib.bitmapBytes();
+  const int all = static_cast<int>(lib.textures().size());
+  struct Size {
+    uint32_t width, height;
+  };
+  for (const Size size : {Size{0, 16}, Size{16, 0}, Size{0, 0}}) {
+    std::vector<uint8_t> index = lib.indexBytes();
+    const size_t entry = 2312 + 112 * 1;
+    for (int i = 0; i < 4; ++i) {
+      index[entry + 92 + i] = uint8_t(size.width >> (8 * i));
+      index[entry + 96 + i] = uint8_t(size.height >> (8 * i));
+    }
+    log_.lines.clear();
+    ASSERT_EQ(loadBad(index, bitmap), all) << size.width << "x" << size.height;
+    EXPECT_EQ(log_.count("Error vxReadTextureLib"), 0);
+    EXPECT_EQ(textureList.entry[1].width, int32_t(size.width));
+    EXPECT_EQ(textureList.entry[1].height, int32_t(size.height));
+    EXPECT_EQ(texturePartTable.address[2], texturePartTable.address[1]);  // no texture memory taken
+    EXPECT_EQ(textureList.entry[2].width, lib.textures()[2].width);
+  }
+}
+
 TEST_F(CorruptLibraryTest, BitFlippedIndexFilesLoadSafelyOrAreRefused) {
   const TextureLibWriter lib = makeDemoTextureLib();
   const std::vector<uint8_t> index = lib.indexBytes(), bitmap = lib.bitmapBytes();
