@@ -16,3 +16,6 @@ echo "== where each data file is found"
 echo
 echo "== the demo scenario as the AI library loads it"
 "$build/bin/scnsummary"
+echo
+echo "== the test runner's self test on the demo scenario"
+bash "$here/devtools/run-fieldtest.sh" "$build"

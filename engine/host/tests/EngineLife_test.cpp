@@ -58,6 +58,9 @@ class EngineStart : public ScratchInstall {
     fs::copy(testsupport::demoDataDir() / "target", dir.path() / "game", fs::copy_options::recursive);
     fs::copy(testsupport::demoDataDir() / "source" / "UnitData", dir.path() / "game" / "UnitData",
              fs::copy_options::recursive);
+    // The tests make their own game and menu INI files.
+    fs::remove(dir.path() / "game" / "DATA" / "BR_GAME.INI");
+    fs::remove(dir.path() / "game" / "DATA" / "BR_MENUSYSTEM.INI");
     ASSERT_TRUE(writeEngineData(dir.file("game")));
     fs::create_directories(dir.path() / "game" / "SCENARIO" / "SCAPES");
     ASSERT_TRUE(writeScapeFiles(dir.file("game/SCENARIO/SCAPES"), "Demo", makeDemoScape()));
