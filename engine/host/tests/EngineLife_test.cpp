@@ -204,6 +204,44 @@ TEST_F(EngineStart, RealismCopyComesFromTheAIAndSwitchFortySixDecidesTheFirstVie
   EXPECT_TRUE(engineHost.currentView == expected);
 }
 
+TEST_F(EngineStart, LongCommandLinesAreCutAndTerminatedInTheAIsFields) {
+  const std::string line = "Demo -Normandy -german -VariationA " + std::string(300, 'x');
+  engineHost.commandLine = line;
+  // The copies are made before the AI starts; the scenario loader later puts its own texts there.
+  struct Probe {
+    static void check(const std::string& l) {
+      EXPECT_EQ(std::string(_mg.ScenarioName), l.substr(0, 63));
+      EXPECT_EQ(std::string(_mg.BriefMapFile), l.substr(0, 255));
+    }
+  };
+  std::memset(_mg.ScenarioName, 'q', sizeof _mg.ScenarioName);
+  try {
+    vxStartAI("NoSuchScenario", 0);  // the AI ends the start: the fields are already written
+  } catch (const ProcessExit&) {
+  }
+  Probe::check(line);
+}
+
+TEST_F(EngineStart, AnAllocationRefusedOnTheStartEndsItCleanly) {
+  for (int allowed : {0, 1, 3}) {
+    SCOPED_TRACE(allowed);
+    vxExitArmed = 1;
+    LogRecorder log;
+    vxFailAllocAfter(allowed);
+    int code = 0;
+    try {
+      _vxScapeStart(nullptr, "Demo", "Demo -Normandy -german -VariationA");
+    } catch (const ProcessExit& e) {
+      code = e.code;
+    }
+    vxFailAllocAfter(-1);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(log.hasTag("Error vxAlloc"));
+    _vxReleaseRender();
+    engineHost = EngineHostState{};
+  }
+}
+
 // ---------------------------------------------------------------- the frame
 
 class EngineFrame : public EngineStart {
