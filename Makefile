@@ -4,8 +4,9 @@ JOBS        ?= $(shell nproc)
 TEST_DIR    ?= build/test
 DEMO_DIR    ?= build/demo
 BENCH_DIR   ?= build/bench
+FUZZ_DIR    ?= build/fuzz
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench fuzz clean
 
 all: build
 
@@ -23,6 +24,7 @@ test: deps
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
 demo: build
+	cmake --build $(DEMO_DIR) -j $(JOBS) --target demo_install
 	bash devtools/run-demo.sh $(DEMO_DIR)
 
 bench: deps
@@ -30,6 +32,10 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBR_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash bench/run-all.sh $(BENCH_DIR)
+
+# Every parser's fuzz target under libFuzzer, FUZZ_SECONDS (default 60) each.
+fuzz: deps
+	bash fuzz/run-fuzz.sh $(FUZZ_DIR)
 
 clean:
 	rm -rf build

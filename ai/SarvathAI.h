@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "ai/core/AIRecords.h"
 #include "ai/data/CSVRecords.h"
@@ -68,6 +69,9 @@ extern "C" BR_EXPORT int ExecuteProgramArgs(int argc, const char* const* argv, i
 extern "C" BR_EXPORT int myMessageBox(const char* tag, const char* format, ...);
 extern "C" BR_EXPORT int _myMessageBox(const char* tag, const char* format, ...);
 extern "C" BR_EXPORT int FastTextOut(int x, int y, const char* format, ...);
+// fopen with the failure logged.
+extern "C" BR_EXPORT FILE* myOpen(const char* name, const char* mode);
+extern "C" BR_EXPORT FILE* _myOpen(const char* name, const char* mode);
 
 // ---------------------------------------------------------------- text helpers
 
@@ -134,6 +138,9 @@ extern "C" BR_EXPORT int _ScriptEventToString(int script, char* buffer);
 extern "C" BR_EXPORT int32_t TimeToMyTime(int32_t hours, int32_t minutes, int32_t seconds);
 extern "C" BR_EXPORT void MyTimeToTime(int32_t ms, int32_t* hours, int32_t* minutes,
                                        int32_t* seconds, int32_t* milliseconds);
+extern "C" BR_EXPORT int32_t _TimeToMyTime(int32_t hours, int32_t minutes, int32_t seconds);
+extern "C" BR_EXPORT void _MyTimeToTime(int32_t ms, int32_t* hours, int32_t* minutes,
+                                        int32_t* seconds, int32_t* milliseconds);
 
 // ---------------------------------------------------------------- the scenario loader
 

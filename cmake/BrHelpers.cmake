@@ -15,6 +15,14 @@ if(BR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library carries libFuzzer's coverage hooks; the fuzz
+# targets themselves link libFuzzer (fuzz/CMakeLists.txt).
+if(BR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # br_add_gtest(name SOURCES a.cpp ... LIBS x y ...)
 # A GoogleTest program in the bin folder, registered with CTest. Tests run in
 # the bin folder so that they find libraries and programs beside themselves.

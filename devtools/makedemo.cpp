@@ -1,33 +1,15 @@
 // Writes the demo install: the text data under data/target and data/source are
-// copied into the two install roots, and the registry file names them.
+// copied into the two install roots, and the registry file names them. Files
+// that are already up to date are left alone.
 //   makedemo <data folder> <demo folder>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "devtools/demodata/DemoText.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-int copyTree(const fs::path& from, const fs::path& to) {
-  int files = 0;
-  if (!fs::exists(from)) return 0;
-  for (const auto& e : fs::recursive_directory_iterator(from)) {
-    const fs::path dest = to / fs::relative(e.path(), from);
-    if (e.is_directory()) {
-      fs::create_directories(dest);
-    } else if (e.is_regular_file()) {
-      fs::create_directories(dest.parent_path());
-      fs::copy_file(e.path(), dest, fs::copy_options::overwrite_existing);
-      ++files;
-    }
-  }
-  return files;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -39,11 +21,7 @@ int main(int argc, char** argv) {
   const fs::path target = demo / "target";
   const fs::path source = demo / "source";
   try {
-    fs::remove_all(target);
-    fs::remove_all(source);
-    fs::create_directories(target);
-    fs::create_directories(source);
-    const int copied = copyTree(data / "target", target) + copyTree(data / "source", source);
+    const DemoTextResult text = installDemoText(data, demo);
     bool ok = plat::registryWrite(plat::kInstallKey, "Target", target.c_str()) &&
               plat::registryWrite(plat::kInstallKey, "Source", source.c_str()) &&
               plat::registryWrite(plat::kInstallKey, "Language", "0");
@@ -51,8 +29,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "makedemo: cannot write %s\n", plat::registryFile().c_str());
       return 1;
     }
-    std::printf("demo install: %d files\n  Target %s\n  Source %s\n  registry %s\n", copied,
-                target.c_str(), source.c_str(), plat::registryFile().c_str());
+    std::printf("demo install: %d files, %d written, %d removed\n  Target %s\n  Source %s\n  registry %s\n", text.files,
+                text.written, text.removed, target.c_str(), source.c_str(), plat::registryFile().c_str());
   } catch (const fs::filesystem_error& e) {
     std::fprintf(stderr, "makedemo: %s\n", e.what());
     return 1;

@@ -1,22 +1,15 @@
 #!/usr/bin/env bash
-# make demo: writes the demo install beside the build and runs the main job on it.
+# make demo: the demo install is brought up to date by the build (target
+# demo_install); this runs the main job on it.
 set -euo pipefail
 build=${1:-build/demo}
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$build/bin/makedemo" "$here/data" "$build/install"
-target="$build/install/target"
-# Binary data comes from the project's own writers.
-for theatre in NORMANDY ITALY SARVATH; do
-  mkdir -p "$target/${theatre}_OBJ"
-  "$build/bin/makemodels" "$target/${theatre}_OBJ" >/dev/null
-done
-mkdir -p "$target/TEXTURE"
-for theatre in Normandy Italy Sarvath; do
-  "$build/bin/maketexlibs" "$target/TEXTURE/$theatre" >/dev/null
-done
+# The AI's log is the last run's output, not part of the install: each run
+# starts from the install as the build left it.
+rm -f "$build/install/target/DATA/OstrelLog.txt"
 echo
 echo "== the demo patch, applied to a copy of the target root"
-bash "$here/devtools/demo-patch.sh" "$build" "$here/data"
+bash "$here/devtools/demo-patch.sh" "$build"
 echo
 echo "== where each data file is found"
 "$build/bin/demoreport"

@@ -120,6 +120,9 @@ BR_EXPORT std::string programFileFor(const std::string& systemPath);
 constexpr int64_t kPerfFrequency = 10'000'000;  // the counter ticks at 10 MHz
 BR_EXPORT int64_t perfCounter();
 BR_EXPORT uint32_t tickCount();  // milliseconds
+// Replaces the clock for deterministic runs: perfCounter reads the source and
+// tickCount follows it. Null restores the clock.
+BR_EXPORT void setCounterSource(int64_t (*source)());
 
 // ---------------------------------------------------------------- rand
 constexpr int kRandMax = 0x7FFF;
@@ -150,6 +153,27 @@ BR_EXPORT void setMessageBoxObserver(MessageBoxButtonsHandler observer);
 BR_EXPORT void setMessageBoxObserver(std::nullptr_t);
 // A Windows-1252 text in UTF-8 (for the box and the terminal).
 BR_EXPORT std::string cp1252ToUtf8(const std::string& text);
+
+// ---------------------------------------------------------------- key state and event pump
+// The 256-byte key state of Windows virtual-key codes, bit 7 = down. The
+// window writes it (VK_LBUTTON, VK_RBUTTON, and the generic and left/right
+// Shift, Ctrl and Alt codes together); readers see one table per process.
+constexpr int kVkLButton = 0x01, kVkRButton = 0x02;
+constexpr int kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+constexpr int kVkLShift = 0xA0, kVkRShift = 0xA1, kVkLControl = 0xA2, kVkRControl = 0xA3;
+constexpr int kVkLMenu = 0xA4, kVkRMenu = 0xA5;
+BR_EXPORT uint8_t* keyState();
+// Sets a key down or up; a left or right modifier also sets its generic code
+// (down while either side is down).
+BR_EXPORT void setKeyDown(int vk, bool down);
+// Runs the installed event pump once (the window library installs one); a
+// wait in another library keeps the window answering through it.
+using EventPump = std::function<void()>;
+BR_EXPORT void setEventPump(EventPump pump);
+BR_EXPORT void pumpEvents();
+
+// The module that holds an address (a handle for moduleSymbol), null when unknown.
+BR_EXPORT void* moduleOf(const void* address);
 
 // ---------------------------------------------------------------- process exit
 // Where the system ends the process. Tests may install a hook that throws or

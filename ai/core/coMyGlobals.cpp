@@ -246,6 +246,7 @@ FILE* myOpen(const char* name, const char* mode) {
   if (!f) _AddToLog(0, "myOpen", "%s not found (Att:%s)", name ? name : "", mode ? mode : "");
   return f;
 }
+FILE* _myOpen(const char*, const char*) AI_ALIAS(myOpen);
 
 int _AddToLog(int level, const char* tag, const char* format, ...) {
   if (g_warningLevel == kUnread) readLogLevels();

@@ -15,7 +15,6 @@ constexpr int MEMID_DEBUGLIB = 0x10007;
 constexpr int MEMID_GROUNDMAP = 2;
 
 void FreeAllocsOfMemID(int memoryId);
-FILE* myOpen(const char* name, const char* mode);
 void ScreenTextOut(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int LiveBlockCount();
 int LogEntryCount();

@@ -18,11 +18,14 @@ constexpr int kBorderFx[8] = {1, 2, 2, 2, 1, 0, 0, 0};
 constexpr int kBorderFy[8] = {0, 0, 1, 2, 2, 2, 1, 0};
 constexpr int kMaxHoldPercent = 80;
 
+// An index outside the table means English.
+const char* languageWord(int language) { return kLanguageWords[language >= 0 && language <= 2 ? language : 0]; }
+
 // The display name: the first "Name:" line of the scenario's language text.
 void readDisplayName() {
   char fileName[200];
   std::snprintf(fileName, sizeof fileName, "%s%s.txt", ChunkLoaderScenarioName(),
-                kLanguageWords[ScenarioLanguage()]);
+                languageWord(GetLanguage()));
   char path[512];
   if (!DataFilePath(33, fileName, path, sizeof path)) return;
   FILE* file = myOpen(path, "rt");
@@ -177,11 +180,17 @@ void parsePass2() {
 
 }  // namespace
 
-int ScenarioLanguage() {
+int GetLanguage() {
+  if (!plat::fileExists(plat::registryFile())) {
+    _AddToLog(0, "GetLanguage", "Registry entry 'Brannoch' not found\nUsing english by default");
+    return 0;
+  }
   char value[16] = "";
-  if (!plat::registryRead(plat::kInstallKey, "Language", value, sizeof value)) return 0;
-  const int language = TextToInt(value);
-  return language >= 0 && language <= 2 ? language : 0;
+  if (!plat::registryRead(plat::kInstallKey, "Language", value, sizeof value)) {
+    _AddToLog(0, "GetLanguage", "Registry entry 'Language' not found\nUsing english by default");
+    return 0;
+  }
+  return TextToInt(value);
 }
 
 void ParseGlobalSettingsChunk(int variation) {

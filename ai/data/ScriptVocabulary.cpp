@@ -259,6 +259,7 @@ int _ScriptEventToString(int, char*) AI_ALIAS(ScriptEventToString);
 int32_t TimeToMyTime(int32_t hours, int32_t minutes, int32_t seconds) {
   return static_cast<int32_t>((int64_t{hours} * 3600 + int64_t{minutes} * 60 + seconds) * 1000);
 }
+int32_t _TimeToMyTime(int32_t, int32_t, int32_t) AI_ALIAS(TimeToMyTime);
 
 void MyTimeToTime(int32_t ms, int32_t* hours, int32_t* minutes, int32_t* seconds, int32_t* milliseconds) {
   if (hours) *hours = ms / 3600000;
@@ -266,3 +267,4 @@ void MyTimeToTime(int32_t ms, int32_t* hours, int32_t* minutes, int32_t* seconds
   if (seconds) *seconds = ms % 60000 / 1000;
   if (milliseconds) *milliseconds = ms % 1000;
 }
+void _MyTimeToTime(int32_t, int32_t*, int32_t*, int32_t*, int32_t*) AI_ALIAS(MyTimeToTime);

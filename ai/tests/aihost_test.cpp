@@ -11,6 +11,11 @@
 #include <string>
 
 #include "ai/SarvathAI.h"
+#include "ai/tests/FixtureLandscape.h"
+#include "ai/tests/HostRun.h"
+#include "ai/world/BlockMaps.h"
+#include "ai/world/VectorDisplay.h"
+#include "devtools/demodata/VDColorWriter.h"
 #include "testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +114,38 @@ TEST(AIHost, StartTicksAndShutDown) {
   EXPECT_NE(log.find("SarvathAI: Brannoch AI V1.154"), std::string::npos);
   EXPECT_NE(log.find("CommandLine: Demo -german -variationa -single -Normandy"), std::string::npos);
   EXPECT_EQ(log.find("Specify"), std::string::npos);
+
+  // The player's platoon, its crews from the campaign file and the rounds.
+  const TPlatoon* platoons = *lib.sym<TPlatoon**>(lib.ai, "_Platoon");
+  const MYCREWMEMBER* crew = *lib.sym<MYCREWMEMBER**>(lib.ai, "_Crew");
+  const int player = *lib.sym<int32_t*>(lib.ai, "_PlayerPlatoon");
+  ASSERT_TRUE(platoons && crew && player >= 0 && player < MAXPLATOON);
+  const TPlatoon& pp = platoons[player];
+  EXPECT_STREQ(pp.Name, "Panzer Zug 1");
+  ASSERT_EQ(pp.UnitCnt, 3);
+  const int crewIndex[3] = {0, 5, 10}, orderMode[3] = {2, 6, 6};
+  for (int m = 0; m < 3; ++m) {
+    const TUnit& u = units[pp.Member[m]];
+    EXPECT_EQ(u.PlayerUnit, m == 0 ? 1 : 0);
+    EXPECT_EQ(u.CrewIndex, crewIndex[m]);
+    EXPECT_EQ(u.OrderMode, orderMode[m]);
+  }
+  EXPECT_EQ(crew[0].Skill[0], 90);  // Commander=80 on the campaign's 50..100 scale
+  EXPECT_EQ(crew[0].Skill[7], 50);  // Moral is missing
+  EXPECT_STREQ(crew[0].Name, "Hans Weber");
+  EXPECT_NE(log.find("UnitCnt: 3"), std::string::npos);
+  EXPECT_NE(log.find("  Gun (0): 7.5 cm KwK 40 L/48"), std::string::npos);
+  EXPECT_NE(log.find("    PzGr39: "), std::string::npos);
+  int doubled = 0;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    const TUnit& u = units[i];
+    if (u.State == 0 || !u.Ammo[0][0] || u.AmmoCountStart[0][0] <= 0) continue;
+    const int loaded = u.LoadedAmmo[0] == 0 ? 1 : 0;
+    const int expected = (u.AmmoCountStart[0][0] - loaded) * (u.PlayerPlatoonMember ? 1 : 2);
+    EXPECT_EQ(u.AmmoCount[0][0], expected) << i;
+    doubled += u.PlayerPlatoonMember ? 0 : 1;
+  }
+  EXPECT_GT(doubled, 0);
 
   // The first two calls only count down.
   mainLoop(0);
@@ -228,6 +265,101 @@ TEST(AIHost, MissingSettingsEndTheProgramWithCode1) {
   shareMapAndCommandLine(mg, "t -us -variationb -single -Italy");
   EXPECT_EXIT(initAI("t", "Global", "VXOBJ.DLL", 0), ::testing::ExitedWithCode(1), "");
   EXPECT_NE(install.log().find("AISettings.INI"), std::string::npos);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- deterministic runs on the fixture landscape
+
+namespace {
+
+std::string worldRun(const char* commandLine, int frames, bool addHouse) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  if (!s.ready()) return "library not ready";
+  s.start(install, land, commandLine);
+  s.sendGameMessage(5, 0, 569, 0, 1, 2, 3, 4);  // the scenario's text hides the global one
+  s.sendGameMessage(12, 0, 400, 0, 0x16, 0, 0, 0);
+  s.drainMessages();
+  if (addHouse) {
+    land.addObject(60, 50, FixtureLandscape::kHouse);
+    s.initBlockTab(FixtureLandscape::blockOf(60, 50));
+    s.transcript += "house " + std::to_string((*s.blockTab)[FixtureLandscape::blockOf(60, 50)].AttribMax[0]) + "\n";
+  }
+  for (int i = 0; i < frames; ++i) s.step();
+  s.shutDown();
+  s.shutTracer();
+  return s.transcript;
+}
+
+TEST(AIHostWorld, RunsWithOneSeedRepeatExactly) {
+  const fs::path dir = fs::temp_directory_path();
+  const fs::path file = dir / ("ai_transcript_" + std::to_string(::getpid()) + ".txt");
+  auto body = [] { return worldRun("Demo -german -variationa -single", 90, true); };
+  const std::string a = hostrun::runSeeded(1234, file, body);
+  const std::string b = hostrun::runSeeded(1234, file, body);
+  const std::string c = hostrun::runSeeded(999, file, body);
+  fs::remove(file);
+  ASSERT_NE(a, "child failed");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);  // the seed reaches the random phases of the units
+  EXPECT_NE(a.find("37800000 569 (1,2,3,4)  \x20The crossroads are held: mission accomplished"), std::string::npos) << a.substr(0, 400);
+  EXPECT_NE(a.find("37800000 400 (22,0,0,0)  \x20Units 1,2 & 4 selected"), std::string::npos);
+  EXPECT_NE(a.find("house 1\n"), std::string::npos);
+  EXPECT_NE(a.find("frame 90 t=37802"), std::string::npos);
+}
+
+TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  ASSERT_TRUE(WriteVDColorPalette((install.root / "target" / "DATA" / "VDColorP.bmp").string()));
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  TUnit* units = *s.units;
+  ASSERT_NE(units, nullptr);
+  // The AI display holds a symbol for every active unit.
+  const auto* display = reinterpret_cast<const VECTORDISPLAY*>(s.mg->VectorDisplay);
+  EXPECT_EQ(display->Initialised, 1);
+  int symbols = 0;
+  for (int i = 0; i < MAXUNIT; ++i)
+    if (units[i].State == 1) {
+      EXPECT_GT(units[i].VDHullObject, 0) << i;
+      symbols += 1 + (units[i].VDTurretObject > 0 ? 1 : 0);
+    }
+  EXPECT_EQ(display->FreeCount, 512 - symbols);
+  for (int i = 0; i < 3; ++i) s.step();
+  int written = 0, moving = 0;
+  for (int f = 0; f < 3; ++f) {
+    for (int i = 0; i < MAXUNIT; ++i) units[i].GroundSpeed = -1.0f;
+    s.step();
+    for (int i = 0; i < MAXUNIT; ++i) {
+      if (units[i].State != 1) continue;
+      EXPECT_NE(units[i].GroundSpeed, -1.0f) << i;
+      ++written;
+      moving += units[i].GroundSpeed > 0.0f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_GT(moving, 0);
+  // The player's tank on open ground: its cross-country speed, scaled by its driver.
+  const TPlatoon& pp = (*s.platoons)[0 + *s.sym<int32_t*>("_PlayerPlatoon")];
+  const TUnit& leader = units[pp.Member[0]];
+  EXPECT_GT(leader.GroundSpeed, 0.0f);
+  EXPECT_LE(leader.GroundSpeed, leader.Type->MaxSpeed[1]);
+  EXPECT_NE(leader.HitBox.get(), nullptr);
+  s.shutDown();
+  s.shutTracer();
+  EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
+  EXPECT_EQ(install.log().find("No landscape shared"), std::string::npos);
+  EXPECT_EQ(install.log().find("grey colours"), std::string::npos);
+  EXPECT_NE(install.log().find("ID 569 twice 569:"), std::string::npos);  // the scenario hides it
+  auto hitBox = reinterpret_cast<void* (*)(int)>(dlsym(s.engine, "_vxGetHitBox"));
+  ASSERT_NE(hitBox, nullptr);
+  EXPECT_EQ(hitBox(0), nullptr);
+  EXPECT_NE(hitBox(FixtureLandscape::kHouse), hitBox(FixtureLandscape::kForest));
+  EXPECT_EQ(static_cast<const THitBox*>(hitBox(FixtureLandscape::kHouse))->CornerX[1], 4 << 6);
 }
 
 }  // namespace

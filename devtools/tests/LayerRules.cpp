@@ -31,10 +31,10 @@ constexpr std::array<std::pair<std::string_view, int>, 8> kLayers = {{
 constexpr int kEngineCore = 3;
 
 // What the engine and the editor's headless core take of the AI.
-constexpr std::array<std::string_view, 7> kAIRecordHeaders = {
+constexpr std::array<std::string_view, 8> kAIRecordHeaders = {
     "ai/SarvathAI.h",           "ai/core/AIRecords.h",    "ai/core/UnitRecords.h",
     "ai/core/ScenarioRecords.h", "ai/core/SharedRecords.h", "ai/core/GlobalRecords.h",
-    "ai/data/CSVRecords.h",
+    "ai/data/CSVRecords.h",     "ai/core/LandscapeRecords.h",
 };
 
 // Folders that may include anything (tests also: any "tests" folder).
@@ -46,7 +46,8 @@ constexpr std::array<std::string_view, 2> kEditorCore = {"editor/document/", "ed
 // Where SDL and ENet may be included.
 constexpr std::array<std::string_view, 2> kSystemLibraryFolders = {"platform/", "ext/"};
 
-constexpr std::array<std::string_view, 8> kSourceExtensions = {".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inl"};
+constexpr std::array<std::string_view, 8> kSourceExtensions = {".h",  ".hh",  ".hpp", ".c",
+                                                               ".cc", ".cpp", ".cxx", ".inl"};
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -62,7 +63,7 @@ std::optional<int> layerOf(std::string_view path) {
 }
 
 bool inTestsFolder(std::string_view path) {
-  for (const auto& part : fs::path(path).parent_path()) 
+  for (const auto& part : fs::path(path).parent_path())
     if (part == "tests") return true;
   return false;
 }
@@ -78,10 +79,10 @@ bool isSourceFile(const fs::path& p) {
   return std::find(kSourceExtensions.begin(), kSourceExtensions.end(), ext) != kSourceExtensions.end();
 }
 
-// Build trees and hidden folders are no part of the sources.
-bool skippedFolder(const fs::path& name) {
+// Hidden folders and the build trees at the root are no part of the sources.
+bool skippedFolder(const fs::path& name, bool atRoot = true) {
   const std::string n = name.string();
-  return n.empty() || n[0] == '.' || startsWith(n, "build");
+  return n.empty() || n[0] == '.' || (atRoot && startsWith(n, "build"));
 }
 
 template <class Visit>
@@ -90,7 +91,7 @@ void forEachFile(const fs::path& root, Visit visit) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec)) {
-      if (skippedFolder(it->path().filename())) it.disable_recursion_pending();
+      if (skippedFolder(it->path().filename(), it.depth() == 0)) it.disable_recursion_pending();
       continue;
     }
     if (it->is_regular_file(ec)) files.push_back(it->path());
@@ -123,9 +124,27 @@ struct Include {
   std::string name;
 };
 
+// The name in an "#include <x>" or "#include "x"" line.
+std::optional<Include> includeOf(std::string_view line) {
+  auto skipBlanks = [&] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  skipBlanks();
+  if (!startsWith(line, "#")) return std::nullopt;
+  line.remove_prefix(1);
+  skipBlanks();
+  if (!startsWith(line, "include")) return std::nullopt;
+  line.remove_prefix(7);
+  skipBlanks();
+  if (line.empty() || (line.front() != '"' && line.front() != '<')) return std::nullopt;
+  const bool quoted = line.front() == '"';
+  const size_t end = line.find(quoted ? '"' : '>', 1);
+  if (end == std::string_view::npos || end == 1) return std::nullopt;
+  return Include{0, quoted, std::string(line.substr(1, end - 1))};
+}
+
 // #include lines outside block comments.
 std::vector<Include> includesOf(const std::string& text) {
-  static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
   std::vector<Include> out;
   bool inComment = false;
   int number = 0;
@@ -148,8 +167,7 @@ std::vector<Include> includesOf(const std::string& text) {
         kept += line[i++];
       }
     }
-    std::smatch m;
-    if (std::regex_search(kept, m, kInclude)) out.push_back({number, m[1] == "\"", m[2]});
+    if (auto inc = includeOf(kept)) out.push_back({number, inc->quoted, inc->name});
   }
   return out;
 }
@@ -230,9 +248,9 @@ class IncludeChecker {
       fail(file, inc, "takes of the AI more than its public and record headers");
     } else if (editorCore && startsWith(*to, "engine/")) {
       fail(file, inc, "the editor's headless core includes an engine header");
-    } else if (editorCore && !startsWith(*to, "platform/") && !startsWith(*to, "ai/") &&
-               !underAny(*to, kEditorCore)) {
-      fail(file, inc, "the editor's headless core includes " + topFolder(*to) + " (only platform/ and the AI's records)");
+    } else if (editorCore && !startsWith(*to, "platform/") && !startsWith(*to, "ai/") && !underAny(*to, kEditorCore)) {
+      fail(file, inc,
+           "the editor's headless core includes " + topFolder(*to) + " (only platform/ and the AI's records)");
     }
   }
 
@@ -308,8 +326,10 @@ std::vector<Command> commandsOf(const std::string& text) {
       ++line, ++i;
     } else if (c == '"') {
       for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-        else if (text[i] == '\n') ++line;
+        if (text[i] == '\\')
+          ++i;
+        else if (text[i] == '\n')
+          ++line;
       }
       ++i;
     } else if (identifierChar(c) && (i == 0 || !identifierChar(text[i - 1]))) {

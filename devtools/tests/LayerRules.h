@@ -10,10 +10,10 @@
 namespace layering {
 
 struct Violation {
-  std::string file;   // relative to the root
+  std::string file;  // relative to the root
   int line = 0;
-  std::string what;   // the include or the CMake argument
-  std::string rule;   // which rule it breaks
+  std::string what;  // the include or the CMake argument
+  std::string rule;  // which rule it breaks
 };
 
 struct Scan {

@@ -29,10 +29,10 @@ struct PlantedTree {
   testsupport::ScratchDir scratch{"layering"};
   fs::path root = scratch.path();
   PlantedTree() {
-    for (const char* folder : {"platform", "ext/netlib", "ai/core", "ai/data", "ai/tests", "engine/core", "engine/render",
-                               "engine/scape", "engine/pipeline", "engine/host", "editor/document",
-                               "editor/landscape", "editor/forms", "tools/fieldtest", "devtools/demodata", "bench",
-                               "fuzz", "testsupport", "data/target"})
+    for (const char* folder :
+         {"platform", "ext/netlib", "ai/core", "ai/data", "ai/tests", "engine/core", "engine/render", "engine/scape",
+          "engine/pipeline", "engine/host", "editor/document", "editor/landscape", "editor/forms", "tools/fieldtest",
+          "devtools/demodata", "bench", "fuzz", "testsupport", "data/target"})
       fs::create_directories(root / folder);
     for (const char* header : {"platform/Platform.h", "ai/SarvathAI.h", "ai/core/AIRecords.h", "ai/core/Geometry.h",
                                "ai/tests/AITestEnv.h", "engine/render/Surface.h", "engine/scape/vxscape.h",
@@ -40,6 +40,7 @@ struct PlantedTree {
       testsupport::writeFile(root / header, "#pragma once\n");
   }
   void plant(const std::string& file, const std::string& text) { testsupport::writeFile(root / file, text); }
+  void uproot(const std::string& file) { fs::remove(root / file); }
 };
 
 struct Planted {
@@ -88,6 +89,7 @@ TEST(Layering, PlantedIncludesAreCaught) {
       {"engine/scape/Scene.cpp", "#include \"engine/pipeline/DrawDriver.h\"\n", "lower layer includes a higher"},
       {"engine/pipeline/DrawDriver.cpp", "#include \"engine/host/Host.h\"\n", "lower layer includes a higher"},
       {"platform/arena.h", "  #  include <ai/core/AIRecords.h>\n", "lower layer includes a higher"},
+      {"engine/scape/buildings/House.cpp", "#include \"engine/host/Host.h\"\n", "lower layer includes a higher"},
       {"engine/host/Frame.cpp", "#include \"engine/render/Surface.h\"\n#include \"ai/SarvathAI.h\"\n", nullptr},
       // programs, tools and tests above every layer
       {"engine/render/Fonts.cpp", "#include \"testsupport/TestSupport.h\"\n", "outside the layers"},
@@ -97,7 +99,8 @@ TEST(Layering, PlantedIncludesAreCaught) {
       // the engine and the AI: records and the public header only, present or still to come
       {"engine/render/Terrain.cpp", "#include \"ai/core/Geometry.h\"\n", "more than its public and record headers"},
       {"engine/core/Records.h",
-       "#include \"ai/core/UnitRecords.h\"\n#include \"ai/core/ScenarioRecords.h\"\n#include \"ai/core/SharedRecords.h\"\n"
+       "#include \"ai/core/UnitRecords.h\"\n#include \"ai/core/ScenarioRecords.h\"\n#include "
+       "\"ai/core/SharedRecords.h\"\n"
        "#include \"ai/core/GlobalRecords.h\"\n#include \"ai/data/CSVRecords.h\"\n#include \"ai/core/AIRecords.h\"\n",
        nullptr},
       // the editor's headless core
@@ -106,8 +109,8 @@ TEST(Layering, PlantedIncludesAreCaught) {
       {"editor/landscape/Export.cpp", "#include \"engine/render/Surface.h\"\n", "includes an engine header"},
       {"editor/document/Undo.cpp", "#include \"editor/forms/MapForm.h\"\n", "the editor's headless core includes"},
       {"editor/document/Scn.cpp", "#include \"ai/core/Geometry.h\"\n", "more than its public and record headers"},
-      {"editor/document/Scn.h", "#include \"platform/Platform.h\"\n#include \"ai/core/AIRecords.h\"\n#include <vector>\n",
-       nullptr},
+      {"editor/document/Scn.h",
+       "#include \"platform/Platform.h\"\n#include \"ai/core/AIRecords.h\"\n#include <vector>\n", nullptr},
       {"editor/forms/MapForm.cpp", "#include <QWidget>\n#include \"editor/document/Scn.h\"\n", nullptr},
       // SDL and ENet below our own headers
       {"engine/host/Window.cpp", "#include <SDL2/SDL.h>\n", "only platform/ and ext/ include SDL"},
@@ -129,15 +132,19 @@ TEST(Layering, PlantedIncludesAreCaught) {
       {"engine/host/Sky3.cpp", "#include \"../render/Surface.h\"\n", "relative path"},
       {"devtools/maketool.cpp", "#include \"demodata/DemoScene.h\"\n", "not from the repository root"},
       {"ai/core/tests/Geo_test.cpp", "#include \"AITestEnv.h\"\n", "without its path from the root"},
-      {"engine/render/Spans.cpp", "#include \"Surface.h\"\n#include \"vxrender_local.h\"\n#include <vector>\n", nullptr},
+      {"engine/render/Spans.cpp", "#include \"Surface.h\"\n#include \"vxrender_local.h\"\n#include <vector>\n",
+       nullptr},
+      // build trees at the root are no part of the sources
+      {"build/test/generated.cpp", "#include \"engine/host/Host.h\"\n#include \"Surface.h\"\n", nullptr},
       // what is commented out is not included
       {"platform/Old.cpp", "// #include \"engine/host/Host.h\"\n/* #include \"ai/SarvathAI.h\"\n#include <SDL.h> */\n",
        nullptr},
   };
+  PlantedTree tree;
   for (const auto& c : cases) {
-    PlantedTree tree;
     tree.plant(c.file, c.text);
     expectOutcome(c, layering::checkIncludes(tree.root).violations);
+    tree.uproot(c.file);
   }
 }
 
@@ -151,7 +158,8 @@ TEST(Layering, PlantedIncludeFoldersAreCaught) {
       {"ai/CMakeLists.txt", "INCLUDE_DIRECTORIES(\n  ${PROJECT_SOURCE_DIR}/platform\n)\n", "module folder platform"},
       {"ai/CMakeLists.txt", "target_include_directories(ai PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/ext>)\n",
        "module folder ext"},
-      {"ai/CMakeLists.txt", "set(AI_CORE ${CMAKE_SOURCE_DIR}/ai/core)\ntarget_include_directories(ai PRIVATE ${AI_CORE})\n",
+      {"ai/CMakeLists.txt",
+       "set(AI_CORE ${CMAKE_SOURCE_DIR}/ai/core)\ntarget_include_directories(ai PRIVATE ${AI_CORE})\n",
        "module folder ai/core"},
       {"CMakeLists.txt", "project(Demo CXX)\nadd_subdirectory(ai)\ninclude_directories(${Demo_SOURCE_DIR}/ai)\n",
        "module folder ai"},
@@ -164,9 +172,10 @@ TEST(Layering, PlantedIncludeFoldersAreCaught) {
       {"ai/CMakeLists.txt", "# include_directories(core)\nmessage(\"include_directories(core) # is not a call\")\n",
        nullptr},
   };
+  PlantedTree tree;
   for (const auto& c : cases) {
-    PlantedTree tree;
     tree.plant(c.file, c.text);
     expectOutcome(c, layering::checkIncludeFolders(tree.root).violations);
+    tree.uproot(c.file);
   }
 }

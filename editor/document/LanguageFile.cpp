@@ -72,6 +72,22 @@ void ShowCurrentLanguage() {
       index >= 0 && index < static_cast<int>(LanguageNames.size()) ? LanguageNames[index] : "";
 }
 
+// "BriefingText German" for the messages.
+std::string TextName(int textIndex, bool allied) {
+  return std::string(TextSections[static_cast<size_t>(textIndex)] + 7) + (allied ? " Allied" : " German");
+}
+
+std::string CannotHoldMessage(int textIndex, bool allied, const std::string& line) {
+  return "The line \"" + line + "\" of the text " + TextName(textIndex, allied) +
+         " would read as a section of the language file. Change the line.";
+}
+
+const std::string* FirstBreakingLine(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (BreaksLanguageFile(line)) return &line;
+  return nullptr;
+}
+
 void WriteTextLines(ChunkWriter& w, const std::vector<std::string>& lines) {
   for (std::string line : lines) {
     for (char& c : line)
@@ -92,8 +108,41 @@ void LoadText(std::istream& file, int textIndex, const std::string& section) {
   ReadTextSection(lines, current, section + "US]", text.Allied);
 }
 
+bool BreaksLanguageFile(const std::string& line) {
+  std::string lower = line;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower.starts_with("[chunk") || lower.find("[messages]") != std::string::npos;
+}
+
+bool EnterMissionText(int textIndex, bool allied, const std::vector<std::string>& lines) {
+  if (textIndex < 0 || textIndex >= TextCount) return false;
+  if (const std::string* line = FirstBreakingLine(lines)) {
+    plat::messageBox(CannotHoldMessage(textIndex, allied, *line).c_str(), "TEditTextForm");
+    return false;
+  }
+  ApplyEdit("Edit text", [&](TScenarioDocument& doc) {
+    TTextPair& text = doc.Language.Texts[static_cast<size_t>(textIndex)];
+    (allied ? text.Allied : text.German) = lines;
+    doc.Language.MemoModified[static_cast<size_t>(textIndex)] = true;
+  });
+  return true;
+}
+
 bool SaveLanguage(const std::string& fileName) {
   auto& doc = ScenarioDocument;
+  // A text that still holds such a line (read from an older file) would come
+  // back cut or in the wrong place: nothing is written until it is changed.
+  for (int t : LanguageFileOrder) {
+    const TTextPair& text = doc.Language.Texts[static_cast<size_t>(t)];
+    for (bool allied : {false, true}) {
+      if (const std::string* line = FirstBreakingLine(allied ? text.Allied : text.German)) {
+        std::string message = CannotHoldMessage(t, allied, *line) + " " + fileName + " was not saved.";
+        plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
+        return false;
+      }
+    }
+  }
   ChunkWriter w;
   w.Header("ScenarioName");
   w.Key("Name", doc.Settings.ScenarioName);
@@ -112,6 +161,11 @@ bool SaveLanguage(const std::string& fileName) {
     std::string message = "Can\xB4t open " + fileName + " for writing";
     plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
     return false;
+  }
+  if (!w.Changes().empty()) {
+    std::string message = "Some values did not fit the language file and were written changed:";
+    for (const std::string& change : w.Changes()) message += "\n" + change;
+    plat::messageBox(message.c_str(), "TFileIO.SaveLanguage");
   }
   if (doc.Services.SaveMessageList) doc.Services.SaveMessageList(fileName);
   ClearModifiedMarks();

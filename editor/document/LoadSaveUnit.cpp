@@ -232,6 +232,7 @@ void MatchUnitCounts() {
 
 void FinishLoad() {
   auto& doc = Doc();
+  StoreStrongpointTypes();
   // A load replaces every part the scenario file holds.
   for (DocumentEvent event : {DocumentEvent::MapChanged, DocumentEvent::GroupsChanged,
                               DocumentEvent::ScriptsChanged, DocumentEvent::BehaviourSetsChanged})
@@ -387,5 +388,15 @@ int ShowSaveQuery(const std::string& fileName, const std::string& extension) {
   }
   return result;
 }
+
+}  // namespace scn
+
+// ---------------------------------------------------------------- for the merges
+
+namespace scn {
+
+void ReadCombatGroupChunk(int index) { ReadGroup(index); }
+void ReadUnitChunk() { ReadUnit(); }
+void MatchGroupUnitCounts() { MatchUnitCounts(); }
 
 }  // namespace scn

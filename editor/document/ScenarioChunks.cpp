@@ -197,7 +197,16 @@ void ReadPreDefPos(int slot) {
     pos.Nodes[1] = RemapNode(FieldInt(1, "Nodes:"));
   }
   pos.Type = GetChunkInt("Type:", 7);
-  if (pos.Nodes[0] >= 0 && pos.Nodes[0] < MaxNodes) doc.Nodes[pos.Nodes[0]].Width = pos.Type;
+  doc.LoadState.StrongpointsRead.push_back(slot);
+}
+
+void StoreStrongpointTypes() {
+  auto& doc = Doc();
+  for (int slot : doc.LoadState.StrongpointsRead) {
+    const TScnPreDefPos& pos = doc.PreDefPos[static_cast<size_t>(slot)];
+    if (pos.Nodes[0] >= 0 && pos.Nodes[0] < MaxNodes) doc.Nodes[static_cast<size_t>(pos.Nodes[0])].Width = pos.Type;
+  }
+  doc.LoadState.StrongpointsRead.clear();
 }
 
 void ReadCombatScript(int slot) {

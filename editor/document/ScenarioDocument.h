@@ -408,6 +408,7 @@ struct TLoadState {
   int Nationality = 0;
   int CurrentGroup = -1;  // the group units are read into; -1 none
   int CurrentGroupRoot = -1, CurrentGroupNode = -1;
+  std::vector<int> StrongpointsRead;  // in file order, for StoreStrongpointTypes
 };
 
 // Old-to-new slot maps of a load or merge.
@@ -618,6 +619,10 @@ void ReadArea(int slot);
 void ReadPathNode(int slot);
 void ReadPath(int slot);
 void ReadPreDefPos(int slot);
+// Each strongpoint read since the last call stores its Type in the Width of
+// its position node. Called once every chunk is read, so that the result does
+// not depend on whether a file holds the node before or after the strongpoint.
+void StoreStrongpointTypes();
 void ReadCombatScript(int slot);
 void ReadScriptRow(int slot);
 void ReadGlobalSettings();
@@ -676,6 +681,16 @@ void SetUpMacroBehaviourSets(const std::string& editorDir);
 
 // Reads one text pair of the language file (rewound by the caller) into the text.
 void LoadText(std::istream& file, int textIndex, const std::string& section);
+
+// True for a text line the language file cannot hold as text: one that starts
+// with "[Chunk" in any case (it would read as a header or an end mark) or
+// that holds "[Messages]" (where the AI library looks for the game messages).
+bool BreaksLanguageFile(const std::string& line);
+
+// Takes the lines a designer entered into one memo of a mission text (an
+// edit). A line the language file cannot hold is refused with a message and
+// the text keeps what it held; false then.
+bool EnterMissionText(int textIndex, bool allied, const std::vector<std::string>& lines);
 
 // ---------------------------------------------------------------- temporary folder
 

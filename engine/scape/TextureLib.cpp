@@ -141,8 +141,11 @@ void vxSendTextureLibParts(int slot) {
   if (!lib.pixels) return;
   for (int32_t i = 0; i < lib.count; ++i) {
     const TextureLibEntry& e = lib.entries[i];
-    std::vector<uint8_t> texels(size_t(e.width) * e.height);
-    for (int32_t r = 0; r < e.height; ++r) {
+    // An entry without texels (width or height 0) still becomes a part, so
+    // that the parts keep their numbers, but an empty one: the buffer handed
+    // on is never null.
+    std::vector<uint8_t> texels(std::max<size_t>(size_t(e.width) * e.height, 1));
+    for (int32_t r = 0; r < e.height && e.width > 0; ++r) {
       const int32_t row = kTextureBitmapHeight - 1 - (16 * e.y + r);  // stored bottom-up
       std::memcpy(texels.data() + size_t(r) * e.width, lib.pixels + size_t(row) * kTextureBitmapWidth + 16 * e.x,
                   e.width);
@@ -207,6 +210,22 @@ void vxShiftTextureRows(uint8_t* out, const uint8_t* rows, int width, int height
 
 // ---------------------------------------------------------------- animations
 
+namespace {
+// Every frame buffer and table built, kept until the engine is released.
+std::vector<void*> g_animPages;
+std::vector<void*> g_animTables;
+}  // namespace
+
+void vxFreeTextureAnims() {
+  for (void* p : g_animPages) vxFreePages256(p);
+  for (void* t : g_animTables) vxFree(t);
+  g_animPages.clear();
+  g_animTables.clear();
+  g_animBuffers.clear();
+  textureAnims = nullptr;
+  textureAnimCount = 0;
+}
+
 void vxBuildTextureAnims() {
   std::vector<TextureAnim> anims;
   int64_t sum = 0;
@@ -236,6 +255,8 @@ void vxBuildTextureAnims() {
     vxFree(table);
     return;
   }
+  g_animPages.push_back(buffer);
+  g_animTables.push_back(table);
   g_animBuffers.emplace_back(plat::arenaOffset(buffer), plat::arenaOffset(buffer) + static_cast<uint32_t>(sum));
   for (TextureAnim& a : anims) {
     const TextureListEntry& e = textureList.entry[a.source];

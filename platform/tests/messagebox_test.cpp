@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "testsupport/TestSupport.h"
 
 using plat::BoxButtons;
 
@@ -98,9 +99,8 @@ TEST(MessageBox, HandlerAndObserverSeeTheButtons) {
 }
 
 TEST(Registry, ValuesOfAnyLengthReadWhole) {
-  char tmpl[] = "/tmp/plat_regXXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(tmpl);
-  EnvValue store("BRANNOCH_REGISTRY", (dir / "reg.ini").c_str());
+  testsupport::ScratchDir dir("plat_reg");
+  EnvValue store("BRANNOCH_REGISTRY", dir.file("reg.ini").c_str());
   std::string value;
   EXPECT_FALSE(plat::registryReadString(plat::kInstallKey, "Target", value));
   for (size_t length : {0u, 1u, 255u, 256u, 1023u, 5000u}) {
@@ -109,5 +109,4 @@ TEST(Registry, ValuesOfAnyLengthReadWhole) {
     ASSERT_TRUE(plat::registryReadString(plat::kInstallKey, "Target", value)) << length;
     EXPECT_EQ(value, written) << length;
   }
-  std::filesystem::remove_all(dir);
 }

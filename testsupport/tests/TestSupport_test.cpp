@@ -97,7 +97,7 @@ TEST(Files, RoundTripBytesAsTheyAre) {
     std::string bytes;
   } cases[] = {
       {"empty", ""},
-      {"crlf.txt", "a\r\nb\n\r\n"},        // no line-end conversion either way
+      {"crlf.txt", "a\r\nb\n\r\n"},             // no line-end conversion either way
       {"nul.bin", std::string("x\0y\xff", 4)},  // embedded NUL and high bytes
       {"made/parents/too.txt", "deep"},
   };

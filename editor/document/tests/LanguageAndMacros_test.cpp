@@ -92,6 +92,92 @@ TEST_F(LanguageTest, SaveReportsAFileItCannotWrite) {
   EXPECT_TRUE(SawBox("Can\xB4t open " + Path("no/folder/x.txt") + " for writing", "TFileIO.SaveLanguage"));
 }
 
+// Lines that would read as a section of the language file, and lines that only look close.
+struct EnteredLine {
+  const char* line;
+  bool refused;
+};
+constexpr EnteredLine kEnteredLines[] = {
+    {"[ChunkEnd]", true},
+    {"[chunkend]", true},
+    {"[Chunk:Briefing]", true},
+    {"[Chunk:BriefingTextGerman]", true},
+    {"[CHUNK:GoalsTextUS] and more", true},
+    {"see [Messages] below", true},
+    {"[messages]", true},
+    {" [ChunkEnd]", false},
+    {"The [Chunk] is here", false},
+    {"[Chunky bacon]", true},
+    {"Chunk:Briefing", false},
+    {"[Message]", false},
+    {"", false},
+};
+
+TEST_F(LanguageTest, HeaderShapedLinesAreRefusedOnEntry) {
+  for (const EnteredLine& c : kEnteredLines) {
+    ResetDocument();
+    boxes.clear();
+    const std::vector<std::string> before = L().Texts[BriefingText].Allied;
+    const bool taken = EnterMissionText(BriefingText, true, {"First line.", c.line, "Last line."});
+    EXPECT_EQ(taken, !c.refused) << c.line;
+    if (c.refused) {
+      EXPECT_TRUE(SawBox(std::string("\"") + c.line + "\"", "TEditTextForm")) << c.line;
+      EXPECT_EQ(L().Texts[BriefingText].Allied, before) << c.line;
+      EXPECT_FALSE(L().TextsModified) << c.line;
+    } else {
+      EXPECT_TRUE(boxes.empty()) << c.line;
+      EXPECT_EQ(L().Texts[BriefingText].Allied, (std::vector<std::string>{"First line.", c.line, "Last line."}));
+      EXPECT_TRUE(L().TextsModified);
+      EXPECT_TRUE(L().MemoModified[BriefingText]);
+    }
+  }
+}
+
+TEST_F(LanguageTest, EnteredTextsRoundTripThroughTheFile) {
+  ASSERT_TRUE(EnterMissionText(GoalsText, false, {"Hold [Chunk] line 2", " [ChunkEnd]"}));
+  ASSERT_TRUE(EnterMissionText(BriefingText, true, {"Briefing", "", "[Message] 3"}));
+  EXPECT_FALSE(EnterMissionText(TextCount, false, {"x"}));
+  const auto texts = L().Texts;
+  const std::string file = Path("ScenEnglish.txt");
+  ASSERT_TRUE(SaveLanguage(file));
+  ResetDocument();
+  ASSERT_TRUE(LoadLanguage(file));
+  for (int t = 0; t < TextCount; ++t) {
+    EXPECT_EQ(L().Texts[t].German, texts[t].German) << t;
+    EXPECT_EQ(L().Texts[t].Allied, texts[t].Allied) << t;
+  }
+}
+
+// A text read from an older file may still hold such a line: the save refuses
+// to write anything and names the line.
+TEST_F(LanguageTest, SavingATextThatHoldsAHeaderLineWritesNothing) {
+  for (const char* line : {"[ChunkEnd]", "[Chunk:Briefing]", "[Chunk:GoalsTextUS]", "[Messages]"}) {
+    ResetDocument();
+    boxes.clear();
+    L().Texts[AidText].German = {"Help is near.", line};
+    const std::string file = Path("Refused.txt");
+    EXPECT_FALSE(SaveLanguage(file)) << line;
+    EXPECT_FALSE(std::filesystem::exists(file)) << line;
+    EXPECT_TRUE(SawBox(std::string("\"") + line + "\" of the text AidText German", "TFileIO.SaveLanguage")) << line;
+    EXPECT_TRUE(SawBox("was not saved", "TFileIO.SaveLanguage")) << line;
+  }
+  // An existing file is left as it was.
+  const std::string kept = WriteText("Kept.txt", "old contents");
+  L().Texts[SuccessText].Allied = {"[chunkend]"};
+  EXPECT_FALSE(SaveLanguage(kept));
+  EXPECT_EQ(ReadText(kept), "old contents");
+}
+
+TEST_F(LanguageTest, SaveReportsANameItHadToShorten) {
+  ScenarioDocument.Settings.ScenarioName = std::string(130, 'n');
+  ASSERT_TRUE(SaveLanguage(Path("Long.txt")));
+  EXPECT_TRUE(SawBox("were written changed", "TFileIO.SaveLanguage"));
+  boxes.clear();
+  ScenarioDocument.Settings.ScenarioName = "Short";
+  ASSERT_TRUE(SaveLanguage(Path("Short.txt")));
+  EXPECT_TRUE(boxes.empty());
+}
+
 class MacroSetTest : public DocumentTest {};
 
 TEST_F(MacroSetTest, DataFileFillsOnlyTheMacroSlots) {

@@ -102,6 +102,50 @@ TEST_F(LoadSaveTest, NodeChunkIsWrittenAsGiven) {
             "[Chunk:Node(5)]\r\n  Position:10,20\r\n  BelongsTo:1\r\n  Width:1\r\n[ChunkEnd]\r\n\r\n");
 }
 
+// Moves one chunk (header line to its end mark and the blank line) to where
+// `before` starts, or to the end of the text when `before` is empty.
+std::string MoveChunk(std::string text, const std::string& header, const std::string& before) {
+  const size_t start = text.find(header);
+  const std::string end = "[ChunkEnd]\r\n\r\n";
+  const size_t stop = text.find(end, start) + end.size();
+  const std::string chunk = text.substr(start, stop - start);
+  text.erase(start, stop - start);
+  if (before.empty()) return text + chunk;
+  return text.insert(text.find(before), chunk);
+}
+
+// A strongpoint's type goes into its position node's width, whether the file
+// holds the node before or after the strongpoint.
+TEST_F(LoadSaveTest, ChunkOrderDoesNotChangeTheLoadedDocument) {
+  BuildRichScenario();
+  ScenarioDocument.PreDefPos[0].Type = 3;  // node 4 carries width 7 in the file
+  const std::string natural = ScenarioText();
+  struct Order {
+    const char* what;
+    std::string text;
+  };
+  const Order orders[] = {
+      {"as saved", natural},
+      {"strongpoint first", MoveChunk(natural, "[Chunk:PreDefPos(0)]", "[Chunk:Node(")},
+      {"strongpoint between its nodes", MoveChunk(natural, "[Chunk:PreDefPos(0)]", "[Chunk:Node(5)]")},
+      {"position node last", MoveChunk(natural, "[Chunk:Node(4)]", "")},
+  };
+  std::string expected;
+  for (const Order& o : orders) {
+    if (&o != &orders[0]) ASSERT_NE(o.text, natural) << o.what;
+    ResetDocument();
+    AddUnitType(MakeType("PzIV", "Panzer IV Ausf. F2", 0, 3));
+    AddUnitType(MakeType("Sherman", "M4 Sherman", 1, 14));
+    plat::srand15(7);
+    ASSERT_TRUE(LoadCombatGroups(WriteText("order.scn", o.text))) << o.what;
+    EXPECT_EQ(ScenarioDocument.Nodes[4].Width, 3) << o.what;
+    EXPECT_EQ(ScenarioDocument.Nodes[5].Width, 1) << o.what;
+    const std::string saved = ScenarioText();
+    if (expected.empty()) expected = saved;
+    EXPECT_EQ(saved, expected) << o.what;
+  }
+}
+
 TEST_F(LoadSaveTest, SavedScenarioLoadsAndSavesByteForByte) {
   BuildRichScenario();
   std::string first = Path("first.scn"), second = Path("second.scn");

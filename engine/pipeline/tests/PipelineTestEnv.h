@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/pipeline/vxpipeline.h"
+#include "testsupport/EngineTestSetUp.h"
 
 constexpr uint16_t kBackground = 0x8000;  // palette entries never set bit 15
 
@@ -85,15 +86,7 @@ class PipelineTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 640, kHeight = 480;
 
-  static void SetUpTestSuite() {
-    static bool once = [] {
-      vxResetColourFormat();
-      vxInitSurfaceMode();
-      vxInitTrigTables();
-      return true;
-    }();
-    (void)once;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testsupport::renderCoreReady()); }
 
   void SetUp() override {
     ASSERT_EQ(vxInitRasterTables(64000), 0);

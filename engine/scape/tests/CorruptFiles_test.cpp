@@ -140,6 +140,21 @@ TEST_F(CorruptFileTest, FaceArraysChangedTwiceByRelocationAreRefused) {
   ASSERT_EQ(log_.count("Error vxLoadModelFile"), 1);
   EXPECT_NE(log_.lines[0].second.find("overlap"), std::string::npos) << log_.lines[0].second;
 
+  // A run of shared arrays whose first slot counts fewer faces than a later one:
+  // the later slot's extra faces would never be relocated.
+  std::vector<uint8_t> longer = good;
+  const size_t slot0 = 20 + 224;
+  const uint32_t houseFaces = good[slot0 + 8] | good[slot0 + 9] << 8 | good[slot0 + 10] << 16;
+  const uint32_t houseCount = good[slot0 + 4] | good[slot0 + 5] << 8;
+  for (int s = 0; s < kModelLods; ++s) {
+    put(longer, slot0 + 36 * s + 8, houseFaces);
+    put(longer, slot0 + 36 * s + 4, s == 0 ? 0 : houseCount);
+  }
+  log_.lines.clear();
+  EXPECT_EQ(vxLoadModelBytes(longer.data(), longer.size(), "longer"), nullptr);
+  ASSERT_EQ(log_.count("Error vxLoadModelFile"), 1);
+  EXPECT_NE(log_.lines[0].second.find("more faces"), std::string::npos) << log_.lines[0].second;
+
   // Neighbouring slots that share their arrays are one array and load.
   ModelImage* m = vxLoadModelBytes(good.data(), good.size(), "good");
   EXPECT_NE(m, nullptr);
@@ -195,6 +210,32 @@ TEST_F(CorruptLibraryTest, BadEntriesAndHeadersAreRefused) {
   EXPECT_EQ(loadBad(index, with(bitmap, 22, 100)), 0);                   // not 4096 rows
   EXPECT_EQ(loadBad(index, with(bitmap, 28, 24)), 0);                    // not 8 bits
   EXPECT_EQ(loadBad(index, with(bitmap, 0, 0)), 0);                      // not a bitmap
+}
+
+// An entry without texels passes the range checks; it arrives as an empty part
+// and the parts after it keep their places.
+TEST_F(CorruptLibraryTest, EntriesWithoutTexelsLoadAsEmptyParts) {
+  const TextureLibWriter lib = makeDemoTextureLib();
+  const std::vector<uint8_t> bitmap = lib.bitmapBytes();
+  const int all = static_cast<int>(lib.textures().size());
+  struct Size {
+    uint32_t width, height;
+  };
+  for (const Size size : {Size{0, 16}, Size{16, 0}, Size{0, 0}}) {
+    std::vector<uint8_t> index = lib.indexBytes();
+    const size_t entry = 2312 + 112 * 1;
+    for (int i = 0; i < 4; ++i) {
+      index[entry + 92 + i] = uint8_t(size.width >> (8 * i));
+      index[entry + 96 + i] = uint8_t(size.height >> (8 * i));
+    }
+    log_.lines.clear();
+    ASSERT_EQ(loadBad(index, bitmap), all) << size.width << "x" << size.height;
+    EXPECT_EQ(log_.count("Error vxReadTextureLib"), 0);
+    EXPECT_EQ(textureList.entry[1].width, int32_t(size.width));
+    EXPECT_EQ(textureList.entry[1].height, int32_t(size.height));
+    EXPECT_EQ(texturePartTable.address[2], texturePartTable.address[1]);  // no texture memory taken
+    EXPECT_EQ(textureList.entry[2].width, lib.textures()[2].width);
+  }
 }
 
 TEST_F(CorruptLibraryTest, BitFlippedIndexFilesLoadSafelyOrAreRefused) {

@@ -6,41 +6,17 @@
 
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/scape/vxscape.h"
+#include "testsupport/EngineTestSetUp.h"
 #include "testsupport/TestSupport.h"
 
-struct LogRecorder {
-  std::vector<std::pair<std::string, std::string>> lines;
-  LogRecorder() {
-    vxSetLogObserver([this](const char* tag, const char* text) { lines.emplace_back(tag, text); });
-  }
-  ~LogRecorder() { vxSetLogObserver(nullptr); }
-  int count(const std::string& tag, const std::string& text = "") const {
-    int n = 0;
-    for (const auto& [t, x] : lines) n += t == tag && (text.empty() || x == text);
-    return n;
-  }
-  int countText(const std::string& text) const {
-    int n = 0;
-    for (const auto& line : lines) n += line.second == text;
-    return n;
-  }
-};
+using LogRecorder = testsupport::EngineLogRecord;
 
 class ScapeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool once = [] {
-      vxResetColourFormat();
-      vxInitSurfaceMode();
-      vxInitTrigTables();
-      return true;
-    }();
-    (void)once;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testsupport::renderCoreReady()); }
   std::string path(const std::string& name) const { return scratch_.file(name); }
   static std::vector<uint8_t> readBytes(const std::string& p) { return testsupport::readBytes(p); }
   static void writeBytes(const std::string& p, const std::vector<uint8_t>& b) { testsupport::writeBytes(p, b); }

@@ -4,26 +4,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ai/SarvathAI.h"
 #include "platform/Platform.h"
+#include "testsupport/TestSupport.h"
 #include "tools/aiprobe/SplitFields.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readAll(const fs::path& p) { return testsupport::readFile(p); }
 
 std::vector<std::string> split(std::string text, int maximum, char separator, int* count) {
   std::vector<char*> fields(static_cast<size_t>(maximum), nullptr);
@@ -76,10 +70,9 @@ TEST(SplitFields, KeepsThirtyTwoFieldsOfALongerLine) {
 // the install key.
 class Harness : public ::testing::Test {
  protected:
-  fs::path root, previousDir;
+  testsupport::ScratchDir scratch{"aiprobe_test"};
+  fs::path root = scratch.path(), previousDir;
   void SetUp() override {
-    char tmpl[] = "/tmp/aiprobe_testXXXXXX";
-    root = ::mkdtemp(tmpl);
     fs::create_directories(root / "install" / "DATA");
     fs::create_directories(root / "elsewhere");
     setenv("BRANNOCH_REGISTRY", (root / "registry.ini").c_str(), 1);
@@ -90,7 +83,6 @@ class Harness : public ::testing::Test {
   void TearDown() override {
     fs::current_path(previousDir);
     unsetenv("BRANNOCH_REGISTRY");
-    fs::remove_all(root);
   }
   int run(const std::vector<std::string>& args) {
     const std::string program = plat::programDir() + "aiprobe";

@@ -6,12 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "testsupport/TestSupport.h"
 #include "tools/patchstart/PatchLauncher.h"
 
 extern char** environ;
@@ -20,17 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+std::string readAll(const fs::path& p) { return testsupport::readFile(p); }
+using testsupport::writeFile;
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -68,10 +58,9 @@ ProcessRun runIn(const fs::path& folder, const std::vector<std::string>& argv, c
 // A patch beside a game installation, both in folders whose names hold blanks.
 class PatchFixture : public ::testing::Test {
  protected:
-  fs::path root, patch, target;
+  testsupport::ScratchDir scratch{"patch_test"};
+  fs::path root = scratch.path(), patch, target;
   void SetUp() override {
-    char tmpl[] = "/tmp/patch_testXXXXXX";
-    root = ::mkdtemp(tmpl);
     patch = root / "patch folder";
     target = root / "My Game";
     fs::create_directories(patch);
@@ -82,7 +71,6 @@ class PatchFixture : public ::testing::Test {
   void TearDown() override {
     unsetenv("BRANNOCH_REGISTRY");
     unsetenv(plat::kBoxAnswerVariable);
-    fs::remove_all(root);
   }
   void installKey(const char* language) {
     plat::registryWrite(plat::kInstallKey, "Target", target.c_str());

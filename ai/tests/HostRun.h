@@ -1,0 +1,210 @@
+// A deterministic run of the AI library in the engine's place: a private
+// install, the fixture landscape shared before InitAI, a counter that steps
+// 1/30 s a frame, one seed for the random tables and rand15, per-unit hit
+// boxes and orientation written each frame, and the game-message ring
+// drained each frame into a transcript.
+#pragma once
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ai/SarvathAI.h"
+#include "ai/tests/FixtureLandscape.h"
+
+namespace hostrun {
+
+namespace fs = std::filesystem;
+
+inline int64_t g_counter = 0;
+inline int64_t counterSource() { return g_counter; }
+constexpr int64_t kFrame = plat::kPerfFrequency / 30;
+
+inline std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Install {
+  fs::path root;
+  explicit Install(const char* dataDir) {
+    char tmpl[] = "/tmp/ai_runXXXXXX";
+    root = ::mkdtemp(tmpl);
+    fs::copy(fs::path(dataDir) / "target", root / "target", fs::copy_options::recursive);
+    fs::copy(fs::path(dataDir) / "source", root / "source", fs::copy_options::recursive);
+    setenv("BRANNOCH_REGISTRY", (root / "reg.ini").c_str(), 1);
+    plat::registryWrite(plat::kInstallKey, "Target", (root / "target").c_str());
+    plat::registryWrite(plat::kInstallKey, "Source", (root / "source").c_str());
+    plat::registryWrite(plat::kInstallKey, "Language", "0");
+  }
+  ~Install() {
+    unsetenv("BRANNOCH_REGISTRY");
+    fs::remove_all(root);
+  }
+  std::string log() const { return readText(root / "target" / "DATA" / "OstrelLog.txt"); }
+};
+
+// The AI library and the fixture engine loaded by name, with the entry points
+// and records an engine uses.
+struct Session {
+  void* engine = nullptr;
+  void* ai = nullptr;
+  void* debug = nullptr;
+  MYGLOBS* mg = nullptr;
+  VXFOBJECT* objects = nullptr;
+  TGameMessages* messages = nullptr;
+  int32_t* timing = nullptr;
+  TUnit** units = nullptr;
+  TPlatoon** platoons = nullptr;
+  BLOCKTABAIDATA** blockTab = nullptr;
+  void (*initTracer)(const char*) = nullptr;
+  void (*shutTracer)() = nullptr;
+  int (*initAI)(const char*, const char*, const char*, int) = nullptr;
+  int (*mainLoop)(int) = nullptr;
+  int (*shutDown)() = nullptr;
+  void (*initBlockTab)(int) = nullptr;
+  int (*sendGameMessage)(int, int, int, int, int, int, int, int) = nullptr;
+  THitBox* hitBoxes = nullptr;  // one per unit, in the arena
+  std::string transcript;
+  int frame = 0;
+
+  template <class T>
+  T sym(const char* name) {
+    return reinterpret_cast<T>(dlsym(ai, name));
+  }
+  Session() {
+    engine = dlopen((plat::programDir() + "vxscen.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ai = plat::moduleLoad("SarvathAI.dll");
+    debug = dlopen((plat::programDir() + "trialai.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!ai) return;
+    mg = sym<MYGLOBS*>("_mg");
+    objects = sym<VXFOBJECT*>("_vxfObject");
+    messages = sym<TGameMessages*>("_GameMessages");
+    timing = sym<int32_t*>("_Timing");
+    units = sym<TUnit**>("_Unit");
+    platoons = sym<TPlatoon**>("_Platoon");
+    blockTab = sym<BLOCKTABAIDATA**>("_BlockTabAIData");
+    initTracer = sym<void (*)(const char*)>("InitAllocTracer");
+    shutTracer = sym<void (*)()>("ShutDownAllocTracer");
+    initAI = sym<int (*)(const char*, const char*, const char*, int)>("InitAI");
+    mainLoop = sym<int (*)(int)>("MainLoopAI");
+    shutDown = sym<int (*)()>("ShutDownAI");
+    initBlockTab = sym<void (*)(int)>("_InitBlockTab");
+    sendGameMessage = sym<int (*)(int, int, int, int, int, int, int, int)>("_SendGameMessage");
+    hitBoxes = static_cast<THitBox*>(plat::arenaCalloc(sizeof(THitBox) * MAXUNIT));
+  }
+  ~Session() {
+    plat::arenaFree(hitBoxes);
+    for (void* h : {ai, engine, debug}) plat::moduleFree(h);
+  }
+  bool ready() const {
+    return ai && engine && debug && mg && objects && messages && timing && units && initAI && mainLoop && shutDown &&
+           initBlockTab && sendGameMessage;
+  }
+
+  // What the engine does before InitAI, then InitAI itself.
+  void start(const Install& install, const FixtureLandscape& land, const char* commandLine) {
+    initTracer((install.root / "target" / "DATA").c_str());
+    land.share(*mg, objects);
+    std::snprintf(mg->ScenarioName, sizeof mg->ScenarioName, "%.63s", commandLine);
+    std::snprintf(mg->BriefMapFile, sizeof mg->BriefMapFile, "%s", commandLine);
+    initAI("Demo", "Global", "VXOBJ.DLL", 0);
+  }
+
+  // The engine's per-unit writes: the hit box and the orientation floats.
+  void writeUnits() {
+    TUnit* u = *units;
+    if (!u) return;
+    for (int i = 0; i < MAXUNIT; ++i) {
+      if (u[i].State == 0) continue;
+      THitBox& box = hitBoxes[i];
+      box.CentreX = box.CentreY = 0;
+      box.LowHeight = 0;
+      box.HighHeight = 2 << 11;
+      for (int k = 0; k < 4; ++k) {
+        box.CornerX[k] = (k == 0 || k == 3 ? -1 : 1) << 10;
+        box.CornerY[k] = (k < 2 ? -1 : 1) << 11;
+      }
+      u[i].HitBox = &box;
+      const double a = u[i].Heading * (2.0 * M_PI / 65536.0);
+      const int cx = u[i].PosX >> 16, cy = u[i].PosY >> 16;
+      const int ax = cx + static_cast<int>(std::lround(std::sin(a))), ay = cy - static_cast<int>(std::lround(std::cos(a)));
+      const double rise = (FixtureLandscape::heightLevelAt(ax, ay) - FixtureLandscape::heightLevelAt(cx, cy)) / 16.0;
+      const float pitch = static_cast<float>(rise > 1 ? 1 : rise < -1 ? -1 : rise);
+      float (&m)[4][4] = u[i].ActorMatrix;
+      std::memset(m, 0, sizeof m);
+      m[0][0] = static_cast<float>(std::cos(a));
+      m[0][2] = static_cast<float>(std::sin(a));
+      m[1][1] = 1.0f;
+      m[2][0] = static_cast<float>(-std::sin(a));
+      m[2][1] = -pitch;
+      m[2][2] = static_cast<float>(std::cos(a));
+      m[3][3] = 1.0f;
+    }
+  }
+
+  // vxPollGameMessages: every unread entry into the transcript.
+  void drainMessages() {
+    TGameMessages& g = *messages;
+    while (g.ReadIndex != g.WriteIndex) {
+      GAMEMESSAGE& e = g.Entry[g.ReadIndex & 0xFF];
+      if (e.Colour) e.Colour = ' ';
+      char line[400];
+      std::snprintf(line, sizeof line, "%d %d (%d,%d,%d,%d) %s\n", e.Time, e.ID, e.Param[0], e.Param[1], e.Param[2],
+                    e.Param[3], reinterpret_cast<const char*>(&e.Colour));
+      transcript += line;
+      g.ReadIndex = (g.ReadIndex + 1) % 256;
+    }
+  }
+
+  // One engine frame: the counter steps, the engine writes its unit fields,
+  // the AI ticks, the engine drains the messages. A digest of the units joins
+  // the transcript.
+  void step() {
+    g_counter += kFrame;
+    writeUnits();
+    mainLoop(0);
+    drainMessages();
+    ++frame;
+    TUnit* u = *units;
+    char line[64];
+    std::snprintf(line, sizeof line, "frame %d t=%d\n", frame, timing[TIM_MISSION_TIME]);
+    transcript += line;
+    for (int i = 0; u && i < MAXUNIT; ++i) {
+      if (u[i].State == 0) continue;
+      std::snprintf(line, sizeof line, " u%d s%d r%d v%.2f\n", i, u[i].State, u[i].RunningTime, u[i].GroundSpeed);
+      transcript += line;
+    }
+  }
+};
+
+// Runs body in a child process with a fresh AI library whose random tables
+// and rand15 start from seed; the child's transcript comes back.
+template <class Body>
+std::string runSeeded(uint32_t seed, const fs::path& transcriptFile, Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    g_counter = static_cast<int64_t>(seed) * (plat::kPerfFrequency / 1000);
+    plat::setCounterSource(counterSource);
+    plat::srand15(seed);
+    std::string text = body();
+    std::ofstream(transcriptFile, std::ios::binary) << text;
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return readText(transcriptFile);
+}
+
+}  // namespace hostrun

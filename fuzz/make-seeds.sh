@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Writes the seed corpus of every fuzz target from the demo install.
+#   make-seeds.sh <bin folder> <data folder> <out folder>
+# A target that reads several files gets them joined by the separator of
+# FuzzSupport.h, in the order its source names.
+set -euo pipefail
+bin=$1 data=$2 out=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sep=$'\n#--file--#\n'
+
+BRANNOCH_REGISTRY="$work/registry.ini" "$bin/makedemo" "$data" "$work/demo" >/dev/null
+target="$work/demo/target" source="$work/demo/source"
+mkdir -p "$work/models" && "$bin/makemodels" "$work/models" >/dev/null
+"$bin/maketexlibs" "$work/tex" >/dev/null
+
+rm -rf "$out"
+for t in scnloader unittables numbertables aisettings formation ini registry model texturelib \
+         editorscenario editorlanguage; do
+  mkdir -p "$out/$t"
+done
+
+join() {  # join <out file> <file>...
+  local dest=$1 first=1
+  shift
+  : >"$dest"
+  for f in "$@"; do
+    if [ $first -eq 0 ]; then printf '%s' "$sep" >>"$dest"; fi
+    cat "$f" >>"$dest"
+    first=0
+  done
+}
+empty="$work/empty" && : >"$empty"
+unit="$source/UnitData"
+
+# AI library
+join "$out/scnloader/demo" "$target/Scenario/Demo.scn" "$target/Scenario/DemoEnglish.txt"
+join "$out/scnloader/demo-no-text" "$target/Scenario/Demo.scn" "$empty"
+join "$out/unittables/demo" "$unit/StrToInd.CSV" "$unit/Gguns.CSV" "$unit/USguns.CSV" "$unit/Gunits.CSV" "$unit/USunits.CSV"
+join "$out/numbertables/demo" "$unit/StrToInd.CSV" "$unit/HitTable.CSV" "$unit/AmmoInit.CSV"
+cp "$target/DATA/AISettings.INI" "$out/aisettings/demo"
+cp "$target/DATA/Formation.ini" "$out/formation/demo"
+
+# Platform: the INI layer with a few operations, the registry file of the demo
+printf 'reads and writes\x00\x01\x02\x02\x03\x05abcde\x03\x00\x01\x00\x02\x01\x10' >"$work/ops"
+join "$out/ini/demo-settings" "$target/DATA/AISettings.INI" "$work/ops"
+join "$out/ini/demo-formation" "$target/DATA/Formation.ini" "$work/ops"
+cp "$work/registry.ini" "$out/registry/demo"
+
+# Engine
+for m in "$work"/models/*; do cp "$m" "$out/model/$(basename "$m")"; done
+# The library with its bitmap's headers and palette; the target adds the pixels.
+head -c 1078 "$work/tex1_8.BMP" >"$work/bmphead"
+join "$out/texturelib/demo" "$work/tex1.tlb" "$work/bmphead"
+
+# Editor
+cp "$target/Scenario/Demo.scn" "$out/editorscenario/demo"
+cp "$target/EditDirs/ScnEdDat/Data/BehaviourSet.scn" "$out/editorscenario/behavioursets"
+cp "$target/Scenario/DemoEnglish.txt" "$out/editorlanguage/demo"
+{
+  printf '[Chunk:ScenarioName]\r\n  Name:Village Crossroads\r\n[ChunkEnd]\r\n\r\n'
+  for t in GoalsText BriefingText AidText SuccessText FailuresText SCNDescription; do
+    for side in German US; do
+      printf '[Chunk:%s%s]\r\n%s line one\r\n\r\n%s line three\r\n[ChunkEnd]\r\n\r\n' "$t" "$side" "$t" "$side"
+    done
+  done
+  printf '[Messages]\r\n101:Enemy tanks approaching\r\n[ChunkEnd]\r\n'
+} >"$out/editorlanguage/all-texts"
+
+touch "$out/stamp"
