@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Idempotent; quiet
-# when everything is present.
+# when everything is present. "install-deps.sh bench" adds what only the
+# benchmarks use (the peer renderer).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,9 @@ packages=(
   libsdl2-dev qt6-base-dev libenet-dev
   xvfb xauth x11-apps
 )
+if [ "${1:-}" = "bench" ]; then
+  packages+=(libosmesa6-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
