@@ -370,7 +370,7 @@ namespace {
 // A gun task laid and fired through the library, the fixture engine firing
 // aimed, loaded slots as the vehicle simulation does.
 TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
