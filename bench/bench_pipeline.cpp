@@ -3,6 +3,9 @@
 // list, drawing) and each stage alone, with frames and faces per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -95,11 +98,37 @@ void BM_ClearViewport(benchmark::State& state) {
   }
 }
 
+// The frame clear and a memset of the same buffer, taken turn about in one run,
+// so that their ratio does not depend on how busy the machine is.
+void BM_ClearVersusMemset(benchmark::State& state) {
+  DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
+  Surface* surface = vxViewportSurface(scene.viewport());
+  const size_t bytes = size_t(surface->pitch) * size_t(surface->height);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration clearing{}, setting{};
+  int fill = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    vxClearViewport(scene.viewport());
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    std::memset(surface->pixels(), ++fill & 0xFF, bytes);
+    benchmark::ClobberMemory();
+    setting += Clock::now() - t1;
+    clearing += t1 - t0;
+  }
+  const double n = double(state.iterations());
+  state.counters["clear_us"] = std::chrono::duration<double, std::micro>(clearing).count() / n;
+  state.counters["memset_us"] = std::chrono::duration<double, std::micro>(setting).count() / n;
+  state.counters["clear/memset_speed"] = double(setting.count()) / double(std::max<Clock::rep>(clearing.count(), 1));
+}
+
 #define FRAME_SIZES Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_DemoFrame)->FRAME_SIZES;
 BENCHMARK(BM_TransformStage)->FRAME_SIZES;
 BENCHMARK(BM_RenderListStage)->FRAME_SIZES;
 BENCHMARK(BM_DrawStage)->FRAME_SIZES;
 BENCHMARK(BM_ClearViewport)->FRAME_SIZES;
+BENCHMARK(BM_ClearVersusMemset)->FRAME_SIZES;
 
 }  // namespace

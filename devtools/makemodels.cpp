@@ -14,7 +14,12 @@ int main(int argc, char** argv) {
     const char* file;
     ModelWriter (*make)();
   } models[] = {{"tank.vxf", makeDemoTank}, {"truck.vxf", makeDemoTruck}, {"house.vxf", makeDemoHouse},
-                {"tree.vxf", makeDemoTree}};
+                {"tree.vxf", makeDemoTree},
+                {"wawall.vxf", [] { return makeDemoWall('A'); }},
+                {"wbwall.vxf", [] { return makeDemoWall('B'); }},
+                {"wcwall.vxf", [] { return makeDemoWall('C'); }},
+                {"wdwall.vxf", [] { return makeDemoWall('D'); }},
+                {"fafence.vxf", makeDemoFence}};
   for (const auto& m : models) {
     if (!m.make().write(folder + m.file)) {
       std::fprintf(stderr, "makemodels: cannot write %s%s\n", folder.c_str(), m.file);

@@ -25,13 +25,15 @@ std::vector<FILE*>& openFiles() {
 }
 }  // namespace
 
-extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
+// Visible: a library of the link that calls fclose itself makes the linker
+// look for the wrapper by name.
+extern "C" __attribute__((visibility("default"))) FILE* __wrap_fopen(const char* path, const char* mode) {
   FILE* f = __real_fopen(path, mode);
   if (f) openFiles().push_back(f);
   return f;
 }
 
-extern "C" int __wrap_fclose(FILE* file) {
+extern "C" __attribute__((visibility("default"))) int __wrap_fclose(FILE* file) {
   auto& files = openFiles();
   if (auto it = std::find(files.rbegin(), files.rend(), file); it != files.rend())
     files.erase(std::next(it).base());

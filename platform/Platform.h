@@ -154,6 +154,27 @@ BR_EXPORT void setMessageBoxObserver(std::nullptr_t);
 // A Windows-1252 text in UTF-8 (for the box and the terminal).
 BR_EXPORT std::string cp1252ToUtf8(const std::string& text);
 
+// ---------------------------------------------------------------- key state and event pump
+// The 256-byte key state of Windows virtual-key codes, bit 7 = down. The
+// window writes it (VK_LBUTTON, VK_RBUTTON, and the generic and left/right
+// Shift, Ctrl and Alt codes together); readers see one table per process.
+constexpr int kVkLButton = 0x01, kVkRButton = 0x02;
+constexpr int kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+constexpr int kVkLShift = 0xA0, kVkRShift = 0xA1, kVkLControl = 0xA2, kVkRControl = 0xA3;
+constexpr int kVkLMenu = 0xA4, kVkRMenu = 0xA5;
+BR_EXPORT uint8_t* keyState();
+// Sets a key down or up; a left or right modifier also sets its generic code
+// (down while either side is down).
+BR_EXPORT void setKeyDown(int vk, bool down);
+// Runs the installed event pump once (the window library installs one); a
+// wait in another library keeps the window answering through it.
+using EventPump = std::function<void()>;
+BR_EXPORT void setEventPump(EventPump pump);
+BR_EXPORT void pumpEvents();
+
+// The module that holds an address (a handle for moduleSymbol), null when unknown.
+BR_EXPORT void* moduleOf(const void* address);
+
 // ---------------------------------------------------------------- process exit
 // Where the system ends the process. Tests may install a hook that throws or
 // records; without one the process exits with the code.

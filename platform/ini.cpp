@@ -1,11 +1,13 @@
 // Private-profile INI files as the system's programs expect them.
 #include "Platform.h"
+#include "PathCache.h"
 
 #include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace plat {
@@ -21,14 +23,17 @@ std::string trim(const std::string& s) {
 
 bool sameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
-std::vector<std::string> readLines(const std::string& path, bool* existed) {
+// Lines as getline gives them, without a line's closing CR.
+std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  *existed = static_cast<bool>(in);
-  std::string line;
-  while (std::getline(in, line)) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    pos = end + 1;
   }
   return lines;
 }
@@ -74,9 +79,22 @@ Location locate(const std::vector<std::string>& lines, const char* section, cons
   return loc;
 }
 
+// A file is parsed once and reused until it changes on disk or is written.
+IniLines parsedFile(const std::string& path) {
+  const std::string absolute = absolutePath(path);
+  if (IniLines cached = cachedIniLines(absolute)) return cached;
+  auto parsed = std::make_shared<IniFileLines>();
+  std::ifstream in(path, std::ios::binary);
+  parsed->existed = static_cast<bool>(in);
+  parsed->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  parsed->lines = splitLines(parsed->text);
+  keepIniLines(absolute, parsed);
+  return parsed;
+}
+
 bool lookup(const char* section, const char* key, const char* file, std::string* value) {
-  bool existed = false;
-  auto lines = readLines(resolveInProgramDir(file), &existed);
+  const IniLines file_ = parsedFile(resolveInProgramDir(file));
+  const std::vector<std::string>& lines = file_->lines;
   Location loc = locate(lines, section, key);
   if (loc.key < 0) return false;
   std::string k;
@@ -122,8 +140,7 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
   if (breaksLayout(section, "\r\n]") || breaksLayout(key, "\r\n=") || breaksLayout(value, "\r\n"))
     return false;
   const std::string path = resolveInProgramDir(file);
-  bool existed = false;
-  auto lines = readLines(path, &existed);
+  std::vector<std::string> lines = parsedFile(path)->lines;
   Location loc = locate(lines, section, key);
   const std::string entry = std::string(key) + "=" + (value ? value : "");
   if (loc.key >= 0) {
@@ -152,9 +169,10 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
       return false;
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  std::remove(tmp.c_str());
-  return false;
+  const bool renamed = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!renamed) std::remove(tmp.c_str());
+  notePathWritten(absolutePath(path));
+  return renamed;
 }
 
 }  // namespace plat

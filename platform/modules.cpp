@@ -33,6 +33,15 @@ void* moduleSymbol(void* module, const char* name) {
   return ::dlsym(module, name);
 }
 
+void* moduleOf(const void* address) {
+  Dl_info info{};
+  if (!address || !::dladdr(address, &info) || !info.dli_fname) return nullptr;
+  // The main program has no file handle of its own in dlopen; null names it.
+  void* handle = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) handle = ::dlopen(nullptr, RTLD_LAZY);
+  return handle;
+}
+
 void moduleFree(void* module) {
   if (module) ::dlclose(module);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <utility>
 
 namespace plat {
 
@@ -48,5 +49,36 @@ void exitProcess(int code) {
 }
 
 void setExitHook(ExitHook hook) { g_exitHook = std::move(hook); }
+
+namespace {
+uint8_t g_keyState[256];
+EventPump g_eventPump;
+
+int genericOf(int vk) {
+  switch (vk) {
+    case kVkLShift: case kVkRShift: return kVkShift;
+    case kVkLControl: case kVkRControl: return kVkControl;
+    case kVkLMenu: case kVkRMenu: return kVkMenu;
+    default: return -1;
+  }
+}
+}  // namespace
+
+uint8_t* keyState() { return g_keyState; }
+
+void setKeyDown(int vk, bool down) {
+  if (vk < 0 || vk > 255) return;
+  g_keyState[vk] = down ? 0x80 : 0;
+  const int generic = genericOf(vk);
+  if (generic < 0) return;
+  const int left = generic == kVkShift ? kVkLShift : generic == kVkControl ? kVkLControl : kVkLMenu;
+  const bool either = (g_keyState[left] | g_keyState[left + 1]) & 0x80;
+  g_keyState[generic] = either ? 0x80 : 0;
+}
+
+void setEventPump(EventPump pump) { g_eventPump = std::move(pump); }
+void pumpEvents() {
+  if (g_eventPump) g_eventPump();
+}
 
 }  // namespace plat

@@ -1,74 +1,94 @@
-// The engine's landscape tables as the AI library reads them in place: the
-// engine shares their addresses and counts through _mg before InitAI. One
-// declaration for both libraries; every offset is part of the interface.
+// The landscape map's records, shared in place by the engine (which loads and
+// changes them) and the AI library (which reads them through _mg's table
+// pointers). Layouts are an interface: every offset is checked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Platform.h"
+// Table capacities.
+constexpr int MAXBLOCK = 32768;
+constexpr int MAXMESH = 4096;
+constexpr int MAXTEXTURE = 4096;
+constexpr int MAXOBJECT = 512;
+constexpr int MAXOBJECTTAB = 1024;
 
-// One map cell. 4 bytes.
-struct TLandCell {
-  uint16_t Block;        // landscape block number
-  uint8_t HeightLevel;   // terrain height = (sub-height + 8 x level) x 1024
-  uint8_t Tint;          // two-bit tint values for the ground map's flat modes
+// One map cell ("tile"): its block and base height in steps of 8.0 units.
+// tint holds three two-bit values for the AI ground map's flat tint modes.
+struct MapTile {
+  uint16_t block;
+  uint8_t height;
+  uint8_t tint;
 };
-static_assert(sizeof(TLandCell) == 4);
-static_assert(offsetof(TLandCell, Block) == 0);
-static_assert(offsetof(TLandCell, HeightLevel) == 2);
-static_assert(offsetof(TLandCell, Tint) == 3);
+static_assert(sizeof(MapTile) == 4);
+static_assert(offsetof(MapTile, block) == 0 && offsetof(MapTile, height) == 2 && offsetof(MapTile, tint) == 3);
 
-// One landscape block. 8 bytes.
-struct TLandBlock {
-  uint32_t Word;         // bits 0-11 height-set number, bits 12-23 tile number
-  uint16_t FirstObject;  // object chain entry, 0 none
-  uint16_t LowHeight;    // lowest sub-height / 256, written by the AI's block summary
+// Heads every landscape table; the entries follow directly.
+struct MapTableHeader {
+  int32_t capacity;
+  int32_t count;
+  int32_t next;
+  int32_t free;
 };
-static_assert(sizeof(TLandBlock) == 8);
-static_assert(offsetof(TLandBlock, Word) == 0);
-static_assert(offsetof(TLandBlock, FirstObject) == 4);
-static_assert(offsetof(TLandBlock, LowHeight) == 6);
+static_assert(sizeof(MapTableHeader) == 16);
+static_assert(offsetof(MapTableHeader, count) == 4 && offsetof(MapTableHeader, next) == 8 &&
+              offsetof(MapTableHeader, free) == 12);
 
-inline int LandBlockHeightSet(const TLandBlock& b) { return static_cast<int>(b.Word & 0xFFF); }
-inline int LandBlockTile(const TLandBlock& b) { return static_cast<int>((b.Word >> 12) & 0xFFF); }
-
-// One tile (block texture). 128 bytes. Texels are palette indices, 16 x 16 row by row.
-struct TLandTile {
-  uint8_t Reserved00[64];
-  Ptr32<uint8_t> Quarter[4];   // 32 x 32 texture: top left, top right, bottom left, bottom right
-  Ptr32<uint8_t> Texture16;    // 16 x 16 texture
-  uint8_t Reserved54[4];
-  uint16_t SubCell[16];        // bits 12-15 terrain type, bits 8-11 cover level
-  uint8_t Reserved78[8];
+// ref: bits 0-11 fine heights, 12-23 block texture, 24-31 flags (1 crater copy, 0x81 damage copy).
+struct MapBlock {
+  uint32_t ref;
+  uint16_t objects;  // first ObjectTabEntry, 0 none
+  uint16_t low;      // lowest fine height x 4, written by the AI's block-table set-up
 };
-static_assert(sizeof(TLandTile) == 128);
-static_assert(offsetof(TLandTile, Quarter) == 64);
-static_assert(offsetof(TLandTile, Texture16) == 80);
-static_assert(offsetof(TLandTile, SubCell) == 88);  // words 44 to 59
+static_assert(sizeof(MapBlock) == 8);
+static_assert(offsetof(MapBlock, ref) == 0 && offsetof(MapBlock, objects) == 4 && offsetof(MapBlock, low) == 6);
 
-// One placed object of the object chain. 16 bytes.
-struct TLandObject {
-  uint8_t Reserved00[8];
-  uint16_t Type;   // index into _vxfObject
-  uint8_t Reserved0A[2];
-  uint16_t Next;   // next chain entry, 0 ends
-  uint8_t Reserved0E[2];
+constexpr uint32_t blockHeights(uint32_t ref) { return ref & 0xFFF; }
+constexpr uint32_t blockTexture(uint32_t ref) { return (ref >> 12) & 0xFFF; }
+constexpr uint32_t blockFlags(uint32_t ref) { return ref >> 24; }
+
+// 4 x 4 vertex heights in whole units, index 4 x row + column.
+struct FineHeights {
+  int8_t h[16];
 };
-static_assert(sizeof(TLandObject) == 16);
-static_assert(offsetof(TLandObject, Type) == 8);
-static_assert(offsetof(TLandObject, Next) == 12);
+static_assert(sizeof(FineHeights) == 16);
 
-// The name of one object type. 18 bytes.
-struct TLandObjectName {
-  char Name[18];  // NUL-terminated
+// Texel-tile fields hold tile numbers in the file and arena addresses once loaded.
+struct BlockTexture {
+  uint32_t full[16];     // one per sub-cell
+  uint32_t half[4];      // one per 2 x 2 sub-cells
+  uint32_t quarter;      // the whole tile
+  int32_t meanColour;
+  uint16_t ground[16];   // bits 12-15 ground type, 4-7 dent depth
+  uint32_t farPlane;
+  int32_t spare;
 };
-static_assert(sizeof(TLandObjectName) == 18);
+static_assert(sizeof(BlockTexture) == 128);
+static_assert(offsetof(BlockTexture, half) == 64 && offsetof(BlockTexture, quarter) == 80 &&
+              offsetof(BlockTexture, meanColour) == 84 && offsetof(BlockTexture, ground) == 88 &&
+              offsetof(BlockTexture, farPlane) == 120 && offsetof(BlockTexture, spare) == 124);
 
-// A 4 x 4 pattern of sub-heights, row by row. 16 bytes.
-struct TLandHeightSet {
-  int8_t Sub[16];
+#pragma pack(push, 1)
+struct ObjectNameEntry {
+  char name[15];      // model file name, zero-terminated, at most 14 characters
+  uint8_t unused;     // non-zero in the file for a name no block uses; cleared by the loader
+  uint16_t index;     // the entry's own index as the writer stores it
 };
-static_assert(sizeof(TLandHeightSet) == 16);
+#pragma pack(pop)
+static_assert(sizeof(ObjectNameEntry) == 18);
+static_assert(offsetof(ObjectNameEntry, unused) == 15 && offsetof(ObjectNameEntry, index) == 16);
 
-constexpr int MAXLANDBLOCK = 32768;
+// One placed object; the entries of a block form a chain through next.
+struct ObjectTabEntry {
+  int32_t attribute;
+  int32_t border;
+  uint16_t object;   // index into the object names and models
+  uint16_t heading;  // a full turn is 65536
+  uint16_t next;     // 0 ends the chain; entry 0 is never part of one
+  uint8_t dx;        // quarter units from the tile's column-0 edge toward -x
+  uint8_t dy;        // quarter units from the tile's row-0 edge toward +y
+};
+static_assert(sizeof(ObjectTabEntry) == 16);
+static_assert(offsetof(ObjectTabEntry, border) == 4 && offsetof(ObjectTabEntry, object) == 8 &&
+              offsetof(ObjectTabEntry, heading) == 10 && offsetof(ObjectTabEntry, next) == 12 &&
+              offsetof(ObjectTabEntry, dx) == 14 && offsetof(ObjectTabEntry, dy) == 15);

@@ -23,8 +23,10 @@
 #include "ProfileRandom.h"
 #include "ai/world/BlockMaps.h"
 #include "ai/world/CampaignCrews.h"
+#include "ai/world/GroundMap.h"
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
+#include "ai/world/VectorDisplay.h"
 #include "ai/world/Weapons.h"
 #include "ai/units/Collision.h"
 #include "ai/units/Drive.h"
@@ -48,6 +50,7 @@ constexpr const char* kSource = "MainLoopAI";
 constexpr const char* kDebugLibrary = "TrialAI.DLL";
 constexpr int kStartCountdown = 3;
 constexpr int kSightRange = 160;
+constexpr int kAIDisplayObjects = 512;
 constexpr int kNoTankReplaceSwitches[] = {1, 15, 43};
 constexpr int kExperienceOffsets[7] = {-5, -2, -1, 0, 1, 2, 5};
 constexpr int kCrewDamageKinds[5] = {7, 6, 5, 4, 3};
@@ -234,7 +237,13 @@ void loadDebugLibrary() {
   if (!g.interfaceLoop) _AddToLog(0, "GetDLLProc", "'AIInterfaceLoop' not found in DLL '%s'", kDebugLibrary);
   _AIStatus.InitInterfaceBound = g.initInterface ? 1 : 0;
   if (g.initInterface) g.initInterface(0, 0, 640, 480);
-  // Ground-map tables, landscape shading and the AI vector display come with those modules.
+  InitRenderGroundMap();
+  CalcShading();
+  VECTORDISPLAY* display = AIDisplay();
+  InitVectorDisplay(display, kAIDisplayObjects);
+  InitVDSymbolShapes(display);
+  InitVDColorPal(display, "VDColorP.bmp");
+  display->MapMode = 1;
 }
 
 void preparePlayerPlatoon() {
@@ -386,7 +395,7 @@ void gatherSecond() {
   setTimingFloat(TIM_WORK_PERCENT,
                  static_cast<float>(static_cast<double>(static_cast<uint32_t>(_Timing[TIM_WORK_SECOND])) * 100.0 / elapsed));
   _Timing[TIM_WORK_SECOND] = _Timing[TIM_ELAPSED_SECOND] = _Timing[TIM_TICKS_SECOND] = 0;
-  // Overlay mode 3: clear the map overlay.
+  if (_mg.OverlayMode == 3) ClearMapOverlay(&MapOverlay);
 }
 
 void accountWorkTime() {
@@ -507,7 +516,7 @@ void ActivateUnit(TUnit* unit) {
     for (int32_t* cell : {&_SpottingMatrix[self][j], &_SpottingMatrix[j][self]})
       *cell = enemies ? (*cell & ~0x20) : (*cell | 0x20);
   }
-  // The unit's vector-display objects come with the vector display.
+  CreateUnitSymbols(unit);
   unit->RunningTime = RandomIntMod(6000);
 }
 
@@ -612,7 +621,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
 
   AllocPathMeshes();
   ValidateStructSize(kOwnSizes);
-  // The map overlay (map width × 4 by map height × 4) comes with the ground map.
+  InitMapOverlay(&MapOverlay, _mg.MapWidth * 4, _mg.MapHeight * 4);
   FillTrigTables(&_mg);
   _mg.TimeScale = 100;
   LoadFormationPos("Formation.ini", FormationPos);
@@ -722,7 +731,9 @@ int MainLoopAI(int) {
   advanceMissionTime();
   UpdateWayPointStats();
   if (_GameType != GAME_PLAYBACK) MoveUnits();
-  // Goals; overlay; weather.
+  // Goals.
+  RefreshMapOverlay(_mg.OverlayMode);
+  // The weather.
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
@@ -745,9 +756,10 @@ int ShutDownAI() {
   FreeIndexStack(&OccupancyPageStack);
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
   FreePathMeshes();
-  // The map overlay.
+  ShutDownMapOverlay(&MapOverlay);
   if (_ai.DebugLibInUse) {
-    // The AI vector display and the ground-map tables.
+    ShutDownVectorDisplay(AIDisplay());
+    ShutDownRenderGroundMap();
     if (g.shutDownInterface) g.shutDownInterface();
     plat::moduleFree(g.debugLib);
   }

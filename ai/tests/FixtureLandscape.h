@@ -23,31 +23,31 @@ struct FixtureLandscape {
   enum Tile { kGrass, kRoad, kRoad7, kPond, kWood, kTiles };
   enum ObjectType { kNoObject, kHouse, kForest, kOddObject, kObjectTypes };
 
-  TLandCell* cells = nullptr;
-  TLandBlock* blocks = nullptr;
-  TLandTile* tiles = nullptr;
-  TLandObject* chain = nullptr;
-  TLandObjectName* names = nullptr;
-  TLandHeightSet* heightSets = nullptr;
+  MapTile* cells = nullptr;
+  MapBlock* blocks = nullptr;
+  BlockTexture* tiles = nullptr;
+  ObjectTabEntry* chain = nullptr;
+  ObjectNameEntry* names = nullptr;
+  FineHeights* heightSets = nullptr;
   uint8_t* texels = nullptr;  // every tile's 16 x 16 texture, then its four 16 x 16 quarters
   uint32_t* palette = nullptr;
   int chainUsed = 1;          // entry 0 means "none"
 
   FixtureLandscape() {
     const int n = kSize * kSize;
-    cells = alloc<TLandCell>(n);
-    blocks = alloc<TLandBlock>(n);
-    tiles = alloc<TLandTile>(kTiles);
-    chain = alloc<TLandObject>(kChainCapacity);
-    names = alloc<TLandObjectName>(kObjectTypes);
-    heightSets = alloc<TLandHeightSet>(2);
+    cells = alloc<MapTile>(n);
+    blocks = alloc<MapBlock>(n);
+    tiles = alloc<BlockTexture>(kTiles);
+    chain = alloc<ObjectTabEntry>(kChainCapacity);
+    names = alloc<ObjectNameEntry>(kObjectTypes);
+    heightSets = alloc<FineHeights>(2);
     texels = alloc<uint8_t>(kTiles * 5 * 256);
     palette = alloc<uint32_t>(256);
     buildTiles();
-    for (int i = 0; i < 16; ++i) heightSets[1].Sub[i] = static_cast<int8_t>(i % 4 - 1);
-    std::strcpy(names[kHouse].Name, "house");
-    std::strcpy(names[kForest].Name, "forest");
-    std::strcpy(names[kOddObject].Name, "odd");
+    for (int i = 0; i < 16; ++i) heightSets[1].h[i] = static_cast<int8_t>(i % 4 - 1);
+    std::strcpy(names[kHouse].name, "house");
+    std::strcpy(names[kForest].name, "forest");
+    std::strcpy(names[kOddObject].name, "odd");
     for (int i = 0; i < 256; ++i)
       palette[i] = static_cast<uint32_t>((i * 7) & 0xFF) | (static_cast<uint32_t>((i * 3) & 0xFF) << 8) |
                    (static_cast<uint32_t>(255 - i) << 16);
@@ -80,11 +80,11 @@ struct FixtureLandscape {
   // Adds a placed object to a cell's block (the caller tells the AI with _InitBlockTab).
   void addObject(int x, int y, int type) {
     if (chainUsed >= kChainCapacity) return;
-    TLandBlock& b = blocks[blockOf(x, y)];
-    TLandObject& o = chain[chainUsed];
-    o.Type = static_cast<uint16_t>(type);
-    o.Next = b.FirstObject;
-    b.FirstObject = static_cast<uint16_t>(chainUsed++);
+    MapBlock& b = blocks[blockOf(x, y)];
+    ObjectTabEntry& o = chain[chainUsed];
+    o.object = static_cast<uint16_t>(type);
+    o.next = b.objects;
+    b.objects = static_cast<uint16_t>(chainUsed++);
   }
 
   // What the engine writes before InitAI: the table addresses and counts, the
@@ -122,11 +122,11 @@ struct FixtureLandscape {
   }
   void setTile(Tile t, int road, int terrain, int cover) {
     for (int i = 0; i < 16; ++i)
-      tiles[t].SubCell[i] = static_cast<uint16_t>(((i < road ? 1 : terrain) << 12) | (cover << 8));
+      tiles[t].ground[i] = static_cast<uint16_t>(((i < road ? 1 : terrain) << 12) | (cover << 8));
     uint8_t* base = texels + t * 5 * 256;
     for (int i = 0; i < 5 * 256; ++i) base[i] = static_cast<uint8_t>(t * 40 + (i % 16) + (i / 256) * 3);
-    tiles[t].Texture16 = base;
-    for (int q = 0; q < 4; ++q) tiles[t].Quarter[q] = base + 256 * (q + 1);
+    tiles[t].quarter = plat::arenaOffset(base);
+    for (int q = 0; q < 4; ++q) tiles[t].half[q] = plat::arenaOffset(base + 256 * (q + 1));
   }
   void buildTiles() {
     setTile(kGrass, 0, 3, 0);
@@ -137,16 +137,16 @@ struct FixtureLandscape {
   }
   void buildCell(int x, int y) {
     const int b = blockOf(x, y);
-    TLandCell& c = cells[b];
-    c.Block = static_cast<uint16_t>(b);
-    c.HeightLevel = static_cast<uint8_t>(heightLevelAt(x, y));
-    c.Tint = static_cast<uint8_t>(((x / 32) & 3) | (((y / 32) & 3) << 2) | (((x + y) / 64 & 3) << 4));
+    MapTile& c = cells[b];
+    c.block = static_cast<uint16_t>(b);
+    c.height = static_cast<uint8_t>(heightLevelAt(x, y));
+    c.tint = static_cast<uint8_t>(((x / 32) & 3) | (((y / 32) & 3) << 2) | (((x + y) / 64 & 3) << 4));
     Tile t = kGrass;
     if (isRoad(x, y)) t = kRoad;
     if (x == kRoad7X && y == kRoad7Y) t = kRoad7;
     if (isPond(x, y)) t = kPond;
     if (isWood(x, y)) t = kWood;
-    blocks[b].Word = static_cast<uint32_t>(t) << 12 | (isWood(x, y) ? 1u : 0u);
+    blocks[b].ref = static_cast<uint32_t>(t) << 12 | (isWood(x, y) ? 1u : 0u);
     if (isHouse(x, y)) addObject(x, y, kHouse);
     if (isWood(x, y) && (x + y) % 3 == 0) addObject(x, y, kForest);
   }

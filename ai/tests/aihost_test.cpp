@@ -15,6 +15,8 @@
 #include "ai/tests/FixtureLandscape.h"
 #include "ai/tests/HostRun.h"
 #include "ai/world/BlockMaps.h"
+#include "ai/world/VectorDisplay.h"
+#include "devtools/demodata/VDColorWriter.h"
 #include "testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -273,7 +275,7 @@ TEST(AIHost, MissingSettingsEndTheProgramWithCode1) {
 namespace {
 
 std::string worldRun(const char* commandLine, int frames, bool addHouse) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
   FixtureLandscape land;
   hostrun::Session s;
   if (!s.ready()) return "library not ready";
@@ -310,13 +312,24 @@ TEST(AIHostWorld, RunsWithOneSeedRepeatExactly) {
 }
 
 TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  ASSERT_TRUE(WriteVDColorPalette((install.root / "target" / "DATA" / "VDColorP.bmp").string()));
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
   s.start(install, land, "Demo -german -variationa -single");
   TUnit* units = *s.units;
   ASSERT_NE(units, nullptr);
+  // The AI display holds a symbol for every active unit.
+  const auto* display = reinterpret_cast<const VECTORDISPLAY*>(s.mg->VectorDisplay);
+  EXPECT_EQ(display->Initialised, 1);
+  int symbols = 0;
+  for (int i = 0; i < MAXUNIT; ++i)
+    if (units[i].State == 1) {
+      EXPECT_GT(units[i].VDHullObject, 0) << i;
+      symbols += 1 + (units[i].VDTurretObject > 0 ? 1 : 0);
+    }
+  EXPECT_EQ(display->FreeCount, 512 - symbols);
   for (int i = 0; i < 3; ++i) s.step();
   int written = 0, moving = 0;
   for (int f = 0; f < 3; ++f) {
@@ -341,6 +354,13 @@ TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
   s.shutTracer();
   EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
   EXPECT_EQ(install.log().find("No landscape shared"), std::string::npos);
+  EXPECT_EQ(install.log().find("grey colours"), std::string::npos);
+  EXPECT_NE(install.log().find("ID 569 twice 569:"), std::string::npos);  // the scenario hides it
+  auto hitBox = reinterpret_cast<void* (*)(int)>(dlsym(s.engine, "_vxGetHitBox"));
+  ASSERT_NE(hitBox, nullptr);
+  EXPECT_EQ(hitBox(0), nullptr);
+  EXPECT_NE(hitBox(FixtureLandscape::kHouse), hitBox(FixtureLandscape::kForest));
+  EXPECT_EQ(static_cast<const THitBox*>(hitBox(FixtureLandscape::kHouse))->CornerX[1], 4 << 6);
 }
 
 }  // namespace
@@ -350,7 +370,7 @@ namespace {
 // A gun task laid and fired through the library, the fixture engine firing
 // aimed, loaded slots as the vehicle simulation does.
 TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
-  hostrun::Install install(BR_DATA_DIR);
+  hostrun::Install install(testsupport::demoDataDir().c_str());
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());

@@ -64,5 +64,5 @@ int CalcUnitGroundSpeed(int x, int y, const TUnit* unit);
 // outside the table); the cell is clamped into the map.
 const BLOCKTABAIDATA& CellBlockData(int x, int y);
 // The engine's cell record, or null without a landscape.
-const TLandCell* LandCellAt(int x, int y);
-const TLandTile* LandTile(int tile);
+const MapTile* LandCellAt(int x, int y);
+const BlockTexture* LandTile(int tile);

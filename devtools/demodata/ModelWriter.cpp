@@ -123,6 +123,7 @@ std::vector<uint8_t> ModelWriter::build() const {
       put32(out, rec + 64 + 4 * k, static_cast<uint32_t>(cy[k]));
     }
     out[rec + 80] = o.kind;
+    out[rec + 81] = o.kind2;
     put32(out, rec + 84, static_cast<uint32_t>(o.vertices.size()));
     put32(out, rec + 88, static_cast<uint32_t>(o.parent));
     int32_t children = 0;
@@ -236,5 +237,36 @@ ModelWriter makeDemoTree() {
   const int tree = m.addObject("tree", {0, 0, 0}, -1, 2);
   m.addBox(tree, -0.3, -0.3, 0.0, 0.3, 0.3, 3.0, libraryReference(0, 4), demoface::kTexturedQuad);
   m.addBox(tree, -2.0, -2.0, 2.5, 2.0, 2.0, 7.0, libraryReference(0, 0), demoface::kMaskedQuad);
+  return m;
+}
+
+ModelWriter makeDemoWall(char stage) {
+  ModelWriter m;
+  uint8_t bricks[256];
+  const uint8_t shade = static_cast<uint8_t>(2 * (stage - 'A'));
+  checkerTile(bricks, static_cast<uint8_t>(44 + shade), static_cast<uint8_t>(45 + shade));
+  const int tile = m.addTile(bricks);
+  const std::string name = std::string("W") + stage + "WALL";
+  // Kind 3 with hardness 2; the wall goes on in the tiles toward -x and +x.
+  const int wall = m.addObject(name, {0, 0, 0}, -1, 3);
+  m.object(wall).kind2 = 0xC2;
+  // Three lower segments (family 0, sub-groups 1..3) carry three upper ones (family 1).
+  for (int family = 0; family < 2; ++family)
+    for (int sub = 1; sub <= 3; ++sub) {
+      const double x0 = -24.0 + 16.0 * (sub - 1), z0 = 2.0 * family;
+      const uint32_t group = static_cast<uint32_t>(family << 4 | sub) << 24;
+      m.addBox(wall, x0, -0.5, z0, x0 + 16.0, 0.5, z0 + 2.0, ModelWriter::ownTile(tile, 3),
+               demoface::kTexturedQuad | group);
+    }
+  return m;
+}
+
+ModelWriter makeDemoFence() {
+  ModelWriter m;
+  uint8_t slats[256];
+  for (int i = 0; i < 256; ++i) slats[i] = (i & 15) % 4 == 0 || (i >> 4) % 6 == 0 ? 50 : 0;  // 0 shows through
+  const int tile = m.addTile(slats);
+  const int fence = m.addObject("FAFENCE", {0, 0, 0}, -1, 4);
+  m.addBox(fence, -16.0, -0.1, 0.0, 16.0, 0.1, 1.5, ModelWriter::ownTile(tile, 3), demoface::kMaskedQuad);
   return m;
 }

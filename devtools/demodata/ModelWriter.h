@@ -15,6 +15,7 @@ class ModelWriter {
     FixVector pivot{};
     int parent = -1;
     uint8_t kind = 0;
+    uint8_t kind2 = 0;  // hardness (bits 0-3), continuation flags (bits 4-7)
     std::vector<FixVector> vertices;
     std::vector<Face> faces;
     std::vector<uint16_t> codes;
@@ -75,3 +76,7 @@ ModelWriter makeDemoTank();
 ModelWriter makeDemoTruck();
 ModelWriter makeDemoHouse();
 ModelWriter makeDemoTree();
+// A wall of three segments over two courses, damage stage 'A'..'D' (same shape,
+// darker bricks), and a see-through fence.
+ModelWriter makeDemoWall(char stage);
+ModelWriter makeDemoFence();

@@ -1,13 +1,36 @@
-// The editor's program. Its start-up and main window arrive with the editor's
-// forms; until then it only starts and closes the allocation tracer.
+// The editor's program: the editor directory is the working directory, every
+// window is built before any shows, and the tracer ends after the last one.
+#include <QApplication>
+#include <QDir>
+#include <clocale>
 #include <cstdio>
+#include <exception>
 
+#include "EditorForms.h"
+#include "HauptFormular.h"
 #include "platform/Platform.h"
 #include "ai/SarvathAI.h"
+#include "editor/landscape/LoadLandscape.h"
 
-int main() {
-  InitAllocTracer(plat::programDir().c_str());
-  std::fprintf(stderr, "Missionsmith: no main window yet\n");
+int main(int argc, char** argv) {
+  std::string editorDir = QDir::currentPath().toStdString();
+  InitAllocTracer(editorDir.c_str());
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    // Qt takes the user's locale; numbers stay in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    InstallQtMessageBoxes();
+    CreateEditorForms();
+    Forms().HauptFormular->show();
+    try {
+      result = app.exec();
+    } catch (const std::exception& error) {
+      plat::messageBox(error.what(), "Missionsmith");
+    }
+    DestroyEditorForms();
+  }
+  land::FreeLandscape();
   ShutDownAllocTracer();
-  return 0;
+  return result;
 }

@@ -1,5 +1,6 @@
 #include "MemoryBanks.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "EngineLog.h"
@@ -25,7 +26,7 @@ constexpr const char* kBankNames[kMemoryBankCount] = {
 constexpr uint64_t kAddressableLimit = 0x80000000ull;
 
 int allocsBeforeRefusal = -1;
-int64_t liveBlocks = 0;
+int64_t liveBlockCount = 0;  // every bank, and blocks outside the table
 
 bool refusedByTest() {
   if (allocsBeforeRefusal == 0) return true;
@@ -42,29 +43,72 @@ struct AlignedPrefix {
   void* raw;
 };
 
+// Every block carries its bank and size in front of it, so that a free can
+// take its bytes off the bank's live total. 16 bytes keep the 16-byte alignment.
+struct BlockPrefix {
+  uint64_t size;
+  int32_t bank;
+  uint32_t mark;
+};
+static_assert(sizeof(BlockPrefix) == 16);
+constexpr uint32_t kBlockMark = 0x564B4E42;  // "BNKV"
+
+int64_t liveBytes[kMemoryBankCount];
+int64_t liveBlocks[kMemoryBankCount];
+
+int bankIndex(int bank) { return bank >= 0 && bank < kMemoryBankCount ? bank : -1; }
+
 }  // namespace
 
 const char* vxBankName(int bank) { return bank >= 0 && bank < kMemoryBankCount ? kBankNames[bank] : "?"; }
 
 void* vxAlloc(size_t size, MemoryBank bank) {
-  void* p = refusedByTest() ? nullptr : plat::arenaAlloc(size ? size : 1);
-  if (!p) {
+  const bool fits = size <= SIZE_MAX - sizeof(BlockPrefix);
+  void* raw = refusedByTest() || !fits ? nullptr : plat::arenaAlloc(sizeof(BlockPrefix) + (size ? size : 1));
+  if (!raw) {
     char text[80];
     std::snprintf(text, sizeof text, "bank %d %s, %zu bytes", static_cast<int>(bank), vxBankName(bank), size);
     vxAddToLog("Error vxAlloc", text);
     return nullptr;
   }
-  ++liveBlocks;
-  return p;
+  ++liveBlockCount;
+  auto* prefix = static_cast<BlockPrefix*>(raw);
+  prefix->size = size;
+  prefix->bank = bankIndex(bank);
+  prefix->mark = kBlockMark;
+  if (prefix->bank >= 0) {
+    liveBytes[prefix->bank] += static_cast<int64_t>(size);
+    ++liveBlocks[prefix->bank];
+  }
+  return prefix + 1;
 }
 
 void vxFree(void* block) {
   if (!block) return;
-  --liveBlocks;
-  plat::arenaFree(block);
+  auto* prefix = static_cast<BlockPrefix*>(block) - 1;
+  if (prefix->mark != kBlockMark) {
+    vxAddToLog("Error vxFree", "not a block of vxAlloc");
+    return;
+  }
+  prefix->mark = 0;
+  --liveBlockCount;
+  if (prefix->bank >= 0) {
+    liveBytes[prefix->bank] -= static_cast<int64_t>(prefix->size);
+    --liveBlocks[prefix->bank];
+  }
+  plat::arenaFree(prefix);
 }
 
-int64_t vxLiveBlockCount() { return liveBlocks; }
+int64_t vxLiveBlockCount() { return liveBlockCount; }
+
+int64_t vxBankBytes(int bank) { return bankIndex(bank) >= 0 ? liveBytes[bank] : 0; }
+int64_t vxBankBlocks(int bank) { return bankIndex(bank) >= 0 ? liveBlocks[bank] : 0; }
+
+int64_t vxBankTotal() {
+  int64_t total = 0;
+  for (int64_t bytes : liveBytes) total += bytes;
+  return total;
+}
 
 void* vxAllocPages256(size_t size, MemoryBank bank) {
   const size_t total = size + 256 + sizeof(AlignedPrefix);
@@ -88,3 +132,13 @@ void vxFreePages256(void* block) {
 }
 
 void vxFailAllocAfter(int count) { allocsBeforeRefusal = count; }
+
+void vxMemoryReport(const char* iniFile) {
+  for (int bank = 0; bank < kMemoryBankCount; ++bank) {
+    if (!liveBytes[bank]) continue;
+    char key[16], value[64];
+    std::snprintf(key, sizeof key, "BANK%d", bank);
+    std::snprintf(value, sizeof value, "Size %lld  %s ", static_cast<long long>(liveBytes[bank]), kBankNames[bank]);
+    plat::iniWriteString("MEMORY", key, value, iniFile ? iniFile : "TANK.INI");
+  }
+}

@@ -82,6 +82,13 @@ void vxFreePages256(void* block);
 // Blocks handed out by vxAlloc (pages included) and not yet given back to
 // vxFree: tests see a failure path leave nothing behind.
 int64_t vxLiveBlockCount();
+// Live bytes and blocks of one bank (0 outside the table), and of all banks.
+int64_t vxBankBytes(int bank);
+int64_t vxBankBlocks(int bank);
+int64_t vxBankTotal();
+// Writes [MEMORY] BANK<n> = "Size <bytes>  <name> " for every bank holding
+// bytes into the INI file (default "TANK.INI" beside the program).
+void vxMemoryReport(const char* iniFile = nullptr);
 
 // Tests only: the next `count` allocations succeed; the one after them and
 // every later one are refused, until a negative count lifts the refusal.

@@ -1,8 +1,10 @@
 #include "RenderList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "DrawDriver.h"
 #include "FaceDrawers.h"
@@ -109,17 +111,90 @@ void addSprites(int32_t* chainIndex, std::span<const SpriteRef> sprites, bool co
   }
 }
 
+// The buckets holding an item and the chain entries handed out since the face
+// stage last cleared the list, so that the walk and the next clear touch only
+// those. The summary belongs to one storage generation: until the face stage
+// has cleared fresh storage once, the whole list is walked and cleared.
+struct UsedEntries {
+  std::vector<uint64_t> words;  // bit b: bucket b holds an item
+  int32_t lowWord = 0;
+  int32_t highWord = -1;
+  int32_t chainLow = 0;  // chain entries [chainLow, chainHigh) were written
+  int32_t chainHigh = 0;
+  uint32_t generation = 0;
+  bool tracking = false;
+};
+UsedEntries used;
+
+bool tracking() { return used.tracking && used.generation == sortListGeneration; }
+
+void markBucket(int32_t bucket) {
+  if (!tracking()) return;
+  const int32_t word = bucket >> 6;
+  used.words[size_t(word)] |= uint64_t(1) << (bucket & 63);
+  used.lowWord = std::min(used.lowWord, word);
+  used.highWord = std::max(used.highWord, word);
+}
+
+void markChainEntry(int32_t index) {
+  if (!tracking()) return;
+  if (used.chainHigh <= used.chainLow) {
+    used.chainLow = index;
+    used.chainHigh = index + 1;
+    return;
+  }
+  used.chainLow = std::min(used.chainLow, index);
+  used.chainHigh = std::max(used.chainHigh, index + 1);
+}
+
+void forgetUsed() {
+  if (used.lowWord <= used.highWord)
+    std::fill(used.words.begin() + used.lowWord, used.words.begin() + used.highWord + 1, uint64_t(0));
+  used.lowWord = int32_t(used.words.size());
+  used.highWord = -1;
+  used.chainLow = used.chainHigh = 0;
+}
+
+void clearEntries(int32_t first, int32_t count) {
+  std::memset(static_cast<void*>(sortList + first), 0xFF, size_t(count) * sizeof(SortEntry));
+}
+
+// Empties every bucket and chain entry (all bits set, as the drawing loops expect).
+void clearList() {
+  if (tracking()) {
+    for (int32_t w = used.lowWord; w <= used.highWord; ++w)
+      for (uint64_t bits = used.words[size_t(w)]; bits; bits &= bits - 1)
+        clearEntries(w * 64 + std::countr_zero(bits), 1);
+    if (used.chainHigh > used.chainLow) clearEntries(used.chainLow, used.chainHigh - used.chainLow);
+  } else {
+    std::memset(static_cast<void*>(sortList), 0xFF, size_t(sortListWords) * 4);
+    used.words.assign(size_t(sortBucketCount + 63) / 64, 0);
+    used.generation = sortListGeneration;
+    used.tracking = true;
+  }
+  forgetUsed();
+}
+
+template <class Visit>
+void walkBucket(SortEntry* entries, int32_t bucket, int32_t capacity, Visit& visit) {
+  if (entries[bucket].item == -1) return;
+  int32_t steps = 0;
+  for (int32_t i = bucket; i >= 0 && i < capacity && steps < capacity; i = entries[i].next, ++steps) visit(i);
+}
+
 // Walks the list far to near; `visit` gets each entry's index.
 template <class Visit>
 void walkList(Visit&& visit) {
   if (!sortList) return;
   SortEntry* entries = sortList;
   const int32_t capacity = chainCapacity();
-  for (int32_t bucket = sortBucketCount - 1; bucket >= 0; --bucket) {
-    if (entries[bucket].item == -1) continue;
-    int32_t steps = 0;
-    for (int32_t i = bucket; i >= 0 && i < capacity && steps < capacity; i = entries[i].next, ++steps) visit(i);
+  if (!tracking()) {
+    for (int32_t bucket = sortBucketCount - 1; bucket >= 0; --bucket) walkBucket(entries, bucket, capacity, visit);
+    return;
   }
+  for (int32_t w = used.highWord; w >= used.lowWord; --w)
+    for (uint64_t bits = used.words[size_t(w)]; bits; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits))))
+      walkBucket(entries, w * 64 + 63 - std::countl_zero(bits), capacity, visit);
 }
 
 }  // namespace
@@ -145,11 +220,13 @@ bool vxInsertWithChain(int32_t* chainIndex, int32_t bucket, int32_t item, ActorP
   if (head.item == -1) {
     head.item = item;
     head.part = part;
+    markBucket(bucket);
     return true;
   }
   const int32_t n = *chainIndex;
   if (n < sortBucketCount || n >= chainCapacity()) return false;
   sortList[n] = SortEntry{head.next, item, part};
+  markChainEntry(n);
   head.next = n;
   *chainIndex = n + 1;
   return true;
@@ -161,7 +238,7 @@ void vxInsertSortItem(int32_t bucket, int32_t item, ActorPart* part) {
 
 int32_t vxMakeFace(Viewport* viewport, int mode) {
   if (!sortList) return sortListEnd = 0;
-  std::memset(static_cast<void*>(sortList), 0xFF, size_t(sortListWords) * 4);
+  clearList();
   int32_t n = sortBucketCount;
 
   int32_t range = 0;
@@ -221,6 +298,7 @@ void vxAddSkyFaces(int32_t* chainIndex) {
       // The sky's first face heads the farthest bucket; the entry after the heads stays unused.
       sortList[last].item = j;
       sortList[last].part = sky;
+      markBucket(last);
       *chainIndex = sortBucketCount + 1;
     } else {
       vxInsertWithChain(chainIndex, last, j, sky);

@@ -1,6 +1,8 @@
 // The render list: the parts transformed in the frame, and the depth buckets
 // that order faces and sprites far to near without sorting. Bucket 0 is the
-// nearest; the drawing loops walk from the last bucket down.
+// nearest; the drawing loops walk from the last bucket down. Items go in only
+// through the insertion functions: they note the buckets they fill, and the
+// walk and the next frame's clear visit only those.
 #pragma once
 
 #include <cstddef>

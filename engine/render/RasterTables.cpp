@@ -13,6 +13,7 @@ uint8_t* quadTab = nullptr;
 SortEntry* sortList = nullptr;
 int32_t sortBucketCount = 0;
 int32_t sortListWords = 0;
+uint32_t sortListGeneration = 0;
 
 namespace {
 
@@ -115,6 +116,7 @@ int vxInitRasterTables(int32_t sortEntries) {
   sortList = static_cast<SortEntry*>(vxAlloc(size_t(sortEntries) * kSortEntryBytes, ID_SORTLIST));
   sortBucketCount = sortEntries / 2;
   sortListWords = sortEntries * 3;
+  ++sortListGeneration;
   face1Tab = buildTextureLineTable(kBorderSetFace1, ID_FACE1TAB);
   face2Tab = buildTextureLineTable(kBorderSetFace2, ID_FACE2TAB);
   quadTab = buildTextureLineTable(kBorderSetQuad, ID_QUADTAB);
@@ -130,6 +132,7 @@ void vxFreeRasterTables() {
   sortList = nullptr;
   sortBucketCount = 0;
   sortListWords = 0;
+  ++sortListGeneration;
   for (uint8_t** table : {&face1Tab, &face2Tab, &quadTab}) {
     freeAndClear(*table);
     *table = nullptr;

@@ -63,6 +63,9 @@ constexpr int kSortEntryBytes = 12;
 extern SortEntry* sortList;
 extern int32_t sortBucketCount;  // entries / 2
 extern int32_t sortListWords;    // entries * 3
+// Changes whenever the storage is made or freed, so that a reader keeping a
+// summary of the entries knows when its summary no longer describes them.
+extern uint32_t sortListGeneration;
 
 // 0 on success, 1 when an allocation failed (the tables built so far are freed).
 int vxInitRasterTables(int32_t sortEntries);

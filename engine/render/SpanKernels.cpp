@@ -1,7 +1,12 @@
 #include "SpanKernels.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 GouraudSpanState gouraudSpanState = {0, 0};
 ShadeSelector spanShade = 0;
@@ -70,17 +75,155 @@ void flatShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const ui
 
 void drawNothingShort(uint16_t*, const uint8_t*, const uint8_t*, const uint32_t*) {}
 
-// Sample positions wrap inside the 16-entry line. Long spans look each of the
-// 16 colours up once; short ones fetch per pixel.
+// ---------------------------------------------------------------- long-form runs
+
+// Eight pixels in one 16-byte store, at any alignment.
+using Pixels8 = uint16_t __attribute__((vector_size(16), aligned(2), may_alias));
+
+inline Pixels8 eightOf(uint16_t colour) { return Pixels8{} + colour; }
+
+// Writes [k, end) and may run on into [end, n): the runs that follow overwrite
+// that part, so only the span's last run has to stop exactly.
+inline void fillRunAhead(uint16_t* dst, int k, int end, int n, uint16_t colour) {
+  const Pixels8 eight = eightOf(colour);
+  for (; k < end; k += 8) {
+    if (k + 8 > n) {
+      for (; k < end; ++k) dst[k] = colour;
+      return;
+    }
+    *reinterpret_cast<Pixels8*>(dst + k) = eight;
+  }
+}
+
+// Writes exactly [k, end): for masked spans, where the next run may be see-through.
+inline void fillRunExact(uint16_t* dst, int k, int end, uint16_t colour) {
+  const Pixels8 eight = eightOf(colour);
+  for (; k + 8 <= end; k += 8) *reinterpret_cast<Pixels8*>(dst + k) = eight;
+  for (; k < end; ++k) dst[k] = colour;
+}
+
+// Runs of a long span: pixel k shows sample ((position + k * step) >> 16) & 15,
+// so the pixels between two crossings of a 1.0 boundary share one sample. The
+// first pixel past a boundary is found by a multiplication with a rounded-up
+// reciprocal of the step, exact for the distances a 2048-pixel span can have
+// (distance * step < 2^44). Calls run(first, end, sample) in order; a step
+// above 1.0 leaves runs of single pixels, which the caller draws itself.
+constexpr uint32_t kOneSample = 0x10000;
+constexpr int kReciprocalBits = 44;
+
+template <class Run>
+inline void forEachRun(int n, uint32_t position, uint32_t step, Run&& run) {
+  uint32_t sample = (position >> 16) & 15;
+  if (step == 0) {
+    run(0, n, sample);
+    return;
+  }
+  const uint64_t reciprocal = ((uint64_t(1) << kReciprocalBits) / step) + 1;
+  uint64_t boundary = (uint64_t(position) | 0xFFFF) + 1;
+  for (int k = 0; k < n; boundary += kOneSample, sample = (sample + 1) & 15) {
+    const uint64_t pixels = (((boundary - position - 1) * reciprocal) >> kReciprocalBits) + 1;
+    const int end = pixels < uint64_t(n) ? int(pixels) : n;
+    run(k, end, sample);
+    k = end;
+  }
+}
+
+struct SampleColours {
+  uint16_t colour[16];
+  uint8_t index[16];
+};
+
+inline void lookUpSamples(SampleColours& c, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  for (int s = 0; s < 16; ++s) {
+    c.index[s] = page[line[s]];
+    c.colour[s] = colourOf(shades, c.index[s]);
+  }
+}
+
+// ---------------------------------------------------------------- wide kernels
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SPAN_WIDE_KERNELS 1
+
+#define SPAN_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// The sixteen samples' colour indices (low 16 bytes) and colours (16 words),
+// looked up without leaving the vector registers: the page is read whole as
+// four 64-byte blocks (a byte permute across two of them picks an index), and
+// the shade row by a gather that reads only its own 256 entries.
+struct WideSamples {
+  __m128i index;
+  __m256i colour;
+};
+
+SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  const __m512i at = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(page), at, _mm512_loadu_si512(page + 64));
+  const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + 128), at, _mm512_loadu_si512(page + 192));
+  const __m512i index = _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), low, high);
+  const __m128i index16 = _mm512_castsi512_si128(index);
+  const __m512i colours = _mm512_i32gather_epi32(_mm512_cvtepu8_epi32(index16), shades, 4);
+  return {index16, _mm512_cvtepi32_epi16(colours)};
+}
+
+// Sixteen pixels a step: positions in sixteen lanes, the sample chosen from the
+// sixteen colours by a word permute (it reads the low four bits of each index).
+template <bool Masked>
+SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page, const uint32_t* shades,
+                              uint32_t position, uint32_t step) {
+  const WideSamples samplesOf = wideSamples(line, page, shades);
+  // Lane s of `opaque`: all ones where sample s is not the colour key.
+  const __m256i opaque = _mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index));
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(int(position)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(step))));
+  const __m512i advance = _mm512_set1_epi32(int(step * 16));
+  for (int k = 0; k < n; k += 16) {
+    const __m256i samples = _mm512_cvtepi32_epi16(_mm512_srli_epi32(positions, 16));
+    const __m256i pixels = _mm256_permutexvar_epi16(samples, samplesOf.colour);
+    __mmask16 write = n - k >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - k)) - 1);
+    if constexpr (Masked) write &= _mm256_movepi16_mask(_mm256_permutexvar_epi16(samples, opaque));
+    _mm256_mask_storeu_epi16(dst + k, write, pixels);
+    positions = _mm512_add_epi32(positions, advance);
+  }
+}
+
+bool cpuHasWideKernels() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+}
+bool useWide = cpuHasWideKernels();
+#else
+bool cpuHasWideKernels() { return false; }
+bool useWide = false;
+#endif
+
+// Runs shorter than eight pixels on average are drawn pixel by pixel: finding
+// a run's end costs more than the stores it saves.
+constexpr uint32_t kShortestRunStep = kOneSample / 8;
+
+// Below this the sixteen-lane set-up costs more than it saves.
+constexpr int kWideMinimum = 16;
+
+// ---------------------------------------------------------------- flat and masked long forms
+
+// Sample positions wrap inside the 16-entry line.
 [[gnu::noinline]] void flatRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
                                const uint32_t* shades, uint32_t position, uint32_t step) {
-  if (n >= 16) {
-    uint16_t colours[16];
-    for (int s = 0; s < 16; ++s) colours[s] = colourOf(shades, page[line[s]]);
-    for (int k = 0; k < n; ++k, position += step) dst[k] = colours[(position >> 16) & 15];
-  } else {
+  if (n < 16) {
     for (int k = 0; k < n; ++k, position += step) dst[k] = colourOf(shades, page[line[(position >> 16) & 15]]);
+    return;
   }
+#ifdef SPAN_WIDE_KERNELS
+  if (useWide && n >= kWideMinimum) return wideRun<false>(dst, n, line, page, shades, position, step);
+#endif
+  SampleColours c;
+  lookUpSamples(c, line, page, shades);
+  if (step > kShortestRunStep) {
+    for (int k = 0; k < n; ++k, position += step) dst[k] = c.colour[(position >> 16) & 15];
+    return;
+  }
+  forEachRun(n, position, step, [&](int k, int end, uint32_t s) { fillRunAhead(dst, k, end, n, c.colour[s]); });
 }
 
 template <int N>
@@ -88,8 +231,6 @@ void flatLong(uint16_t* dstEnd, const uint8_t* line, const uint8_t* page, const 
               uint32_t step) {
   if constexpr (N > 0) flatRun(dstEnd - N, N, line, page, shades, position, step);
 }
-
-// ---------------------------------------------------------------- masked textured
 
 template <int Start, int Length>
 inline void fillOpaqueRun(uint16_t* dst, const uint32_t* shades, uint8_t index) {
@@ -111,16 +252,21 @@ void maskedShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const 
 
 [[gnu::noinline]] void maskedRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
                                  const uint32_t* shades, uint32_t position, uint32_t step) {
-  uint8_t indices[16];
-  uint16_t colours[16];
-  for (int s = 0; s < 16; ++s) {
-    indices[s] = page[line[s]];
-    colours[s] = colourOf(shades, indices[s]);
+#ifdef SPAN_WIDE_KERNELS
+  if (useWide && n >= kWideMinimum) return wideRun<true>(dst, n, line, page, shades, position, step);
+#endif
+  SampleColours c;
+  lookUpSamples(c, line, page, shades);
+  if (step > kShortestRunStep) {
+    for (int k = 0; k < n; ++k, position += step) {
+      const int s = (position >> 16) & 15;
+      if (c.index[s] != 0) dst[k] = c.colour[s];
+    }
+    return;
   }
-  for (int k = 0; k < n; ++k, position += step) {
-    const int s = (position >> 16) & 15;
-    if (indices[s] != 0) dst[k] = colours[s];
-  }
+  forEachRun(n, position, step, [&](int k, int end, uint32_t s) {
+    if (c.index[s] != 0) fillRunExact(dst, k, end, c.colour[s]);
+  });
 }
 
 template <int N>
@@ -167,10 +313,24 @@ void drawNothingGouraudShort(uint16_t*, const uint8_t*, const uint8_t*, const ui
   const int64_t lastShade = firstShade + int64_t(n - 1) * shadeStep;
   constexpr int64_t kLevelsEnd = int64_t(kShadeLevels) << 8;
   if (firstShade >= 0 && lastShade >= 0 && firstShade < kLevelsEnd && lastShade < kLevelsEnd) {
-    // The shade stays inside the palette over the whole span: no limiting needed.
-    int32_t accumulator = shade;
-    for (int k = 0; k < n; ++k, position += uStep, accumulator += shadeStep)
-      dst[k] = colourOf(palette + (uint32_t(accumulator) & 0x1F00), indices[(position >> 16) & 15]);
+    // The shade stays inside the palette over the whole span: no limiting
+    // needed, and the level only moves one way, so a run whose two ends share
+    // a level has it throughout.
+    auto levelAt = [&](int k) { return uint32_t(shade + k * shadeStep) & 0x1F00; };
+    auto perPixel = [&](int k, int end) {
+      uint32_t p = position + uint32_t(k) * uStep;
+      for (; k < end; ++k, p += uStep) dst[k] = colourOf(palette + levelAt(k), indices[(p >> 16) & 15]);
+    };
+    // Runs pay only where most of them keep one level: a sample run covers
+    // 0x10000 / uStep pixels, a level 0x100 / |shadeStep|.
+    if (uStep > kOneSample || (uint64_t(std::abs(shadeStep)) << 16) >= (uint64_t(uStep) << 7)) return perPixel(0, n);
+    forEachRun(n, position, uStep, [&](int k, int end, uint32_t s) {
+      const uint32_t level = levelAt(k);
+      if (level == levelAt(end - 1))
+        fillRunAhead(dst, k, end, n, colourOf(palette + level, indices[s]));
+      else
+        perPixel(k, end);
+    });
   } else {
     uint32_t accumulator = uint32_t(shade);
     for (int k = 0; k < n; ++k, position += uStep, accumulator += uint32_t(shadeStep))
@@ -246,6 +406,11 @@ constexpr std::array<GouraudSpanLongFn, kSpanLongEntries> makeGouraudLongTable(s
 }
 
 }  // namespace
+
+bool vxUseWideSpanKernels(bool wanted) {
+  useWide = wanted && cpuHasWideKernels();
+  return useWide;
+}
 
 constinit const std::array<FlatSpanShortFn, kSpanShortEntries> flatTexturedSpanShort =
     makeShortTable<false>(std::make_index_sequence<kSpanShortEntries>{});

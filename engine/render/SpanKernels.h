@@ -56,6 +56,11 @@ extern const std::array<GouraudSpanShortFn, kSpanShortEntries> gouraudTexturedSp
 extern const std::array<GouraudSpanLongFn, kSpanLongEntries> gouraudTexturedSpanLong;
 extern const std::array<AlphaSpriteRowFn, kAlphaRowEntries> alphaSpriteRowTable;
 
+// The long forms draw sixteen pixels a step where the processor can (chosen
+// when the library loads); false keeps them to the x86-64 baseline. Returns
+// whether the wide forms are in use. The pixels are the same either way.
+bool vxUseWideSpanKernels(bool wanted);
+
 // The sample a short member gives pixel k: 16-sample lines (span 0xFFFFF) or
 // 32-sample sprite rows (span 0x1FFFFF).
 constexpr uint32_t kLineSpan = 0xFFFFF;

@@ -27,26 +27,52 @@ uint8_t* pixelAddress(Surface* s, int32_t x, int32_t y) {
   return s->pixels() + static_cast<int64_t>(y) * s->pitch + static_cast<int64_t>(x) * surfaceBytesPerPixel(s);
 }
 
+// `count` copies of a 64-bit pattern. The string store runs at the speed of a
+// memset on every x86-64 (it picks its own width), so no wider path is needed.
+void storeWords(uint64_t* dst, size_t count, uint64_t pattern) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm volatile("rep stosq" : "+D"(dst), "+c"(count) : "a"(pattern) : "memory");
+#else
+  std::fill_n(dst, count, pattern);
+#endif
+}
+
+void fill16(uint16_t* dst, size_t count, uint16_t value) {
+  if ((value & 0xFF) == (value >> 8)) {
+    std::memset(dst, value & 0xFF, count * 2);
+    return;
+  }
+  if (reinterpret_cast<uintptr_t>(dst) & 1) {  // never from our allocator; kept exact anyway
+    std::fill_n(dst, count, value);
+    return;
+  }
+  for (; count && (reinterpret_cast<uintptr_t>(dst) & 7); --count) *dst++ = value;
+  storeWords(reinterpret_cast<uint64_t*>(dst), count / 4, value * 0x0001000100010001ull);
+  std::fill_n(dst + (count & ~size_t(3)), count & 3, value);
+}
+
+void fill32(uint32_t* dst, size_t count, uint32_t value) {
+  if (reinterpret_cast<uintptr_t>(dst) & 3) {
+    std::fill_n(dst, count, value);
+    return;
+  }
+  if ((reinterpret_cast<uintptr_t>(dst) & 4) && count) {
+    *dst++ = value;
+    --count;
+  }
+  storeWords(reinterpret_cast<uint64_t*>(dst), count / 2, value * 0x0000000100000001ull);
+  if (count & 1) dst[count - 1] = value;
+}
+
 // Writes `count` pixels of value p from `row`, in the pixel size of the surface.
 void fillPixels(uint8_t* row, int32_t count, int32_t pixelBytes, uint32_t p) {
   if (count <= 0) return;
-  if (pixelBytes == 1) {
+  if (pixelBytes == 1)
     std::memset(row, static_cast<int>(p & 0xFF), static_cast<size_t>(count));
-  } else if (pixelBytes == 2) {
-    uint16_t* dst = reinterpret_cast<uint16_t*>(row);
-    const uint16_t value = static_cast<uint16_t>(p);
-    if ((reinterpret_cast<uintptr_t>(dst) & 2) == 0) {
-      // Pairs as 32-bit words, the odd last pixel alone.
-      const uint32_t pair = value | (uint32_t(value) << 16);
-      uint32_t* words = reinterpret_cast<uint32_t*>(dst);
-      std::fill_n(words, count / 2, pair);
-      if (count & 1) dst[count - 1] = value;
-    } else {
-      std::fill_n(dst, count, value);
-    }
-  } else {
-    std::fill_n(reinterpret_cast<uint32_t*>(row), count, p & 0xFFFFFF);
-  }
+  else if (pixelBytes == 2)
+    fill16(reinterpret_cast<uint16_t*>(row), size_t(count), static_cast<uint16_t>(p));
+  else
+    fill32(reinterpret_cast<uint32_t*>(row), size_t(count), p & 0xFFFFFF);
 }
 
 }  // namespace

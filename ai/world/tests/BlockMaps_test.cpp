@@ -83,8 +83,8 @@ TEST_F(BlockMapsTest, BlockSummariesOfTheFixture) {
     for (int k = 0; k < 9; ++k) EXPECT_EQ(d.AttribMax[k], c.attrib[k]) << c.x << "," << c.y << " column " << k + 1;
   }
   // The block's lowest height follows its height set.
-  EXPECT_EQ(land.blocks[FL::blockOf(72, 21)].LowHeight, static_cast<uint16_t>(-1024 >> 8));
-  EXPECT_EQ(land.blocks[FL::blockOf(5, 5)].LowHeight, 0);
+  EXPECT_EQ(land.blocks[FL::blockOf(72, 21)].low, static_cast<uint16_t>(-1024 >> 8));
+  EXPECT_EQ(land.blocks[FL::blockOf(5, 5)].low, 0);
 }
 
 TEST_F(BlockMapsTest, ObjectAttributeRows) {
@@ -220,17 +220,17 @@ TEST_F(BlockMapsTest, DamagedTablesAreReadSafely) {
   // An object chain that runs in a circle ends after one pass around the table.
   land.addObject(61, 50, FL::kHouse);
   land.addObject(61, 50, FL::kForest);
-  TLandBlock& b = land.blocks[FL::blockOf(61, 50)];
-  land.chain[land.chain[b.FirstObject].Next].Next = b.FirstObject;
+  MapBlock& b = land.blocks[FL::blockOf(61, 50)];
+  land.chain[land.chain[b.objects].next].next = b.objects;
   _InitBlockTab(FL::blockOf(61, 50));
   EXPECT_EQ(GetCellMoveCost(&u, 61, 50), COST_OBJECT);
   // An object type beyond the table, a tile and a height set beyond theirs.
-  land.chain[b.FirstObject].Type = 9999;
-  b.Word = (4000u << 12) | 4000u;
+  land.chain[b.objects].object = 9999;
+  b.ref = (4000u << 12) | 4000u;
   _InitBlockTab(FL::blockOf(61, 50));
   EXPECT_EQ(data(61, 50).Passage[0], 0);
   // A cell naming a block beyond the block count.
-  land.cells[FL::blockOf(62, 50)].Block = 20000;
+  land.cells[FL::blockOf(62, 50)].block = 20000;
   EXPECT_EQ(GetCellMoveCost(&u, 62, 50), COST_GROUND);
   EXPECT_EQ(CellBlockData(62, 50).Passage[0], 0);
   // A block count above the table's size is cut to it.

@@ -8,6 +8,7 @@
 #include "engine/core/vxcore.h"
 #include "platform/Platform.h"
 #include "testsupport/EngineTestSetUp.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -101,6 +102,51 @@ TEST(BankNames, FollowTheBankNumbers) {
   };
   for (const auto& [bank, name] : cases) EXPECT_STREQ(vxBankName(bank), name) << bank;
   EXPECT_EQ(ID_VIEWPORT + 1, kMemoryBankCount);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BankBytes, LiveBytesFollowAllocationsAndFreesPerBank) {
+  const int64_t scene0 = vxBankBytes(ID_SCENE), view0 = vxBankBytes(ID_VIEWPORT);
+  const int64_t blocks0 = vxBankBlocks(ID_SCENE);
+  void* a = vxAlloc(100, ID_SCENE);
+  void* b = vxAlloc(28, ID_SCENE);
+  void* c = vxAlloc(1000, ID_VIEWPORT);
+  void* page = vxAllocPages256(10, ID_SCENE);
+  EXPECT_EQ(vxBankBlocks(ID_SCENE), blocks0 + 3);
+  EXPECT_GE(vxBankBytes(ID_SCENE), scene0 + 128 + 10);
+  EXPECT_EQ(vxBankBytes(ID_VIEWPORT), view0 + 1000);
+  vxFree(a);
+  vxFreePages256(page);
+  EXPECT_EQ(vxBankBytes(ID_SCENE), scene0 + 28);
+  vxFree(b);
+  vxFree(c);
+  EXPECT_EQ(vxBankBytes(ID_SCENE), scene0);
+  EXPECT_EQ(vxBankBytes(ID_VIEWPORT), view0);
+  EXPECT_EQ(vxBankBlocks(ID_SCENE), blocks0);
+  for (int outside : {-1, 37}) EXPECT_EQ(vxBankBytes(outside), 0);
+}
+
+TEST(BankBytes, ARefusedAllocationCountsNothing) {
+  const int64_t total = vxBankTotal();
+  vxFailAllocAfter(0);
+  EXPECT_EQ(vxAlloc(64, ID_SORTLIST), nullptr);
+  vxFailAllocAfter(-1);
+  EXPECT_EQ(vxBankTotal(), total);
+}
+
+TEST(BankBytes, ReportWritesOneKeyPerBankHoldingBytes) {
+  testsupport::ScratchDir dir("br_banks");
+  const std::string ini = dir.file("TANK.INI");
+  void* block = vxAlloc(77, ID_SKYFACE);
+  vxMemoryReport(ini.c_str());
+  char value[64];
+  plat::iniGetString("MEMORY", "BANK23", "", value, sizeof value, ini.c_str());
+  EXPECT_EQ(std::string(value).substr(0, 5), "Size ");
+  EXPECT_NE(std::string(value).find("  ID_SKYFACE"), std::string::npos);
+  vxFree(block);
 }
 
 }  // namespace

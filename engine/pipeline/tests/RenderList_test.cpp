@@ -1,4 +1,5 @@
 #include "PipelineTestEnv.h"
+#include <cstring>
 
 namespace {
 
@@ -175,6 +176,56 @@ TEST_F(RenderListTest, ChainEntriesThatRunOutDropFurtherItems) {
   EXPECT_EQ(n, 2 * sortBucketCount);
   EXPECT_FALSE(vxInsertWithChain(&n, sortBucketCount, 0, mesh.part));
   EXPECT_FALSE(vxInsertWithChain(&n, -1, 0, mesh.part));
+}
+
+// The walk visits only the buckets filled since the last clear, and the next
+// clear empties exactly those: checked against a scan of every entry over
+// frames that fill the list's edges, one crowded bucket and fresh storage.
+TEST_F(RenderListTest, WalkAndClearFollowOnlyTheFilledBuckets) {
+  struct Frame {
+    int32_t storageEntries;  // 0: keep the storage of the frame before
+    std::vector<int32_t> buckets;
+  };
+  const int32_t last = 31999;
+  const Frame frames[] = {
+      {0, {0, 63, 64, 65, last, 127, 128, 5000}},
+      {0, {7, 7, 7, 7, 7, 8, 6}},
+      {0, {}},
+      {0, {last, 0, last, 0, 12345, 12345}},
+      {2000, {999, 0, 64, 500, 500}},  // fresh, smaller storage: the clear starts over
+      {0, {1, 2, 3}},
+  };
+  TestPart mesh(3, 64);
+  for (int f = 0; f < 64; ++f) mesh.face(f) = Face{0, 1, 2, 0, 0, kTexturedTri};
+  uint32_t seed = 1;
+  for (size_t k = 0; k < std::size(frames); ++k) {
+    SCOPED_TRACE(k);
+    const Frame& frame = frames[k];
+    if (frame.storageEntries) {
+      ASSERT_EQ(vxInitRasterTables(frame.storageEntries), 0);
+    }
+    vxMakeFace(nullptr, 0);
+    // Every byte of every entry reads as empty after the clear.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sortList);
+    EXPECT_EQ(std::count(bytes, bytes + size_t(sortListWords) * 4, uint8_t(0xFF)), sortListWords * 4);
+    for (int32_t bucket : frame.buckets) {
+      seed = seed * 1103515245u + 12345u;
+      vxInsertSortItem(std::min(bucket, sortBucketCount - 1), int32_t(seed >> 16) % 64, mesh.part);
+    }
+    std::vector<int32_t> scanned;
+    for (const auto& [bucket, item] : listedItems()) scanned.push_back(item);
+    ASSERT_EQ(scanned.size(), frame.buckets.size());
+    RecordingDrawers recorder;
+    vxDrawFaceList(nullptr);
+    EXPECT_EQ(RecordingDrawers::drawn(), scanned);
+  }
+  // Storage that no clear has seen yet is walked whole.
+  ASSERT_EQ(vxInitRasterTables(64000), 0);
+  std::memset(static_cast<void*>(sortList), 0xFF, size_t(sortListWords) * 4);
+  sortList[40] = SortEntry{-1, 3, mesh.part};
+  RecordingDrawers recorder;
+  vxDrawFaceList(nullptr);
+  EXPECT_EQ(RecordingDrawers::drawn(), std::vector<int32_t>{3});
 }
 
 TEST_F(RenderListTest, SpritesAndSkyFacesTakeTheirPlaces) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -237,6 +238,83 @@ TEST_F(SpanFixture, MaskedSpansLeaveColourKeyPixelsUntouched) {
   EXPECT_EQ(buffer, std::vector<uint16_t>(30 + 2 * kGuardPixels, kGuard));
   maskedTexturedSpanLong[600](span(600) + 600, line.data(), page.data(), row(0), 0, spanReciprocal[600]);
   EXPECT_EQ(buffer, std::vector<uint16_t>(600 + 2 * kGuardPixels, kGuard));
+}
+
+// The long forms drawn one pixel at a time, as they are defined.
+void referenceFlat(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page, const uint32_t* shades,
+                   uint32_t position, uint32_t step, bool masked) {
+  for (int k = 0; k < n; ++k, position += step) {
+    const uint8_t index = page[line[(position >> 16) & 15]];
+    if (!masked || index != 0) dst[k] = uint16_t(shades[index]);
+  }
+}
+
+void referenceGouraud(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page, const uint32_t* palette,
+                      uint32_t position, uint32_t step, int32_t shade, int32_t shadeStep) {
+  for (int k = 0; k < n; ++k, position += step, shade = int32_t(uint32_t(shade) + uint32_t(shadeStep))) {
+    const int level = std::clamp(shade >> 8, 0, 31);
+    dst[k] = uint16_t(palette[level * 256 + page[line[(position >> 16) & 15]]]);
+  }
+}
+
+// The run fills of the long forms (and their sixteen-lane forms, where the
+// processor has them) against the pixel-by-pixel definition: steps below,
+// at and above one sample a pixel, positions that wrap, runs that end on the
+// span's last pixels, shades inside and outside the palette, and a line whose
+// samples are partly the colour key.
+TEST_F(SpanFixture, LongFormsDrawWhatThePixelByPixelDefinitionDraws) {
+  struct Case {
+    int n;
+    uint32_t position, step;
+    int32_t shade, shadeStep;
+  };
+  std::vector<Case> cases = {
+      {16, 0, spanReciprocal[16], 0, 0},           {17, 0, spanReciprocal[17], 0x100, 0x10},
+      {64, 0, spanReciprocal[64], 0x1F00, -0x7C},  {64, 0x8000, 0x3FFF, 0x800, 0x80},
+      {100, 0xFFFF, 1, 0, 0x50},                   {640, 0, spanReciprocal[640], 0, 0x0C},
+      {2048, 0, spanReciprocal[2048], 0x1FFF, -4}, {2048, 0x0FFF0000, 0x10000, 0, 0},
+      {37, 0xFFFFFFF0u, 0x2345, 0, 0x100},         {40, 9 << 16, 0, 0x1000, 0},
+      {50, 0x12345, 0x10001, -0x200, 0x40},        {33, 0, 0x40000, 0x3000, 0x100},
+      {23, 0x7FFF, 0xFFFF, 0x1E00, -0x300},        {1000, 0x5555, 0x41, 0, 0x8},
+  };
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 400; ++i) {
+    const int n = 16 + int(next() % 2033);
+    const uint32_t step = next() % 4 == 0 ? next() % 0x30000 : next() % (0x100000u / uint32_t(n) + 1);
+    cases.push_back({n, next(), step, int32_t(next() % 0x2400) - 0x200, int32_t(next() % 0x101) - 0x80});
+  }
+  for (int s : {2, 5, 6, 11}) page[line[s]] = 0;  // the colour key for the masked form
+
+  for (bool wide : {false, true}) {
+    const bool used = vxUseWideSpanKernels(wide);
+    if (wide && !used) continue;  // this processor has no wide forms
+    SCOPED_TRACE(wide ? "wide" : "baseline");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "n " << c.n << " position " << c.position << " step " << c.step
+                                        << " shade " << c.shade << " step " << c.shadeStep);
+      uint16_t* dst = span(c.n);
+      std::vector<uint16_t> expected = buffer;
+      referenceFlat(expected.data() + kGuardPixels, c.n, line.data(), page.data(), row(3), c.position, c.step, false);
+      flatTexturedSpanLong[c.n](dst + c.n, line.data(), page.data(), row(3), c.position, c.step);
+      ASSERT_EQ(buffer, expected) << "flat";
+
+      dst = span(c.n);
+      expected = buffer;
+      referenceFlat(expected.data() + kGuardPixels, c.n, line.data(), page.data(), row(4), c.position, c.step, true);
+      maskedTexturedSpanLong[c.n](dst + c.n, line.data(), page.data(), row(4), c.position, c.step);
+      ASSERT_EQ(buffer, expected) << "masked";
+
+      dst = span(c.n);
+      expected = buffer;
+      referenceGouraud(expected.data() + kGuardPixels, c.n, line.data(), page.data(), palette.data(), c.position,
+                       c.step, c.shade, c.shadeStep);
+      gouraudSpanState = {int32_t(c.step), c.shadeStep};
+      gouraudTexturedSpanLong[c.n](dst + c.n, line.data(), page.data(), palette.data(), c.position, c.shade);
+      ASSERT_EQ(buffer, expected) << "Gouraud";
+    }
+  }
+  vxUseWideSpanKernels(true);
 }
 
 // ---------------------------------------------------------------- alpha sprite rows

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/render/ColourTables.h"
@@ -75,6 +76,39 @@ TEST_F(SurfaceFixture, FillRectNeverWritesOutsideTheSurface) {
   for (size_t i = 16 + 32; i < block.size(); ++i) EXPECT_EQ(block[i], 0xAB) << i;
   EXPECT_EQ(at(s, 3, 3), 0);
   EXPECT_EQ(at(s, 1, 1), 0xABAB);
+}
+
+// Rows of every start and length up to a few words, in each pixel size, with
+// colours whose bytes are equal and unequal: exactly the row's pixels change.
+TEST_F(SurfaceFixture, FillRectRowsOfEveryStartAndLengthInEachPixelSize) {
+  struct Mode {
+    int32_t mode, bytes;
+    uint32_t colours[2];
+  };
+  const Mode modes[] = {{kPixelMode16, 2, {0x1234, 0x0505}}, {kPixelMode32, 4, {0x123456, 0x070707}}, {kPixelMode8, 1, {0x12, 0x34}}};
+  for (const Mode& m : modes) {
+    pixelMode = m.mode;
+    bytesPerPixel = m.bytes;
+    constexpr int kWidth = 41;
+    Surface* s = vxCreateSurface(kWidth, 2, kSurfacePixels);
+    ASSERT_NE(s, nullptr);
+    for (uint32_t colour : m.colours)
+      for (int left = 0; left < 12; ++left)
+        for (int length = 1; left + length <= kWidth; ++length) {
+          SCOPED_TRACE(::testing::Message() << m.bytes << "-byte pixels, colour " << colour << ", " << left << "+" << length);
+          std::vector<uint8_t> expected(size_t(kWidth) * 2 * m.bytes);
+          for (size_t i = 0; i < expected.size(); ++i) expected[i] = uint8_t(i * 13 + 1);
+          std::copy(expected.begin(), expected.end(), s->pixels());
+          for (int x = left; x < left + length; ++x)
+            for (int b = 0; b < m.bytes; ++b) expected[size_t(kWidth + x) * m.bytes + b] = uint8_t(colour >> (8 * b));
+          vxFillRect(s, left, 1, left + length - 1, 1, kConvertedColour | colour);
+          ASSERT_EQ(std::vector<uint8_t>(s->pixels(), s->pixels() + expected.size()), expected);
+        }
+    // The whole surface as one run.
+    vxFillSurface(s, kConvertedColour | m.colours[0]);
+    for (int i = 0; i < kWidth * 2; ++i) EXPECT_EQ(vxReadPixel(s, i % kWidth, i / kWidth), kConvertedColour | m.colours[0]);
+    vxFreeSurface(s);
+  }
 }
 
 TEST_F(SurfaceFixture, ConvertsColoursForEachPixelMode) {

@@ -122,8 +122,11 @@ TEST_F(ViewportTest, BottomBandClearStaysInsideTheSurface) {
 }
 
 std::vector<std::string> g_stageLog;
+// A clock that advances one unit per reading: a bracketed section adds exactly 1.
+uint32_t g_ticks;
+uint32_t countingClock() { return ++g_ticks; }
 void recordTransform(Viewport*, int mode) {
-  g_stageLog.push_back("transform " + std::to_string(mode) + " " + std::to_string(renderProfiler.calls[8]));
+  g_stageLog.push_back("transform " + std::to_string(mode) + " " + std::to_string(renderProfiler.sectionSum[8]));
 }
 void recordMakeFace(Viewport*, int mode) { g_stageLog.push_back("makeface " + std::to_string(mode)); }
 void recordDoDraw(Viewport*, int mode) { g_stageLog.push_back("dodraw " + std::to_string(mode)); }
@@ -136,22 +139,24 @@ TEST_F(ViewportTest, RenderDriverRunsThreeStagesInTheirSections) {
   stages.doDraw = recordDoDraw;
   vxSetRenderStages(stages);
   const uint32_t frame = engineProcess.renderFrameNumber;
+  vxSetProfilerClock(countingClock);
   const vxProfiler before = renderProfiler;
   g_stageLog.clear();
   vxRenderViewport(v);
   vxRenderViewport(v);
   EXPECT_EQ(engineProcess.renderFrameNumber, frame + 2);
-  const std::string first = "transform 3 " + std::to_string(before.calls[8] + 1);
+  const std::string first = "transform 3 " + std::to_string(before.sectionSum[8]);
   EXPECT_EQ(g_stageLog, (std::vector<std::string>{first, "makeface 1", "dodraw 2",
-                                                   "transform 3 " + std::to_string(before.calls[8] + 2),
+                                                   "transform 3 " + std::to_string(before.sectionSum[8] + 1),
                                                    "makeface 1", "dodraw 2"}));
-  for (int section : {8, 12, 13}) EXPECT_EQ(renderProfiler.calls[section], before.calls[section] + 2);
+  for (int section : {8, 12, 13}) EXPECT_EQ(renderProfiler.sectionSum[section], before.sectionSum[section] + 2);
   g_stageLog.clear();
   vxRenderViewportPlain(v);
   EXPECT_EQ(engineProcess.renderFrameNumber, frame + 3);
   EXPECT_EQ(g_stageLog[1], "makeface 3");
   EXPECT_EQ(g_stageLog[2], "dodraw 0");
-  EXPECT_EQ(renderProfiler.calls[8], before.calls[8] + 2) << "the plain render has no sections";
+  EXPECT_EQ(renderProfiler.sectionSum[8], before.sectionSum[8] + 2) << "the plain render has no sections";
+  vxSetProfilerClock(nullptr);
   vxSetRenderStages({});
   vxFreeViewport(v);
 }
