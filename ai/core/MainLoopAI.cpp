@@ -23,9 +23,17 @@
 #include "ProfileRandom.h"
 #include "ai/world/BlockMaps.h"
 #include "ai/world/CampaignCrews.h"
+#include "ai/world/GroundMap.h"
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
+#include "ai/world/VectorDisplay.h"
 #include "ai/world/Weapons.h"
+#include "ai/units/Collision.h"
+#include "ai/units/Drive.h"
+#include "ai/units/Formation.h"
+#include "ai/units/MoveUnits.h"
+#include "ai/units/PathFinder.h"
+#include "ai/units/WayPoints.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -39,9 +47,9 @@ namespace {
 constexpr const char* kVersion = "V1.154";
 constexpr const char* kSource = "MainLoopAI";
 constexpr const char* kDebugLibrary = "TrialAI.DLL";
-constexpr int kMeshSize = 0x61000;
 constexpr int kStartCountdown = 3;
 constexpr int kSightRange = 160;
+constexpr int kAIDisplayObjects = 512;
 constexpr int kNoTankReplaceSwitches[] = {1, 15, 43};
 constexpr int kExperienceOffsets[7] = {-5, -2, -1, 0, 1, 2, 5};
 constexpr int kCrewDamageKinds[5] = {7, 6, 5, 4, 3};
@@ -90,8 +98,6 @@ struct AIState {
   uint32_t startTickCount = 0;
   int32_t netSendCountdown = 0;
   bool netSendFlag = false;
-  void* roadMesh = nullptr;
-  void* singlePathMesh = nullptr;
   int crewDamageKinds[5] = {};
   // Totals of _Timing[3] and [4] kept wide, so that long games cannot overflow them.
   int64_t workTotal = 0;
@@ -230,7 +236,13 @@ void loadDebugLibrary() {
   if (!g.interfaceLoop) _AddToLog(0, "GetDLLProc", "'AIInterfaceLoop' not found in DLL '%s'", kDebugLibrary);
   _AIStatus.InitInterfaceBound = g.initInterface ? 1 : 0;
   if (g.initInterface) g.initInterface(0, 0, 640, 480);
-  // Ground-map tables, landscape shading and the AI vector display come with those modules.
+  InitRenderGroundMap();
+  CalcShading();
+  VECTORDISPLAY* display = AIDisplay();
+  InitVectorDisplay(display, kAIDisplayObjects);
+  InitVDSymbolShapes(display);
+  InitVDColorPal(display, "VDColorP.bmp");
+  display->MapMode = 1;
 }
 
 void preparePlayerPlatoon() {
@@ -300,6 +312,12 @@ void recordPosHistory(TUnit& u) {
   // The Unit message (g.netSendFlag) comes with the network messages.
 }
 
+void timed(int slot, void (*step)()) {
+  ProfileStart(&Profile, slot);
+  step();
+  ProfileStop(&Profile, slot);
+}
+
 void stepUnit(int index, int32_t step) {
   TUnit& u = _Unit[index];
   CurrentUnit = &u;
@@ -317,7 +335,7 @@ void stepUnit(int index, int32_t step) {
   // State != 0: the damage step (profile slot 6).
   if (u.State != 1) {
     u.WantsToMove = 0;
-    // States 2 and 3: the unit-collision step.
+    if (u.State == 2 || u.State == 3) UnitCollision();
     return;
   }
   if (const UNITCSV* type = u.Type; type && type->FuelCapacity)
@@ -331,14 +349,17 @@ void stepUnit(int index, int32_t step) {
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
-    // Then in this order: leader (slot 7),
-    // spotting (slot 1), platoon state (slot 3), drive (slot 2), gun slots,
-    // unit collision (slot 4), platoon collision (slot 5).
+    timed(7, Leader);
+    // Spotting (slot 1) and the platoon state (slot 3) run here.
+    timed(2, Drive);
+    // The gun slots' upkeep runs here.
+    timed(4, UnitCollision);
+    timed(5, PlatoonCollision);
     if (isNetworkGame()) recordPosHistory(u);
   }
   // Remote units: their gun slots follow the network orders.
   u.WantsToMove = 1;
-  if (u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
+  if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
 }
 
 void firstFullTickReset() {
@@ -372,7 +393,7 @@ void gatherSecond() {
   setTimingFloat(TIM_WORK_PERCENT,
                  static_cast<float>(static_cast<double>(static_cast<uint32_t>(_Timing[TIM_WORK_SECOND])) * 100.0 / elapsed));
   _Timing[TIM_WORK_SECOND] = _Timing[TIM_ELAPSED_SECOND] = _Timing[TIM_TICKS_SECOND] = 0;
-  // Overlay mode 3: clear the map overlay.
+  if (_mg.OverlayMode == 3) ClearMapOverlay(&MapOverlay);
 }
 
 void accountWorkTime() {
@@ -493,7 +514,7 @@ void ActivateUnit(TUnit* unit) {
     for (int32_t* cell : {&_SpottingMatrix[self][j], &_SpottingMatrix[j][self]})
       *cell = enemies ? (*cell & ~0x20) : (*cell | 0x20);
   }
-  // The unit's vector-display objects come with the vector display.
+  CreateUnitSymbols(unit);
   unit->RunningTime = RandomIntMod(6000);
 }
 
@@ -592,20 +613,20 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   if (!isNetworkGame()) _mg.MultiPlayerNoSpotting = 0;
 
   buildBanner();
-  // The waypoint index stack comes with the waypoint pool.
+  InitIndexStack(&OccupancyPageStack, 255, 1);
   std::memset(&_GameMessages, 0, sizeof _GameMessages);
   for (int i = 0; i < 4; ++i) _mg.VDSwitch[i] = 1;
 
-  g.roadMesh = myCalloc(kMeshSize, kSource, 440, "RoadMesh", "MESHMATRIX", MEMID_AIDATA);
-  g.singlePathMesh = myCalloc(kMeshSize, kSource, 441, "SinglePathMesh", "MESHMATRIX", MEMID_AIDATA);
+  AllocPathMeshes();
   ValidateStructSize(kOwnSizes);
-  // The map overlay (map width × 4 by map height × 4) comes with the ground map.
+  InitMapOverlay(&MapOverlay, _mg.MapWidth * 4, _mg.MapHeight * 4);
   FillTrigTables(&_mg);
   _mg.TimeScale = 100;
   LoadFormationPos("Formation.ini", FormationPos);
   InitCSV();
   LoadHitTableCSV();
-  // The AI waypoint pool (3072 entries).
+  InitAIWayPoints(MAXAIWAYPOINT);
+  InitMotion();
   InitAngleTable();
   _mg.CounterFrequency = static_cast<uint32_t>(plat::kPerfFrequency);
 
@@ -633,9 +654,13 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadAmmoInit();
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
-  // The spotting matrix, always scripts and column trails.
+  // The spotting matrix and the always scripts.
+  FormationSpacing = 1.0f;
+  if (_Platoon && _Unit)
+    for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
   if (_ai.DebugLibInUse) loadDebugLibrary();
-  // Road mesh, area occupants, mission-goal texts and goals.
+  BuildRoadMesh(RoadMesh);
+  // Area occupants, mission-goal texts and goals.
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i) ActivateUnit(&_Unit[i]);
   g.startCountdown = kStartCountdown;
@@ -694,21 +719,27 @@ int MainLoopAI(int) {
     // Network impacts and the flush of the send ring.
     AgeSmokeMap();
     ProfileStop(&Profile, 0);
-    // Smoke marks; the global script of a single-player game.
+    UpdateSmokeMarks();
+    // The global script of a single-player game.
   }
 
   accountWorkTime();
   if (firstFullTick) firstFullTickReset();
   else gatherSecond();
   advanceMissionTime();
-  // Waypoint statistics; the motion step of all units; goals; overlay; weather.
+  UpdateWayPointStats();
+  if (_GameType != GAME_PLAYBACK) MoveUnits();
+  // Goals.
+  RefreshMapOverlay(_mg.OverlayMode);
+  // The weather.
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
   }
   ClampUnitPositions();
   ProfileFrameEnd(&Profile);
-  // Waypoint check ([Misc] CheckWaypoints); the replay frame while recording.
+  if (_ai.CheckWaypoints) CheckWaypoints();
+  // The replay frame while recording.
   return 1;
 }
 int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
@@ -716,17 +747,17 @@ int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
 int ShutDownAI() {
   if (_GameType == GAME_PLAYBACK) writeFrameRateFile();
   ShutDownScanScenario();
-  // The waypoint pool.
+  ShutDownAIWayPoints();
+  ShutDownMotion();
   ShutDownCSV();
   ShutDownLanguage();
-  // The index stack.
+  FreeIndexStack(&OccupancyPageStack);
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
-  if (g.roadMesh) myFree(g.roadMesh, kSource, 1145, "RoadMesh");
-  if (g.singlePathMesh) myFree(g.singlePathMesh, kSource, 1146, "SinglePathMesh");
-  g.roadMesh = g.singlePathMesh = nullptr;
-  // The map overlay.
+  FreePathMeshes();
+  ShutDownMapOverlay(&MapOverlay);
   if (_ai.DebugLibInUse) {
-    // The AI vector display and the ground-map tables.
+    ShutDownVectorDisplay(AIDisplay());
+    ShutDownRenderGroundMap();
     if (g.shutDownInterface) g.shutDownInterface();
     plat::moduleFree(g.debugLib);
   }
