@@ -6,7 +6,9 @@
 #include "TerrainMesh.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <climits>
 
 #include "engine/core/vxcore.h"
 #include "engine/render/RasterTables.h"
@@ -388,10 +390,19 @@ void vxMakeMapFaces(int32_t* counter) {
     }
   }
   terrainFaceCount = faceIndex;
+  // The cockpit is drawn over everything: its faces go to the nearest bucket.
+  if (ScapeActor* cockpit = renderFrame.cockpitActor; cockpit && cockpit->hidden != 1)
+    vxAddObjectFaces(counter, cockpit, 0, INT32_MAX);
   faceIndex = vxMakeFlatplanFaces(counter, faceIndex);
   terrainFaceCount = faceIndex;
+  const int32_t vehicles = scapeNeighbours.collectVehicleActors ? scapeNeighbours.collectVehicleActors(counter) : 0;
   vxAddParticleSprites(counter);
   vxAddEffectSprites(counter);
+  if (scapeNeighbours.debugText) {
+    char text[48];
+    std::snprintf(text, sizeof text, "FC: %d %d ", vehicles, *counter);
+    scapeNeighbours.debugText(800, 0, text);
+  }
 }
 
 int32_t vxMakeFlatplanFaces(int32_t* counter, int32_t firstFace) {
