@@ -207,17 +207,18 @@ TEST_F(MotionTest, TurretLaysOnAMapPointAndTheSlotIsOnTarget) {
   u.EngagePointY[0] = u.PosY;
   u.TurretFree = 1;
   u.StatusCache[14] = 100;
+  u.Heading = 56045;
   int ticks = 0;
-  _Timing[TIM_STEP] = 64;
+  _Timing[TIM_STEP] = 34;
   do {
     UpdateGunAlignment(&u);
     ++ticks;
   } while (u.OnTarget[0] != 1 && ticks < 400);
-  EXPECT_EQ(u.TurretAngle, 16384);
+  EXPECT_EQ(u.TurretAngle, static_cast<uint16_t>(16384 - 56045));
   EXPECT_EQ(u.OnTarget[1], 255);
-  // A quarter turn takes a quarter of the traverse time.
-  const double seconds = ticks * 64 / 1024.0;
-  EXPECT_NEAR(seconds, u.Type->TraverseTime / 4.0, 0.2);
+  // A turn of 0.395 takes that share of the traverse time.
+  const double seconds = ticks * 34 / 1024.0;
+  EXPECT_NEAR(seconds, u.Type->TraverseTime * 25875 / 65536.0, 0.2);
 }
 
 }  // namespace
