@@ -62,6 +62,9 @@ struct ScapeNeighbours {
   // The vehicle actors collected for this frame's drawing (at most 64), and
   // whether a unit has spotted the unit an actor stands for.
   std::function<int32_t(ScapeActor** actors, int32_t room)> frameVehicles;
+  // Adds the faces of the vehicles standing in visible cells to the render
+  // list (advancing its link counter); returns what the debug line shows.
+  std::function<int32_t(int32_t* counter)> collectVehicleActors;
   std::function<bool(int32_t unit, const ScapeActor* actor)> unitSpotsActor;
   std::function<int32_t()> presetCameraHeight;  // 16.16; -24.0 after scenario start
 
