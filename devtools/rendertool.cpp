@@ -1,6 +1,7 @@
-// Renders one frame of the demo scene (tanks, houses, trees and a truck) into
+// Renders one frame of the demo scene (tanks, houses, trees and a truck), or
+// with --landscape of the demo landscape (terrain, objects and tanks), into
 // the 16-bit frame buffer and writes it as a BMP:
-//   rendertool <output.bmp> [width height]
+//   rendertool [--landscape] <output.bmp> [width height]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,11 +9,38 @@
 
 #include <unistd.h>
 
+#include "devtools/demodata/DemoLandscape.h"
 #include "devtools/demodata/DemoScene.h"
 
+namespace {
+
+int renderLandscape(const char* output, const DemoLandscapeOptions& options, const std::string& work) {
+  DemoLandscape landscape;
+  std::string error;
+  if (!landscape.build(options, work, &error)) {
+    std::fprintf(stderr, "rendertool: %s\n", error.c_str());
+    return 1;
+  }
+  landscape.render();  // the first frame fixes the camera matrix the light is turned by
+  renderFrame.viewLightVector = vxLightFromWorld(-0.4, -0.5, 0.75);
+  landscape.render();
+  if (!vxWriteSurfaceBmp(vxViewportSurface(landscape.viewport()), options.width, options.height, output)) {
+    std::fprintf(stderr, "rendertool: cannot write %s\n", output);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const bool landscape = argc > 1 && std::string(argv[1]) == "--landscape";
+  if (landscape) {
+    --argc;
+    ++argv;
+  }
   if (argc != 2 && argc != 4) {
-    std::fprintf(stderr, "usage: rendertool <output.bmp> [width height]\n");
+    std::fprintf(stderr, "usage: rendertool [--landscape] <output.bmp> [width height]\n");
     return 2;
   }
   DemoSceneOptions options;
@@ -24,7 +52,12 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(work, ec);
   int status = 0;
-  {
+  if (landscape) {
+    DemoLandscapeOptions scapeOptions;
+    scapeOptions.width = options.width;
+    scapeOptions.height = options.height;
+    status = renderLandscape(argv[1], scapeOptions, work.string());
+  } else {
     DemoScene scene;
     std::string error;
     if (!scene.build(options, work.string(), &error)) {

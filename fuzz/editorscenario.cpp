@@ -86,12 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::get();
   scratch.write("in.scn", std::string_view(reinterpret_cast<const char*>(data), size));
   load(scratch.path("in.scn"));
-  const std::string first = scn::ScenarioText();
+  std::vector<std::string> changes;
+  const std::string first = scn::ScenarioText(&changes);
   scratch.write("a.scn", first);
   if (!load(scratch.path("a.scn"))) fuzz::fail("a file the editor saved does not load completely");
   const std::string second = scn::ScenarioText();
-  expectSame(withoutDerivedKeys(withoutGroupAndUnitSlots(first)), withoutDerivedKeys(withoutGroupAndUnitSlots(second)),
-             "a file the editor saved does not load and save unchanged");
+  // Values the writer had to change (and said so) may settle only on the next save.
+  if (changes.empty())
+    expectSame(withoutDerivedKeys(withoutGroupAndUnitSlots(first)), withoutDerivedKeys(withoutGroupAndUnitSlots(second)),
+               "a file the editor saved does not load and save unchanged");
   // Saved twice, the file must load and save unchanged with every key.
   scratch.write("b.scn", second);
   if (!load(scratch.path("b.scn"))) fuzz::fail("a file the editor saved twice does not load completely");

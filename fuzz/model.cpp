@@ -14,10 +14,13 @@ struct ModelDeleter {
 };
 using ModelPtr = std::unique_ptr<ModelImage, ModelDeleter>;
 
+std::string g_lastLog;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::installExitHook();
+  vxSetLogObserver([](const char* tag, const char* text) { g_lastLog = std::string(tag) + ": " + text; });
   vxResetColourFormat();
   vxInitSurfaceMode();
   if (vxInitTrigTables() != 0) fuzz::fail("no trigonometric tables");
@@ -34,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   loaded.reset();  // the copy must not depend on its source
   if (vxSaveModelFile(scratch.path("a.vxf").c_str(), copy.get()) != 0) fuzz::fail("a copied model cannot be saved");
   ModelPtr again(vxLoadModelFile(scratch.path("a.vxf").c_str()));
-  if (!again) fuzz::fail("a model the engine saved is refused on load");
+  if (!again) fuzz::fail("a model the engine saved is refused on load", g_lastLog);
   if (vxSaveModelFile(scratch.path("b.vxf").c_str(), again.get()) != 0) fuzz::fail("a reloaded model cannot be saved");
   std::string a = scratch.read("a.vxf"), b = scratch.read("b.vxf");
   // Each load winds every footprint one way by a sign test in 32-bit

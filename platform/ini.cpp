@@ -1,5 +1,6 @@
 // Private-profile INI files as the system's programs expect them.
 #include "Platform.h"
+#include "PathCache.h"
 
 #include <strings.h>
 
@@ -74,9 +75,19 @@ Location locate(const std::vector<std::string>& lines, const char* section, cons
   return loc;
 }
 
+// A file is parsed once and reused until it changes on disk or is written.
+IniLines parsedFile(const std::string& path) {
+  const std::string absolute = absolutePath(path);
+  if (IniLines cached = cachedIniLines(absolute)) return cached;
+  auto parsed = std::make_shared<IniFileLines>();
+  parsed->lines = readLines(path, &parsed->existed);
+  keepIniLines(absolute, parsed);
+  return parsed;
+}
+
 bool lookup(const char* section, const char* key, const char* file, std::string* value) {
-  bool existed = false;
-  auto lines = readLines(resolveInProgramDir(file), &existed);
+  const IniLines file_ = parsedFile(resolveInProgramDir(file));
+  const std::vector<std::string>& lines = file_->lines;
   Location loc = locate(lines, section, key);
   if (loc.key < 0) return false;
   std::string k;
@@ -122,8 +133,7 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
   if (breaksLayout(section, "\r\n]") || breaksLayout(key, "\r\n=") || breaksLayout(value, "\r\n"))
     return false;
   const std::string path = resolveInProgramDir(file);
-  bool existed = false;
-  auto lines = readLines(path, &existed);
+  std::vector<std::string> lines = parsedFile(path)->lines;
   Location loc = locate(lines, section, key);
   const std::string entry = std::string(key) + "=" + (value ? value : "");
   if (loc.key >= 0) {
@@ -152,9 +162,10 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
       return false;
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  std::remove(tmp.c_str());
-  return false;
+  const bool renamed = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!renamed) std::remove(tmp.c_str());
+  notePathWritten(absolutePath(path));
+  return renamed;
 }
 
 }  // namespace plat

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev qt6-base-dev libenet-dev
+  xvfb xauth
   libfreetype-dev fonts-dejavu-core espeak-ng
 )
 

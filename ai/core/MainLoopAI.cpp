@@ -23,8 +23,10 @@
 #include "ProfileRandom.h"
 #include "ai/world/BlockMaps.h"
 #include "ai/world/CampaignCrews.h"
+#include "ai/world/GroundMap.h"
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
+#include "ai/world/VectorDisplay.h"
 #include "ai/world/Weapons.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
@@ -42,6 +44,7 @@ constexpr const char* kDebugLibrary = "TrialAI.DLL";
 constexpr int kMeshSize = 0x61000;
 constexpr int kStartCountdown = 3;
 constexpr int kSightRange = 160;
+constexpr int kAIDisplayObjects = 512;
 constexpr int kNoTankReplaceSwitches[] = {1, 15, 43};
 constexpr int kExperienceOffsets[7] = {-5, -2, -1, 0, 1, 2, 5};
 constexpr int kCrewDamageKinds[5] = {7, 6, 5, 4, 3};
@@ -230,7 +233,13 @@ void loadDebugLibrary() {
   if (!g.interfaceLoop) _AddToLog(0, "GetDLLProc", "'AIInterfaceLoop' not found in DLL '%s'", kDebugLibrary);
   _AIStatus.InitInterfaceBound = g.initInterface ? 1 : 0;
   if (g.initInterface) g.initInterface(0, 0, 640, 480);
-  // Ground-map tables, landscape shading and the AI vector display come with those modules.
+  InitRenderGroundMap();
+  CalcShading();
+  VECTORDISPLAY* display = AIDisplay();
+  InitVectorDisplay(display, kAIDisplayObjects);
+  InitVDSymbolShapes(display);
+  InitVDColorPal(display, "VDColorP.bmp");
+  display->MapMode = 1;
 }
 
 void preparePlayerPlatoon() {
@@ -372,7 +381,7 @@ void gatherSecond() {
   setTimingFloat(TIM_WORK_PERCENT,
                  static_cast<float>(static_cast<double>(static_cast<uint32_t>(_Timing[TIM_WORK_SECOND])) * 100.0 / elapsed));
   _Timing[TIM_WORK_SECOND] = _Timing[TIM_ELAPSED_SECOND] = _Timing[TIM_TICKS_SECOND] = 0;
-  // Overlay mode 3: clear the map overlay.
+  if (_mg.OverlayMode == 3) ClearMapOverlay(&MapOverlay);
 }
 
 void accountWorkTime() {
@@ -493,7 +502,7 @@ void ActivateUnit(TUnit* unit) {
     for (int32_t* cell : {&_SpottingMatrix[self][j], &_SpottingMatrix[j][self]})
       *cell = enemies ? (*cell & ~0x20) : (*cell | 0x20);
   }
-  // The unit's vector-display objects come with the vector display.
+  CreateUnitSymbols(unit);
   unit->RunningTime = RandomIntMod(6000);
 }
 
@@ -599,7 +608,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   g.roadMesh = myCalloc(kMeshSize, kSource, 440, "RoadMesh", "MESHMATRIX", MEMID_AIDATA);
   g.singlePathMesh = myCalloc(kMeshSize, kSource, 441, "SinglePathMesh", "MESHMATRIX", MEMID_AIDATA);
   ValidateStructSize(kOwnSizes);
-  // The map overlay (map width × 4 by map height × 4) comes with the ground map.
+  InitMapOverlay(&MapOverlay, _mg.MapWidth * 4, _mg.MapHeight * 4);
   FillTrigTables(&_mg);
   _mg.TimeScale = 100;
   LoadFormationPos("Formation.ini", FormationPos);
@@ -701,7 +710,9 @@ int MainLoopAI(int) {
   if (firstFullTick) firstFullTickReset();
   else gatherSecond();
   advanceMissionTime();
-  // Waypoint statistics; the motion step of all units; goals; overlay; weather.
+  // Waypoint statistics; the motion step of all units; goals.
+  RefreshMapOverlay(_mg.OverlayMode);
+  // The weather.
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
@@ -724,9 +735,10 @@ int ShutDownAI() {
   if (g.roadMesh) myFree(g.roadMesh, kSource, 1145, "RoadMesh");
   if (g.singlePathMesh) myFree(g.singlePathMesh, kSource, 1146, "SinglePathMesh");
   g.roadMesh = g.singlePathMesh = nullptr;
-  // The map overlay.
+  ShutDownMapOverlay(&MapOverlay);
   if (_ai.DebugLibInUse) {
-    // The AI vector display and the ground-map tables.
+    ShutDownVectorDisplay(AIDisplay());
+    ShutDownRenderGroundMap();
     if (g.shutDownInterface) g.shutDownInterface();
     plat::moduleFree(g.debugLib);
   }

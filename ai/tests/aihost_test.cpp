@@ -14,6 +14,8 @@
 #include "ai/tests/FixtureLandscape.h"
 #include "ai/tests/HostRun.h"
 #include "ai/world/BlockMaps.h"
+#include "ai/world/VectorDisplay.h"
+#include "devtools/demodata/VDColorWriter.h"
 #include "testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -310,12 +312,23 @@ TEST(AIHostWorld, RunsWithOneSeedRepeatExactly) {
 
 TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
   hostrun::Install install(testsupport::demoDataDir().c_str());
+  ASSERT_TRUE(WriteVDColorPalette((install.root / "target" / "DATA" / "VDColorP.bmp").string()));
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
   s.start(install, land, "Demo -german -variationa -single");
   TUnit* units = *s.units;
   ASSERT_NE(units, nullptr);
+  // The AI display holds a symbol for every active unit.
+  const auto* display = reinterpret_cast<const VECTORDISPLAY*>(s.mg->VectorDisplay);
+  EXPECT_EQ(display->Initialised, 1);
+  int symbols = 0;
+  for (int i = 0; i < MAXUNIT; ++i)
+    if (units[i].State == 1) {
+      EXPECT_GT(units[i].VDHullObject, 0) << i;
+      symbols += 1 + (units[i].VDTurretObject > 0 ? 1 : 0);
+    }
+  EXPECT_EQ(display->FreeCount, 512 - symbols);
   for (int i = 0; i < 3; ++i) s.step();
   int written = 0, moving = 0;
   for (int f = 0; f < 3; ++f) {
@@ -340,6 +353,13 @@ TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
   s.shutTracer();
   EXPECT_EQ(install.log().find("Memory not released"), std::string::npos);
   EXPECT_EQ(install.log().find("No landscape shared"), std::string::npos);
+  EXPECT_EQ(install.log().find("grey colours"), std::string::npos);
+  EXPECT_NE(install.log().find("ID 569 twice 569:"), std::string::npos);  // the scenario hides it
+  auto hitBox = reinterpret_cast<void* (*)(int)>(dlsym(s.engine, "_vxGetHitBox"));
+  ASSERT_NE(hitBox, nullptr);
+  EXPECT_EQ(hitBox(0), nullptr);
+  EXPECT_NE(hitBox(FixtureLandscape::kHouse), hitBox(FixtureLandscape::kForest));
+  EXPECT_EQ(static_cast<const THitBox*>(hitBox(FixtureLandscape::kHouse))->CornerX[1], 4 << 6);
 }
 
 }  // namespace

@@ -79,6 +79,14 @@ constexpr Export kExports[] = {
     {"LoadFormationPos", false},
     // language texts and game messages
     {"GetMsgString", true}, {"GameMsgToString", true}, {"_SendGameMessage", false}, {"_SendLogMessage", false},
+    // block maps, ground map and overlay, vector displays
+    {"_InitBlockTab", false}, {"InitRenderGroundMap", true}, {"ShutDownRenderGroundMap", true},
+    {"CalcShading", true}, {"RenderGroundMap", true}, {"ScreenToMap", true}, {"MapToScreen", true},
+    {"InitVectorDisplay", true}, {"ShutDownVectorDisplay", true}, {"InitVDColorPal", true}, {"CreateVDObject", true},
+    {"DestroyVDObject", true}, {"RenderVectorDisplay", true}, {"DrawLine16", true}, {"DrawLine32", true},
+    {"DrawAALine16", true}, {"DrawAALine32", true},
+    // damage status queries
+    {"_GetDamageStatus", false},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {

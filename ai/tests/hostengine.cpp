@@ -9,7 +9,25 @@ int g_sync[3];
 int g_hitBox;
 int g_quit;
 int g_lastQuitCode;
-int g_hitBoxRecord[128];  // 512 bytes
+// One 512-byte hit-box record per object type of the fixture landscape:
+// house, forest, and an odd type; other types have no model and no box.
+constexpr int kBoxTypes = 4;
+int g_hitBoxRecord[kBoxTypes][128];
+struct BoxInit {
+  BoxInit() {
+    const int half[kBoxTypes] = {0, 4 << 6, 1 << 6, 2 << 6};    // model units
+    const int height[kBoxTypes] = {0, 6 << 6, 12 << 6, 2 << 6};
+    for (int t = 1; t < kBoxTypes; ++t) {
+      int* r = g_hitBoxRecord[t];
+      r[10] = 0;           // lowest height, byte 40
+      r[11] = height[t];   // highest height, byte 44
+      for (int k = 0; k < 4; ++k) {
+        r[12 + k] = (k == 0 || k == 3 ? -1 : 1) * half[t];  // corner x, bytes 48 to 60
+        r[16 + k] = (k < 2 ? -1 : 1) * half[t];             // corner y, bytes 64 to 76
+      }
+    }
+  }
+} g_boxInit;
 }  // namespace
 
 extern "C" BR_EXPORT int _vxSyncPlayer(int phase) {
@@ -19,7 +37,7 @@ extern "C" BR_EXPORT int _vxSyncPlayer(int phase) {
 
 extern "C" BR_EXPORT void* _vxGetHitBox(int type) {
   ++g_hitBox;
-  return type >= 0 ? g_hitBoxRecord : nullptr;
+  return type >= 1 && type < kBoxTypes ? g_hitBoxRecord[type] : nullptr;
 }
 
 // The real engine ends the process here; the fixture only counts.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ai/core/coMyGlobals.h"
 #include "ai/core/CSVFileLoader.h"
@@ -103,36 +104,52 @@ void fillDirectionTable() {
     }
 }
 
-int heightLevel(int x, int y) {
-  const MapTile* c = LandCellAt(x, y);
-  return c ? c->height : 0;
-}
-
-int steepness(int x, int y) {
-  const int h[4] = {heightLevel(x, y), heightLevel(x + 1, y), heightLevel(x, y + 1), heightLevel(x + 1, y + 1)};
-  struct Pair {
-    int a, b, dy;
-  };
-  constexpr Pair pairs[6] = {{0, 1, -2048}, {0, 2, -2048}, {1, 3, -2048}, {2, 3, -2048}, {0, 3, -2896}, {1, 2, -2896}};
-  int largest = 0;
-  for (const auto& p : pairs) {
-    uint16_t angle = 0;
-    GetAngleAndDistance((h[p.a] - h[p.b]) * 256, p.dy, &angle, nullptr);
-    const int folded = angle > 0x7FFF ? 0xFFFF - angle : angle;
-    largest = std::max(largest, folded);
+// Folded slope angles of a height-level difference d (-255..255) over an edge
+// (0) or a diagonal (1) of the four cells.
+struct SlopeAngles {
+  int angle[2][511];
+  SlopeAngles() {
+    constexpr int kDy[2] = {-2048, -2896};
+    for (int k = 0; k < 2; ++k)
+      for (int d = -255; d <= 255; ++d) {
+        uint16_t a = 0;
+        GetAngleAndDistance(d * 256, kDy[k], &a, nullptr);
+        angle[k][d + 255] = a > 0x7FFF ? 0xFFFF - a : a;
+      }
   }
-  return std::min(largest * 360 / 65536, 63);
-}
+  int operator()(int diagonal, int d) const { return angle[diagonal][d + 255]; }
+};
 
+// Every interior cell's steepness, spread over the 3 x 3 cells around it
+// (the largest wins) with a separable maximum; road cells stay level.
 void scanSlopes(int w, int h) {
+  const SlopeAngles angles;
+  const size_t n = static_cast<size_t>(w) * h;
+  const auto* cells = reinterpret_cast<const MapTile*>(_mg.lpCells.get());
+  std::vector<uint8_t> steep(n, 0), rowMax(n, 0);
   for (int y = 1; y <= h - 2; ++y)
     for (int x = 1; x <= w - 2; ++x) {
-      const int s = steepness(x, y);
-      for (int yy = y - 1; yy <= y + 1; ++yy)
-        for (int xx = x - 1; xx <= x + 1; ++xx) {
-          uint8_t& cell = GlobalMap10.Slope[cellIndex(xx, yy)];
-          cell = cellOnRoad(xx, yy) ? 0 : static_cast<uint8_t>(std::max<int>(cell, s));
-        }
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const int a = cells[i].height, b = cells[i + 1].height, c = cells[i + w].height, d = cells[i + w + 1].height;
+      const int largest = std::max({angles(0, a - b), angles(0, a - c), angles(0, b - d), angles(0, c - d),
+                                    angles(1, a - d), angles(1, b - c)});
+      steep[i] = static_cast<uint8_t>(std::min(largest * 360 / 65536, 63));
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      uint8_t m = steep[i];
+      if (x > 0) m = std::max(m, steep[i - 1]);
+      if (x + 1 < w) m = std::max(m, steep[i + 1]);
+      rowMax[i] = m;
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      uint8_t m = rowMax[i];
+      if (y > 0) m = std::max(m, rowMax[i - w]);
+      if (y + 1 < h) m = std::max(m, rowMax[i + w]);
+      GlobalMap10.Slope[i] = cellOnRoad(x, y) ? 0 : m;
     }
 }
 
@@ -226,7 +243,25 @@ void CalcObjAtrbIndex(VXFOBJECT* o) {
   for (int k = 0; k < 9; ++k) o->Value[k] = _ObjectAttribute.Rows[index][k + 1];
 }
 
-void InitBlockTab(int block) {
+namespace {
+
+// The passage values of one tile for the three target classes.
+void tilePassage(const BlockTexture* tile, uint8_t out[3]) {
+  for (int c = 0; c < 3; ++c) {
+    int best = 0, roads = 0;
+    for (int i = 0; tile && i < 16; ++i) {
+      const uint16_t word = tile->ground[i];
+      int t = kTerrain[word >> 12];
+      if (t) t = (t & 0x80) | ((16 - ((word >> 8) & 15)) * 4);
+      best = std::max(best, t & 0x7F);
+      roads += (t & 0x80) ? 1 : 0;
+    }
+    out[c] = static_cast<uint8_t>(best | (roads >= 8 ? 0x80 : 0));
+  }
+}
+
+// One block's summary; tile passages may come from a table built once.
+void summariseBlock(int block, const uint8_t (*passages)[3]) {
   MapBlock* b = const_cast<MapBlock*>(landBlock(block));
   if (!b || !_BlockTabAIData) return;
   BLOCKTABAIDATA& d = _BlockTabAIData[block];
@@ -242,19 +277,16 @@ void InitBlockTab(int block) {
     const VXFOBJECT& type = _vxfObject[o->object];
     for (int k = 0; k < 9; ++k) d.AttribMax[k] = static_cast<int16_t>(std::max<int32_t>(d.AttribMax[k], type.Value[k]));
   }
-  const BlockTexture* tile = LandTile(blockTexture(b->ref));
-  for (int c = 0; c < 3; ++c) {
-    int best = 0, roads = 0;
-    for (int i = 0; tile && i < 16; ++i) {
-      const uint16_t word = tile->ground[i];
-      int t = kTerrain[word >> 12];
-      if (t) t = (t & 0x80) | ((16 - ((word >> 8) & 15)) * 4);
-      best = std::max(best, t & 0x7F);
-      roads += (t & 0x80) ? 1 : 0;
-    }
-    d.Passage[c] = static_cast<uint8_t>(best | (roads >= 8 ? 0x80 : 0));
-  }
+  const int tile = static_cast<int>(blockTexture(b->ref));
+  if (passages && tile < _mg.MapValue48)
+    std::memcpy(d.Passage, passages[tile], 3);
+  else
+    tilePassage(LandTile(tile), d.Passage);
 }
+
+}  // namespace
+
+void InitBlockTab(int block) { summariseBlock(block, nullptr); }
 void _InitBlockTab(int block) { InitBlockTab(block); }
 
 void InitScanScenario() {
@@ -267,7 +299,10 @@ void InitScanScenario() {
   MovingObjMatrix = allocZeroed<uint32_t>(int64_t{(h + 3) / 4} * ((w + 3) / 4), "MovingObj.Matrix", "uint32", MEMID_MAPS);
   fillDirectionTable();
   _BlockTabAIData = allocZeroed<BLOCKTABAIDATA>(MAXBLOCK, "BlockTabAIData", "BLOCKTABAIDATA", MEMID_MAPS);
-  for (int b = 0; b < blockCount(); ++b) InitBlockTab(b);
+  std::vector<uint8_t> passages(static_cast<size_t>(std::clamp(_mg.MapValue48, 0, MAXTEXTURE)) * 3);
+  for (int t = 0; t * 3 < static_cast<int>(passages.size()); ++t) tilePassage(LandTile(t), &passages[t * 3]);
+  for (int b = 0; b < blockCount(); ++b)
+    summariseBlock(b, passages.empty() ? nullptr : reinterpret_cast<const uint8_t(*)[3]>(passages.data()));
   scanCells();
   uint32_t* smoke = allocZeroed<uint32_t>(int64_t{w} * h, "mg.lpSmokeMap", "uint32", MEMID_SHARED);
   _mg.lpSmokeMap = smoke;
@@ -289,37 +324,72 @@ void ShutDownScanScenario() {
   _mg.lpSmokeMap = nullptr;
 }
 
-int GetCellMoveCost(const TUnit* u, int x, int y) {
-  const int w = mapWidth(), h = mapHeight();
+namespace {
+
+// What one unit's cost queries share; built once per query or per window.
+struct CostContext {
+  const TUnit* unit;
+  const UNITCSV* type;
+  const MapTile* cells;
+  const uint32_t* rows;
+  int classIndex, blocks, roadFactor, terrainFactor;
+  bool follower;
+};
+
+bool makeContext(const TUnit* u, CostContext* ctx) {
   const UNITCSV* type = u ? u->Type.get() : nullptr;
-  if (!type || w == 0 || h == 0 || !GlobalMap10.Slope) return COST_GROUND;
-  x = std::clamp(x, 0, w - 1);
-  y = std::clamp(y, 0, h - 1);
-  const int c = targetClass(u);
-  const BLOCKTABAIDATA& b = CellBlockData(x, y);
-  if (b.AttribMax[c] != 0) return COST_OBJECT;
-  const int cell = cellIndex(x, y);
-  if ((GlobalMap10.Slope[cell] & 0x3F) > type->Climb) return COST_STEEP;
+  if (!type || mapWidth() == 0 || mapHeight() == 0 || !GlobalMap10.Slope) return false;
+  *ctx = {u,
+          type,
+          reinterpret_cast<const MapTile*>(_mg.lpCells.get()),
+          reinterpret_cast<const uint32_t*>(_mg.ScenMulTab.get()),
+          targetClass(u),
+          blockCount(),
+          type->MaxSpeedInt[0],
+          type->MaxSpeedInt[1],
+          u->PlaceInPlatoon != 0 && u->InFormation != 0};
+  return true;
+}
+
+// The cost of a cell inside the map.
+int cellCost(const CostContext& ctx, int x, int y) {
+  const int cell = ctx.rows ? static_cast<int>(ctx.rows[y]) + x : y * mapWidth() + x;
+  const int block = ctx.cells ? ctx.cells[cell].block : -1;
+  const BLOCKTABAIDATA& b = _BlockTabAIData && block >= 0 && block < ctx.blocks ? _BlockTabAIData[block] : kNoBlock;
+  if (b.AttribMax[ctx.classIndex] != 0) return COST_OBJECT;
+  if ((GlobalMap10.Slope[cell] & 0x3F) > ctx.type->Climb) return COST_STEEP;
   const uint8_t occupant = GlobalMap10.MovingObj[cell];
-  if ((occupant & 3) && _Unit && occupantCounts(u, occupant >> 2)) return COST_OCCUPIED;
-  const int p = b.Passage[c];
+  if ((occupant & 3) && _Unit && occupantCounts(ctx.unit, occupant >> 2)) return COST_OCCUPIED;
+  const int p = b.Passage[ctx.classIndex];
   if (p == 0) return COST_GROUND;
-  if (u->PlaceInPlatoon != 0 && u->InFormation != 0) return COST_FOLLOWER;
-  const int f = (p & 0x80) ? type->MaxSpeedInt[0] : type->MaxSpeedInt[1];
+  if (ctx.follower) return COST_FOLLOWER;
+  const int f = (p & 0x80) ? ctx.roadFactor : ctx.terrainFactor;
   const int v = static_cast<int>((static_cast<int64_t>(p & 0x7F) * f) >> 7);
   if (v <= 1) return COST_GROUND;
   return v > 256 ? 0 : 256 / v;
 }
 
+}  // namespace
+
+int GetCellMoveCost(const TUnit* u, int x, int y) {
+  CostContext ctx;
+  if (!makeContext(u, &ctx)) return COST_GROUND;
+  return cellCost(ctx, std::clamp(x, 0, mapWidth() - 1), std::clamp(y, 0, mapHeight() - 1));
+}
+
 void GetMoveCostRect(int32_t x, int32_t y, int columns, int rows, const TUnit* u, uint8_t* out) {
   if (!out || columns <= 0 || rows <= 0) return;
   const int x0 = x >> 16, y0 = y >> 16, w = mapWidth(), h = mapHeight();
-  for (int r = 0; r < rows; ++r)
+  CostContext ctx;
+  const bool usable = makeContext(u, &ctx);
+  for (int r = 0; r < rows; ++r) {
+    const int cy = y0 + r;
     for (int col = 0; col < columns; ++col) {
-      const int cx = x0 + col, cy = y0 + r;
+      const int cx = x0 + col;
       const bool outside = cx < 0 || cy < 0 || cx >= w || cy >= h;
-      *out++ = static_cast<uint8_t>(outside ? COST_OUTSIDE : GetCellMoveCost(u, cx, cy));
+      *out++ = static_cast<uint8_t>(outside ? COST_OUTSIDE : usable ? cellCost(ctx, cx, cy) : COST_GROUND);
     }
+  }
 }
 
 namespace {

@@ -24,14 +24,28 @@ constexpr const char* kSkillKeys[8] = {"Commander", "Gunner",      "Driver",   "
 constexpr int kMissingSkill = 50;
 constexpr int kMaxExtras = 64;
 
+// Leading digits with an optional sign, as the private-profile integer read
+// takes them ("12abc" reads 12).
+int32_t leadingNumber(const char* text) {
+  size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') ++i;
+  uint32_t n = 0;
+  for (; text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10u + static_cast<uint32_t>(text[i] - '0');
+  return static_cast<int32_t>(negative ? 0u - n : n);
+}
+
 struct Campaign {
   char path[1024];
-  bool has(const char* section, const char* key) const {
-    char value[8];
-    return plat::iniGetString(section, key, "", value, sizeof value, path) > 0;
-  }
   int32_t number(const char* section, const char* key, int def) const {
     return static_cast<int32_t>(plat::iniGetInt(section, key, def, path));
+  }
+  // The key's number, or false when the key is missing or empty.
+  bool optionalNumber(const char* section, const char* key, int32_t* value) const {
+    char text[64];
+    if (!plat::iniGetString(section, key, "", text, sizeof text, path)) return false;
+    *value = leadingNumber(text);
+    return true;
   }
   void text(const char* section, const char* key, char* out, size_t size) const {
     plat::iniGetString(section, key, "", out, size, path);
@@ -51,8 +65,8 @@ void fitExtras(const Campaign& c, TUnit& u, char letter) {
   for (int n = 0; n < kMaxExtras; ++n) {
     char section[32];
     std::snprintf(section, sizeof section, "Tank%c_extra%d", letter, n);
-    if (!c.has(section, "UnitOption-Index")) break;
-    const int id = c.number(section, "UnitOption-Index", 0);
+    int32_t id = 0;
+    if (!c.optionalNumber(section, "UnitOption-Index", &id)) break;
     bool found = false;
     for (uint16_t& word : u.Option)
       if (static_cast<int>(word & 0x7FFF) == id) {
@@ -85,7 +99,7 @@ bool takeOverTank(const Campaign& c, TUnit& u, char letter) {
   } else {
     _AddToLog(0, "LoadCampaignINI", "%s: unit type %s unknown", section, name);
   }
-  if (c.has(section, "Fuel")) u.Fuel = static_cast<float>(static_cast<uint32_t>(c.number(section, "Fuel", 0)));
+  if (int32_t fuel = 0; c.optionalNumber(section, "Fuel", &fuel)) u.Fuel = static_cast<float>(static_cast<uint32_t>(fuel));
   u.IsFootUnit = 0;
   if (const UNITCSV* type = u.Type)
     for (int k = 0; k < UNITOPTIONS; ++k) u.Option[k] = type->OptionId[k];  // 0xFF stays an empty 0x00FF
@@ -117,8 +131,9 @@ void readCrew(const Campaign& c, const char letters[8], int crewCount) {
     std::snprintf(section, sizeof section, "Crew%c%s", letters[k / 5], kStationSuffix[k % 5]);
     for (int s = 0; s < 8; ++s) {
       int skill = kMissingSkill;
-      if (c.has(section, kSkillKeys[s])) {
-        const double v = static_cast<int32_t>(c.number(section, kSkillKeys[s], 0));
+      int32_t value = 0;
+      if (c.optionalNumber(section, kSkillKeys[s], &value)) {
+        const double v = value;
         skill = static_cast<int>(v * (end - start) * 0.01 + start);
         if (skill < 1) skill = kMissingSkill;
       }

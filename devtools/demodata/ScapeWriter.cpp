@@ -142,13 +142,13 @@ uint32_t paletteColour(int i) {
   static constexpr uint32_t kBands[] = {0x202020, 0x3C7A2C, 0x7A6A50, 0x2A4C8C, 0x6E5230, 0x909090,
                                         0x8C3020, 0x406030, 0xB0A070, 0x503020};
   const uint32_t base = kBands[(i >> 4) % 10];
-  const int level = 8 + (i & 15);
+  const int level = 12 + (i & 15);
   auto ch = [&](int s) { return std::min<uint32_t>(255, ((base >> s) & 0xFF) * level / 16) << s; };
   return ch(16) | ch(8) | ch(0);
 }
 
 double hill(int x, int y) {
-  return 6.0 + 4.0 * std::sin(x * 0.07) * std::cos(y * 0.05) + 2.0 * std::sin((x + y) * 0.11);
+  return 12.0 + 8.0 * std::sin(x * 0.07) * std::cos(y * 0.05) + 3.0 * std::sin((x + y) * 0.11);
 }
 
 Ground groundAt(int x, int y) {
@@ -251,16 +251,19 @@ ScapeInput makeDemoScape() {
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const Ground g = groundAt(x, y);
-      const double base = g == Road ? hill(x, kRoadRow) : hill(x, y);
-      const int height = std::clamp(static_cast<int>(base), 0, 255);
-      // Fine heights follow the hill's slope inside the tile in whole units
-      // (column c toward -x, so toward tile x + 1); slopes are kept to a few
-      // steps so that the patterns repeat.
+      // Tile heights in steps of 8.0; the fine heights climb toward the
+      // neighbours' steps (column c toward tile x + 1, row r toward y + 1), so
+      // the ground runs on across tile edges. Few slopes: the patterns repeat.
+      auto step = [&](int tx, int ty) {
+        return static_cast<int>(std::lround(groundAt(tx, ty) == Road ? hill(tx, kRoadRow) : hill(tx, ty)));
+      };
+      const int height = std::clamp(step(x, y), 0, 255);
+      const bool level = g == Road || g == Pond;
+      const int dx = level ? 0 : std::clamp(step(x + 1, y) - height, -2, 2);
+      const int dy = level ? 0 : std::clamp(step(x, y + 1) - height, -2, 2);
       FineHeights f{};
-      const int gx = g == Road || g == Pond ? 0 : std::clamp(int(std::lround((hill(x + 1, y) - hill(x, y)) * 2.0)), -3, 3);
-      const int gy = g == Road || g == Pond ? 0 : std::clamp(int(std::lround((hill(x, y + 1) - hill(x, y)) * 2.0)), -3, 3);
       for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) f.h[4 * r + c] = static_cast<int8_t>(g == Pond ? -3 : c * gx + r * gy);
+        for (int c = 0; c < 4; ++c) f.h[4 * r + c] = static_cast<int8_t>(g == Pond ? -3 : 2 * (c * dx + r * dy));
       uint16_t objects = 0;
       const bool village = x >= kVillageFirst && x <= kVillageLast && y >= kVillageFirst && y <= kVillageLast;
       if (village && g == Grass && (x + 2 * y) % 5 == 0) objects = (x % 2) ? houseChain : twoHouses;

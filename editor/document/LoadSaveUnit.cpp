@@ -390,3 +390,13 @@ int ShowSaveQuery(const std::string& fileName, const std::string& extension) {
 }
 
 }  // namespace scn
+
+// ---------------------------------------------------------------- for the merges
+
+namespace scn {
+
+void ReadCombatGroupChunk(int index) { ReadGroup(index); }
+void ReadUnitChunk() { ReadUnit(); }
+void MatchGroupUnitCounts() { MatchUnitCounts(); }
+
+}  // namespace scn

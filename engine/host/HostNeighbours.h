@@ -86,13 +86,6 @@ struct SceneNeighbours {
   std::function<void()> updateEmitters;
   std::function<void()> releaseEmitters;
   std::function<void()> updateUnitActors;
-  std::function<void(int32_t viewSize, int32_t first, int32_t second, int32_t third)> setupScape;
-  std::function<void(int32_t x, int32_t y)> resetViewArray;
-  std::function<void(int32_t n)> allocShadowCache;
-  // 0 loaded, -1 its bitmap missing; a missing data file leaves the landscape
-  // empty, which `landscapeLoaded` reports.
-  std::function<int(const char* path)> loadScapeFile;
-  std::function<bool()> landscapeLoaded;
   std::function<void(int direction, int view, int mode)> changeView;
   // Unit actors: the model index (-1 full), the moving object (null when all slots are used).
   std::function<int(const char* file, const char* fallback, const char* second)> loadUnitModel;
@@ -102,8 +95,6 @@ struct SceneNeighbours {
   std::function<ModelImage*(int model)> modelOf;
   std::function<ModelImage*(const char* file, const char* fallback)> loadModelWithFallback;
   std::function<void(int kind, int32_t x, int32_t y, int32_t z)> spawnEffect;
-  std::function<void()> remapAllTextures;
-  std::function<void()> buildTextureAnims;
 };
 
 struct HostNeighbours {

@@ -121,6 +121,21 @@ ShadeSelector* vxAllocShadePalettes(int32_t count) {
   return table;
 }
 
+void vxFreeShadePalettes() {
+  vxFree(shadeBlock);
+  vxFree(colourClassBytes);
+  vxFree(ShadePaletteTable);
+  shadeBlock = nullptr;
+  shadePalettes = nullptr;
+  colourClassBytes = nullptr;
+  ShadePaletteTable = nullptr;
+  shadePaletteCount = 0;
+  vxFree(fogBlock);
+  fogBlock = nullptr;
+  FogPalette = nullptr;
+  fogPaletteBase = 0;
+}
+
 void vxSetPaletteColours(const int32_t* list) {
   if (!list) return;
   const int32_t count = std::clamp(list[0], 0, 256);

@@ -45,6 +45,7 @@ extern ShadeSelector fogPaletteBase;   // its address / 4
 extern int32_t fogRed, fogGreen, fogBlue;  // the fog colour, 0..255 each
 
 ShadeSelector* vxAllocShadePalettes(int32_t count);
+void vxFreeShadePalettes();  // engine release; the fog table too
 // Palette 0 from a count-prefixed list of 24-bit colours (count limited to 256).
 void vxSetPaletteColours(const int32_t* list);
 void vxBuildShadeLevels(int32_t palette);

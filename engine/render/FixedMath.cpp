@@ -55,10 +55,10 @@ int vxInitTrigTables() {
 }
 
 int vxFreeTrigTables() {
-  if (vxSineTable) {
-    vxFree(vxSineTable);
-    vxSineTable = nullptr;
-  }
+  vxFree(vxSineTable);
+  vxSineTable = nullptr;
+  vxFree(vxSqrtTable);
+  vxSqrtTable = nullptr;
   return 0;
 }
 

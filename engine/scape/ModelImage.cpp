@@ -134,10 +134,17 @@ std::string checkFaceArraysApart(const FileView& file, const ModelLayout& m) {
   std::vector<Range> ranges;
   for (uint32_t o = 0; o < m.objects; ++o) {
     const uint64_t at = kHeaderSize + kObjectSize * o + 224;
+    int32_t runFaces = 0;  // face count of the slot that starts the run of shared arrays
     for (int s = 0; s < kModelLods; ++s) {
       const uint32_t faces = file.u32(at + 36ull * s + 8);
-      if (s > 0 && faces == file.u32(at + 36ull * (s - 1) + 8)) continue;
-      const uint64_t bytes = 24ull * static_cast<uint32_t>(file.i32(at + 36ull * s + 4));
+      const int32_t count = file.i32(at + 36ull * s + 4);
+      if (s > 0 && faces == file.u32(at + 36ull * (s - 1) + 8)) {
+        // Only the run's first slot is changed in place: a later slot may not reach further.
+        if (count > runFaces) return describe("LOD slot shares a face array but has more faces", o, s);
+        continue;
+      }
+      runFaces = count;
+      const uint64_t bytes = 24ull * static_cast<uint32_t>(count);
       if (bytes > 0) ranges.push_back({faces, faces + bytes, o});
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 struct ScapeActor;
+struct ActorPart;
 struct FixVector;
 
 struct ScapeNeighbours {
@@ -41,6 +42,37 @@ struct ScapeNeighbours {
   std::function<ScapeActor*()> cockpitActor;
   std::function<void(int32_t dx, int32_t dy)> shiftEmitters;
   std::function<void(int32_t dx, int32_t dy)> shiftTargetMarker;
+
+  // Unit data of an actor (through its local data): the state byte of its
+  // unit, the kind of its unit actor (1 the player's vehicle), whether its unit
+  // is a foot unit, its type's kind byte (10 infantry, 11 foot unit).
+  std::function<int32_t(const ScapeActor* actor)> actorUnitState;
+  std::function<int32_t(const ScapeActor* actor)> unitActorKind;
+  std::function<bool(const ScapeActor* actor)> unitIsFootUnit;
+  std::function<int32_t(const ScapeActor* actor)> unitTypeKind;
+  // Vehicle simulation: a shell against a vehicle (non-zero: it counts) and
+  // blast damage of a distance class; the vehicles standing in a tile rectangle.
+  std::function<int32_t(const FixVector* p, const FixVector* a, ScapeActor* actor, int32_t mode, ScapeActor* firing,
+                        int32_t tileX, int32_t tileY, int32_t subX, int32_t subY, float direction)>
+      damageTank;
+  std::function<void(ScapeActor* actor, int32_t distanceClass)> applyBlastDamage;
+  std::function<int32_t(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ScapeActor** actors, int32_t room)>
+      vehiclesInRect;
+  std::function<void()> resetWeaponClass;
+  std::function<int32_t()> presetCameraHeight;  // 16.16; -24.0 after scenario start
+
+  // Object collision tests and responses: the segment against an actor's
+  // polygons (hit vector out), against a landscape object's cells (strength),
+  // and the response of an object touched or hit.
+  std::function<bool(ScapeActor* actor, const FixVector* a, const FixVector* b, int32_t footUnit, FixVector* hit)>
+      collideBoxObject;
+  std::function<int32_t(ScapeActor* object, const FixVector* a, const FixVector* b, int32_t tileX, int32_t tileY,
+                        int32_t slot, int32_t unitState)>
+      collideVertexArea;
+  std::function<int32_t(ScapeActor* actor, ScapeActor* object, const FixVector* corner, int32_t tileX, int32_t tileY,
+                        int32_t slot, int32_t flag)>
+      collideActorObjects;
+  std::function<ActorPart*(ScapeActor* actor, int32_t kind)> findPartChain;
 
   // The terrain mesh: its buffers for a view array of W x H cells.
   std::function<void(int32_t width, int32_t height)> setupTerrainBuffers;

@@ -210,6 +210,22 @@ void vxShiftTextureRows(uint8_t* out, const uint8_t* rows, int width, int height
 
 // ---------------------------------------------------------------- animations
 
+namespace {
+// Every frame buffer and table built, kept until the engine is released.
+std::vector<void*> g_animPages;
+std::vector<void*> g_animTables;
+}  // namespace
+
+void vxFreeTextureAnims() {
+  for (void* p : g_animPages) vxFreePages256(p);
+  for (void* t : g_animTables) vxFree(t);
+  g_animPages.clear();
+  g_animTables.clear();
+  g_animBuffers.clear();
+  textureAnims = nullptr;
+  textureAnimCount = 0;
+}
+
 void vxBuildTextureAnims() {
   std::vector<TextureAnim> anims;
   int64_t sum = 0;
@@ -239,6 +255,8 @@ void vxBuildTextureAnims() {
     vxFree(table);
     return;
   }
+  g_animPages.push_back(buffer);
+  g_animTables.push_back(table);
   g_animBuffers.emplace_back(plat::arenaOffset(buffer), plat::arenaOffset(buffer) + static_cast<uint32_t>(sum));
   for (TextureAnim& a : anims) {
     const TextureListEntry& e = textureList.entry[a.source];

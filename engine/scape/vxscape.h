@@ -239,6 +239,8 @@ struct TextureAnim {
 extern TextureAnim* textureAnims;
 extern int32_t textureAnimCount;
 void vxBuildTextureAnims();
+// Frees every animation frame and table built so far (engine release).
+void vxFreeTextureAnims();
 int vxFindTextureAnim(uint32_t textureWord);
 uint32_t vxTextureAnimFrame(int animation, uint32_t n);
 // Whether a tile lies in a frame of any animation built so far (their buffers are kept).

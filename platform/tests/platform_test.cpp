@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -196,4 +198,83 @@ TEST(System, ExitHookAndMessageBoxAreObservable) {
   EXPECT_EQ(seen, "Error:RegistryKey not found");
   plat::setMessageBoxObserver(nullptr);
   EXPECT_EXIT(plat::exitProcess(3), testing::ExitedWithCode(3), "");
+}
+
+// Folder listings are kept between lookups; every change made after a lookup,
+// by this program's writers or by anyone else, is seen at the next one.
+TEST(Paths, ChangesAfterAFirstLookupAreSeen) {
+  ScratchDir dir("plat_test");
+  fs::create_directories(dir.path() / "Data");
+  const std::string root = dir.path().string();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* asked;
+    const char* resolvesTo;  // relative to the scratch folder
+    bool exists;
+  };
+  const Step steps[] = {
+      {"nothing yet", [] {}, "\\DATA\\late.TXT", "Data/late.TXT", false},
+      {"made by another writer", [&] { writeFile(dir.file("Data/Late.txt"), "x"); }, "\\data\\LATE.txt", "Data/Late.txt", true},
+      {"removed", [&] { fs::remove(dir.file("Data/Late.txt")); }, "\\data\\late.txt", "Data/late.txt", false},
+      {"made again in another case", [&] { writeFile(dir.file("Data/LATE.TXT"), "y"); }, "\\Data\\late.txt", "Data/LATE.TXT", true},
+      {"folder renamed", [&] { fs::rename(dir.path() / "Data", dir.path() / "Moved"); }, "\\data\\late.txt", "data/late.txt", false},
+      {"folder made under the old name", [&] {
+         fs::create_directories(dir.path() / "DATA");
+         writeFile(dir.file("DATA/other.txt"), "z");
+       }, "\\data\\late.txt", "DATA/late.txt", false},
+      {"INI written by this program", [&] { plat::iniWriteString("S", "K", "1", (root + "/DATA/New.ini").c_str()); },
+       "\\data\\NEW.INI", "DATA/New.ini", true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_EQ(plat::resolvePath(root + s.asked), dir.file(s.resolvesTo));
+    EXPECT_EQ(plat::fileExists(root + s.asked), s.exists);
+  }
+}
+
+// A parsed INI file is reused, but a change on disk (in place, by rename or by
+// this program's own write) is read at the next lookup.
+TEST(Ini, ChangedFilesAreReadAgain) {
+  ScratchDir dir("plat_test");
+  const std::string file = dir.file("c.ini");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    uint32_t count;
+  };
+  const Step steps[] = {
+      {"first read", [&] { writeFile(file, "[A]\r\nCount=1\r\n"); }, 1},
+      {"rewritten in place, same size", [&] { writeFile(file, "[A]\r\nCount=2\r\n"); }, 2},
+      {"replaced by rename", [&] {
+         writeFile(file + ".new", "[A]\r\nCount=3\r\n");
+         fs::rename(file + ".new", file);
+       }, 3},
+      {"written through the INI writer", [&] { plat::iniWriteString("A", "Count", "4", file.c_str()); }, 4},
+      {"removed", [&] { fs::remove(file); }, 99},
+      {"made again", [&] { writeFile(file, "[A]\r\nCount=5\r\n"); }, 5},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_EQ(plat::iniGetInt("A", "Count", 99, file.c_str()), s.count);
+    EXPECT_EQ(plat::iniGetInt("a", "count", 99, file.c_str()), s.count) << "from the kept copy";
+  }
+}
+
+// A child process shares the parent's change reports until it lets go of them:
+// its own lookups must not take the reports the parent has yet to read.
+TEST(Paths, AChildsLookupsLeaveTheParentsReports) {
+  ScratchDir dir("plat_test");
+  const std::string asked = dir.path().string() + "\\made.TXT";
+  ASSERT_FALSE(plat::fileExists(asked));
+  writeFile(dir.file("Made.txt"), "x");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(plat::fileExists(asked) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(plat::resolvePath(asked), dir.file("Made.txt"));
 }

@@ -145,10 +145,10 @@ TEST_F(CSVTablesTest, DemoUnitTypesMountsAndOptions) {
     const char* key;
     uint8_t ids[8];
   } wants[] = {
-      {0, "PzIVH", {0, 1, 2, 5, 0xFF, 0xFF, 0xFF, 0xFF}},
-      {0, "StuGIIIG", {0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-      {1, "M4A1", {3, 4, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-      {1, "M10", {4, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0, "PzIVH", {2, 8, 1, 43, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0, "StuGIIIG", {2, 8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {1, "M4A1", {5, 21, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {1, "M10", {21, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {1, "GMCTruck", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const auto& w : wants)
@@ -156,11 +156,11 @@ TEST_F(CSVTablesTest, DemoUnitTypesMountsAndOptions) {
 
   ASSERT_TRUE(_UnitOption);
   EXPECT_EQ(_UnitOptionCnt, 64);
-  EXPECT_STREQ(_UnitOption[0].Name, "Schuerzen");
-  EXPECT_STREQ(_UnitOption[0].ShortName, "Skirts");
-  EXPECT_EQ(_UnitOption[0].Value, 5);
-  EXPECT_EQ(_UnitOption[1].DateFrom, 4309);
-  EXPECT_EQ(_UnitOption[1].DateUntil, 4409);
+  EXPECT_STREQ(_UnitOption[2].Name, "Schuerzen");
+  EXPECT_STREQ(_UnitOption[2].ShortName, "Skirts");
+  EXPECT_EQ(_UnitOption[2].Value, 5);
+  EXPECT_EQ(_UnitOption[8].DateFrom, 4309);
+  EXPECT_EQ(_UnitOption[8].DateUntil, 4409);
 
   EXPECT_EQ(UnitNameToCSVIndex("m4a1", 1), unitIndex(1, "M4A1"));
   EXPECT_EQ(UnitNameToCSVIndex("Tiger", 0), 0);
@@ -304,11 +304,11 @@ TEST_F(CSVTablesTest, OptionNumbersOutsideTheTableAreRefused) {
 
   TStringToIndexEntry entries[MAXSTRINGTOINDEX];
   const int n = GetUnitOptions(entries);
-  ASSERT_EQ(n, 9);
+  ASSERT_EQ(n, 17);
   EXPECT_STREQ(entries[0].Name, "Far");
   EXPECT_EQ(entries[0].Value, 64);
   EXPECT_STREQ(entries[3].Name, "Schuerzen");
-  EXPECT_EQ(entries[8].Value, 5);
+  EXPECT_EQ(entries[8].Value, 43);
 }
 
 TEST_F(CSVTablesTest, MissingGameAbbrevLineEndsTheProgram) {

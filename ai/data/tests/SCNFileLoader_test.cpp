@@ -131,8 +131,8 @@ TEST_F(ScenarioTest, DemoForcesAndMap) {
   EXPECT_EQ(tank.PosX, (300 >> 4 << 16) | 0x8000);
   EXPECT_EQ(tank.PosHistory[1].X, tank.PosX);
   EXPECT_EQ(tank.Track[0][1], tank.PosY);
-  EXPECT_EQ(tank.Option[0], 0x8000);  // option 0 fitted
-  EXPECT_EQ(tank.Option[1], 1);       // option 1 offered
+  EXPECT_EQ(tank.Option[0], 0x8002);  // option 2 fitted
+  EXPECT_EQ(tank.Option[1], 8);       // option 8 offered
   EXPECT_EQ(tank.Option[2], 0xFFFF);
   EXPECT_EQ(_Unit[4].Option[0], 0xFFFF);  // a foot unit offers no options
   EXPECT_EQ(tank.AmmoLevel, 100);

@@ -239,7 +239,7 @@ TEST_F(WorldTest, CampaignOptionsFitOnlyOfferedOnes) {
   for (uint16_t w : u.Option)
     if ((w & 0x7FFF) == 1) fittedOne = (w & 0x8000) != 0;
   EXPECT_TRUE(fittedOne);
-  EXPECT_EQ(GetUnitOptionState(&u, 0), 1);  // the type's option, not fitted by the campaign
+  EXPECT_EQ(GetUnitOptionState(&u, 2), 1);  // the type's option, not fitted by the campaign
 }
 
 TEST_F(WorldTest, CampaignFileFaults) {
@@ -466,6 +466,18 @@ TEST_F(WorldTest, ComputerUnitsGetDoubleGunRounds) {
   EXPECT_EQ(squad.TargetClass, 2);
   EXPECT_EQ(squad.CoverAttribute, 8);
   EXPECT_EQ(memberOf(p, 0).CanCommand, 1);
+  // Fitted options add armour or set the option bytes: skirts (2) on zones 1, 5, 9
+  // and 10, sandbags (5) on zone 1, track extenders (21) the byte at 0xc3e.
+  const TUnit& skirts = memberOf(p, 0);
+  const UNITCSV& pz = *skirts.Type;
+  for (int k : {1, 5, 9, 10}) EXPECT_EQ(skirts.Armour[k], pz.ArmourBase[k] + pz.ArmourExtra[k]) << k;
+  EXPECT_EQ(skirts.Armour[0], pz.ArmourBase[0]);
+  EXPECT_EQ(memberOf(p, 1).Armour[1], pz.ArmourBase[1]);  // offered, not fitted
+  const int us = platoonNamed("US Tanks");
+  const TUnit& sandbags = memberOf(us, 0);
+  EXPECT_EQ(sandbags.Armour[1], sandbags.Type->ArmourBase[1] + sandbags.Type->ArmourExtra[1]);
+  EXPECT_EQ(sandbags.HasOption21, 0);
+  EXPECT_EQ(memberOf(us, 1).HasOption21, 1);
 }
 
 // ---------------------------------------------------------------- crew skills and damage status

@@ -140,6 +140,21 @@ TEST_F(CorruptFileTest, FaceArraysChangedTwiceByRelocationAreRefused) {
   ASSERT_EQ(log_.count("Error vxLoadModelFile"), 1);
   EXPECT_NE(log_.lines[0].second.find("overlap"), std::string::npos) << log_.lines[0].second;
 
+  // A run of shared arrays whose first slot counts fewer faces than a later one:
+  // the later slot's extra faces would never be relocated.
+  std::vector<uint8_t> longer = good;
+  const size_t slot0 = 20 + 224;
+  const uint32_t houseFaces = good[slot0 + 8] | good[slot0 + 9] << 8 | good[slot0 + 10] << 16;
+  const uint32_t houseCount = good[slot0 + 4] | good[slot0 + 5] << 8;
+  for (int s = 0; s < kModelLods; ++s) {
+    put(longer, slot0 + 36 * s + 8, houseFaces);
+    put(longer, slot0 + 36 * s + 4, s == 0 ? 0 : houseCount);
+  }
+  log_.lines.clear();
+  EXPECT_EQ(vxLoadModelBytes(longer.data(), longer.size(), "longer"), nullptr);
+  ASSERT_EQ(log_.count("Error vxLoadModelFile"), 1);
+  EXPECT_NE(log_.lines[0].second.find("more faces"), std::string::npos) << log_.lines[0].second;
+
   // Neighbouring slots that share their arrays are one array and load.
   ModelImage* m = vxLoadModelBytes(good.data(), good.size(), "good");
   EXPECT_NE(m, nullptr);

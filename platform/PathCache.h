@@ -1,0 +1,29 @@
+// What the path resolver keeps between calls, shared with the INI reader: a
+// parsed INI file stays valid while its folder reports no change to it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Export.h"
+
+namespace plat {
+
+struct IniFileLines {
+  std::vector<std::string> lines;
+  bool existed = false;
+};
+using IniLines = std::shared_ptr<const IniFileLines>;
+
+std::string absolutePath(const std::string& path);
+// Null when the file was not parsed since its last change.
+IniLines cachedIniLines(const std::string& absolute);
+// Kept only while the file's folder is watched; otherwise nothing would drop it.
+void keepIniLines(const std::string& absolute, IniLines lines);
+// The program wrote this file: forget its folder listing and parsed lines.
+void notePathWritten(const std::string& absolute);
+// Forgets every listing and parsed file.
+BR_EXPORT void forgetPathCache();
+
+}  // namespace plat
