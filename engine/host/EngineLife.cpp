@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "EngineExit.h"
+#include "DeviceModules.h"
 #include "EngineHost.h"
 #include "HalSettings.h"
 #include "HostNeighbours.h"
@@ -217,6 +218,7 @@ void vxInitEngine(int keep, const char* line) {
   (void)keep;
   (void)line;
   vxStartAllocTracer();
+  vxInstallDeviceModules();
   vxReadPathOverrides();
   const std::string data = vxDataPath(0);
   vxNeighbour(hostNeighbours.input.loadKeyLayout, (data + "layout.txt").c_str(), (data + "keytable.txt").c_str());
@@ -231,8 +233,7 @@ void vxInitEngine(int keep, const char* line) {
   engineHost.backgroundColour = 0;
   vxNeighbour(hostNeighbours.scene.loadSky);
   vxLoadingProgress(0);
-  // The five fonts (courier-fonts-10, dialog-titles, notepad, hatten-fonts,
-  // courier-fonts-12 of MISC) load here once the 2-D core has its font loader.
+  vxLoadEngineFonts(data);
   for (int step = 1; step <= 5; ++step) vxLoadingProgress(step);
   vxLoadingProgress(6);
   engineHost.scene = vxCreateScene();

@@ -1,0 +1,44 @@
+#include "DeviceModules.h"
+
+#include "Commands.h"
+#include "EngineHost.h"
+#include "HostNeighbours.h"
+#include "Joystick.h"
+#include "Menus.h"
+#include "MouseInput.h"
+#include "Sound.h"
+#include "SpriteDrawer.h"
+#include "engine/core/EngineLog.h"
+#include "engine/render/Font.h"
+
+void vxLoadEngineFonts(const std::string& data) {
+  static constexpr const char* kFonts[kFontSlots] = {"MISC\\courier-fonts-10.chr", "MISC\\dialog-titles.chr",
+                                                     "MISC\\notepad.chr", "MISC\\hatten-fonts.chr",
+                                                     "MISC\\courier-fonts-12.chr"};
+  for (int slot = 0; slot < kFontSlots; ++slot)
+    if (vxLoadFont(slot, (data + kFonts[slot]).c_str()) != 0) vxAddToLog("Charset error!", "Charset error!");
+}
+
+void vxInstallDeviceModules() {
+  InputNeighbours input;
+  input.loadKeyLayout = [](const char* layout, const char* keys) { vxLoadKeyLayout(layout, keys); };
+  input.scanKeyboard = [] { vxScanKeyboard(); };
+  input.initJoystick = vxInitJoystick;
+  input.releaseJoystick = vxReleaseJoystick;
+  input.keyboardInput = vxKeyboardInput;
+  input.mouseDown = [](int x, int y, int code) { vxMouseDownInput(x, y, code); };
+  input.mouseMove = [](int x, int y, int code) { vxMouseMoveInput(x, y, code); };
+  input.mouseUp = [](int x, int y, int code) { vxMouseUpInput(x, y, code); };
+  vxInstallInputNeighbours(std::move(input));
+
+  MenuNeighbours menus;
+  menus.loadMenus = vxLoadMenus;
+  menus.drawMenus = vxDrawMenus;
+  vxInstallMenuNeighbours(std::move(menus));
+
+  vxInstallSound();
+  vxInstallParticleSpriteDrawer();
+
+  if (!commandServices.releaseRender) commandServices.releaseRender = [] { _vxReleaseRender(); };
+  if (!commandServices.reloadPlayerModel) commandServices.reloadPlayerModel = vxReloadUnitModel;
+}
