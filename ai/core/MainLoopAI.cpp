@@ -28,6 +28,13 @@
 #include "ai/world/PlayerPlatoon.h"
 #include "ai/world/VectorDisplay.h"
 #include "ai/world/Weapons.h"
+#include "ai/units/Collision.h"
+#include "ai/units/Drive.h"
+#include "ai/units/Formation.h"
+#include "ai/units/GunSlots.h"
+#include "ai/units/MoveUnits.h"
+#include "ai/units/PathFinder.h"
+#include "ai/units/WayPoints.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -41,7 +48,6 @@ namespace {
 constexpr const char* kVersion = "V1.154";
 constexpr const char* kSource = "MainLoopAI";
 constexpr const char* kDebugLibrary = "TrialAI.DLL";
-constexpr int kMeshSize = 0x61000;
 constexpr int kStartCountdown = 3;
 constexpr int kSightRange = 160;
 constexpr int kAIDisplayObjects = 512;
@@ -93,8 +99,6 @@ struct AIState {
   uint32_t startTickCount = 0;
   int32_t netSendCountdown = 0;
   bool netSendFlag = false;
-  void* roadMesh = nullptr;
-  void* singlePathMesh = nullptr;
   int crewDamageKinds[5] = {};
   // Totals of _Timing[3] and [4] kept wide, so that long games cannot overflow them.
   int64_t workTotal = 0;
@@ -309,6 +313,12 @@ void recordPosHistory(TUnit& u) {
   // The Unit message (g.netSendFlag) comes with the network messages.
 }
 
+void timed(int slot, void (*step)()) {
+  ProfileStart(&Profile, slot);
+  step();
+  ProfileStop(&Profile, slot);
+}
+
 void stepUnit(int index, int32_t step) {
   TUnit& u = _Unit[index];
   CurrentUnit = &u;
@@ -326,7 +336,7 @@ void stepUnit(int index, int32_t step) {
   // State != 0: the damage step (profile slot 6).
   if (u.State != 1) {
     u.WantsToMove = 0;
-    // States 2 and 3: the unit-collision step.
+    if (u.State == 2 || u.State == 3) UnitCollision();
     return;
   }
   if (const UNITCSV* type = u.Type; type && type->FuelCapacity)
@@ -340,14 +350,18 @@ void stepUnit(int index, int32_t step) {
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
-    // Then in this order: leader (slot 7),
-    // spotting (slot 1), platoon state (slot 3), drive (slot 2), gun slots,
-    // unit collision (slot 4), platoon collision (slot 5).
+    timed(7, Leader);
+    // Spotting (slot 1) and the platoon state (slot 3) run here.
+    timed(2, Drive);
+    UpdateUnitGunSlots();
+    timed(4, UnitCollision);
+    timed(5, PlatoonCollision);
     if (isNetworkGame()) recordPosHistory(u);
+  } else {
+    UpdateRemoteGunSlots();
   }
-  // Remote units: their gun slots follow the network orders.
   u.WantsToMove = 1;
-  if (u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
+  if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
 }
 
 void firstFullTickReset() {
@@ -601,12 +615,11 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   if (!isNetworkGame()) _mg.MultiPlayerNoSpotting = 0;
 
   buildBanner();
-  // The waypoint index stack comes with the waypoint pool.
+  InitIndexStack(&OccupancyPageStack, 255, 1);
   std::memset(&_GameMessages, 0, sizeof _GameMessages);
   for (int i = 0; i < 4; ++i) _mg.VDSwitch[i] = 1;
 
-  g.roadMesh = myCalloc(kMeshSize, kSource, 440, "RoadMesh", "MESHMATRIX", MEMID_AIDATA);
-  g.singlePathMesh = myCalloc(kMeshSize, kSource, 441, "SinglePathMesh", "MESHMATRIX", MEMID_AIDATA);
+  AllocPathMeshes();
   ValidateStructSize(kOwnSizes);
   InitMapOverlay(&MapOverlay, _mg.MapWidth * 4, _mg.MapHeight * 4);
   FillTrigTables(&_mg);
@@ -614,7 +627,8 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadFormationPos("Formation.ini", FormationPos);
   InitCSV();
   LoadHitTableCSV();
-  // The AI waypoint pool (3072 entries).
+  InitAIWayPoints(MAXAIWAYPOINT);
+  InitMotion();
   InitAngleTable();
   _mg.CounterFrequency = static_cast<uint32_t>(plat::kPerfFrequency);
 
@@ -642,9 +656,13 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadAmmoInit();
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
-  // The spotting matrix, always scripts and column trails.
+  // The spotting matrix and the always scripts.
+  FormationSpacing = 1.0f;
+  if (_Platoon && _Unit)
+    for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
   if (_ai.DebugLibInUse) loadDebugLibrary();
-  // Road mesh, area occupants, mission-goal texts and goals.
+  BuildRoadMesh(RoadMesh);
+  // Area occupants, mission-goal texts and goals.
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i) ActivateUnit(&_Unit[i]);
   g.startCountdown = kStartCountdown;
@@ -703,14 +721,17 @@ int MainLoopAI(int) {
     // Network impacts and the flush of the send ring.
     AgeSmokeMap();
     ProfileStop(&Profile, 0);
-    // Smoke marks; the global script of a single-player game.
+    UpdateSmokeMarks();
+    // The global script of a single-player game.
   }
 
   accountWorkTime();
   if (firstFullTick) firstFullTickReset();
   else gatherSecond();
   advanceMissionTime();
-  // Waypoint statistics; the motion step of all units; goals.
+  UpdateWayPointStats();
+  if (_GameType != GAME_PLAYBACK) MoveUnits();
+  // Goals.
   RefreshMapOverlay(_mg.OverlayMode);
   // The weather.
   if (_ai.DebugLibInUse) {
@@ -719,7 +740,8 @@ int MainLoopAI(int) {
   }
   ClampUnitPositions();
   ProfileFrameEnd(&Profile);
-  // Waypoint check ([Misc] CheckWaypoints); the replay frame while recording.
+  if (_ai.CheckWaypoints) CheckWaypoints();
+  // The replay frame while recording.
   return 1;
 }
 int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
@@ -727,14 +749,13 @@ int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
 int ShutDownAI() {
   if (_GameType == GAME_PLAYBACK) writeFrameRateFile();
   ShutDownScanScenario();
-  // The waypoint pool.
+  ShutDownAIWayPoints();
+  ShutDownMotion();
   ShutDownCSV();
   ShutDownLanguage();
-  // The index stack.
+  FreeIndexStack(&OccupancyPageStack);
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
-  if (g.roadMesh) myFree(g.roadMesh, kSource, 1145, "RoadMesh");
-  if (g.singlePathMesh) myFree(g.singlePathMesh, kSource, 1146, "SinglePathMesh");
-  g.roadMesh = g.singlePathMesh = nullptr;
+  FreePathMeshes();
   ShutDownMapOverlay(&MapOverlay);
   if (_ai.DebugLibInUse) {
     ShutDownVectorDisplay(AIDisplay());

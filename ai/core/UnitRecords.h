@@ -126,7 +126,8 @@ struct TUnit {
   uint8_t LeftFormation;
   uint8_t PeriodFlags[7];
   uint8_t BoundGroup;
-  uint8_t Reserved00A1[7];
+  uint8_t Reserved00A1[3];
+  int32_t ReplanSnapshot;                        // running time of the last drive planning
   int32_t PeriodQuotient[7];
   int32_t RunningTime;                           // 1/1024 s
   uint8_t Selected;
@@ -223,7 +224,11 @@ struct TUnit {
   int32_t BlockedCellX;
   int32_t BlockedCellY;
   TGunTask GunTask[2];
-  uint8_t Reserved03E4[300];
+  int32_t RecentFireTimer[5];                    // 1/1024 s after a shot
+  uint8_t Reserved03F8[12];
+  int32_t FiringTimer;
+  int32_t ThreatMemory[64];                      // per unit: bits 4-6 shots at this unit, bit 2 fired at it
+  uint8_t Reserved0508[8];
   int32_t Track[64][2];                          // column trail ring of x, y
   int32_t SlotDistance;
   int8_t HaltRequest[3];
@@ -311,7 +316,9 @@ struct TUnit {
   uint8_t Reserved1041[259];
   float FollowPointX;
   float FollowPointY;
-  uint8_t Reserved114C[144];
+  float FollowPoint2X;
+  float FollowPoint2Y;
+  uint8_t Reserved1154[136];
   uint8_t Field11DC;                             // 0xFF at load
   uint8_t Reserved11DD[1];
   uint8_t SavedDriveMode;
@@ -328,7 +335,9 @@ struct TUnit {
   uint8_t EngageStyle;
   int32_t SlotPointX[2];
   int32_t SlotBackX;
-  uint8_t Reserved120C[20];
+  int32_t SlotPointY[2];
+  int32_t SlotBackY;
+  uint8_t Reserved1218[8];
   uint8_t MultiPlayerUnit;
   uint8_t Reserved1221[2];
   uint8_t InDefendArea;
@@ -391,7 +400,8 @@ struct TUnit {
   uint8_t Reserved1834[24];
   int32_t ShotDistMin;
   int32_t ShotDistMax;
-  uint8_t Reserved1854[36];
+  uint8_t Reserved1854[32];
+  int32_t ShotsFired;
   int32_t Odometer;                              // 16.16 cells driven
   int32_t Score;
   TContact Contacts[64];                         // the unit's own contact table
@@ -471,6 +481,7 @@ static_assert(offsetof(TUnit, SelectedMask) == 0x90);
 static_assert(offsetof(TUnit, LeftFormation) == 0x98);
 static_assert(offsetof(TUnit, PeriodFlags) == 0x99);
 static_assert(offsetof(TUnit, BoundGroup) == 0xA0);
+static_assert(offsetof(TUnit, ReplanSnapshot) == 0xA4);
 static_assert(offsetof(TUnit, PeriodQuotient) == 0xA8);
 static_assert(offsetof(TUnit, RunningTime) == 0xC4);
 static_assert(offsetof(TUnit, Selected) == 0xC8);
@@ -538,6 +549,9 @@ static_assert(offsetof(TUnit, FuelLevel) == 0x3A0);
 static_assert(offsetof(TUnit, BlockedCellX) == 0x3A4);
 static_assert(offsetof(TUnit, BlockedCellY) == 0x3A8);
 static_assert(offsetof(TUnit, GunTask) == 0x3AC);
+static_assert(offsetof(TUnit, RecentFireTimer) == 0x3E4);
+static_assert(offsetof(TUnit, FiringTimer) == 0x404);
+static_assert(offsetof(TUnit, ThreatMemory) == 0x408);
 static_assert(offsetof(TUnit, Track) == 0x510);
 static_assert(offsetof(TUnit, SlotDistance) == 0x710);
 static_assert(offsetof(TUnit, HaltRequest) == 0x714);
@@ -602,6 +616,8 @@ static_assert(offsetof(TUnit, BurnClock) == 0x1034);
 static_assert(offsetof(TUnit, AnnounceLoaded) == 0x103C);
 static_assert(offsetof(TUnit, FollowPointX) == 0x1144);
 static_assert(offsetof(TUnit, FollowPointY) == 0x1148);
+static_assert(offsetof(TUnit, FollowPoint2X) == 0x114C);
+static_assert(offsetof(TUnit, FollowPoint2Y) == 0x1150);
 static_assert(offsetof(TUnit, Field11DC) == 0x11DC);
 static_assert(offsetof(TUnit, SavedDriveMode) == 0x11DE);
 static_assert(offsetof(TUnit, StandStill) == 0x11F0);
@@ -614,6 +630,8 @@ static_assert(offsetof(TUnit, GroupSync) == 0x11FE);
 static_assert(offsetof(TUnit, EngageStyle) == 0x11FF);
 static_assert(offsetof(TUnit, SlotPointX) == 0x1200);
 static_assert(offsetof(TUnit, SlotBackX) == 0x1208);
+static_assert(offsetof(TUnit, SlotPointY) == 0x120C);
+static_assert(offsetof(TUnit, SlotBackY) == 0x1214);
 static_assert(offsetof(TUnit, MultiPlayerUnit) == 0x1220);
 static_assert(offsetof(TUnit, InDefendArea) == 0x1223);
 static_assert(offsetof(TUnit, DefendHold) == 0x1238);
@@ -663,6 +681,7 @@ static_assert(offsetof(TUnit, LinedUpY) == 0x1818);
 static_assert(offsetof(TUnit, ShotsByAmmo) == 0x181C);
 static_assert(offsetof(TUnit, ShotDistMin) == 0x184C);
 static_assert(offsetof(TUnit, ShotDistMax) == 0x1850);
+static_assert(offsetof(TUnit, ShotsFired) == 0x1874);
 static_assert(offsetof(TUnit, Odometer) == 0x1878);
 static_assert(offsetof(TUnit, Score) == 0x187C);
 static_assert(offsetof(TUnit, Contacts) == 0x1880);

@@ -1,0 +1,352 @@
+// Route points are 16.16 positions; the search works on the 32 x 32-cell
+// window around the unit, at most five segments a planning.
+#include "Drive.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/core/Geometry.h"
+#include "ai/core/MainLoopAI.h"
+#include "ai/data/SCNFileLoader.h"
+#include "ai/units/DriveSearch.h"
+#include "ai/units/PathFinder.h"
+#include "ai/units/PathSections.h"
+#include "ai/units/WayPoints.h"
+#include "ai/world/BlockMaps.h"
+
+namespace {
+
+constexpr int kMaxPoints = 6;
+constexpr int kProbeBudget = 6;
+constexpr int32_t kNearRoute = 0x1FFFF;
+constexpr int kFarWaypointCells = 15;
+constexpr float kEventDistances[4] = {3.0f, 2.0f, 1.0f, 0.0f};
+
+struct RoutePoint {
+  int32_t X, Y;
+  int32_t Flags;
+  int32_t Index;
+};
+
+TSearchRequest g_request;
+TCorner g_corners[SEARCH_OUTPUT];
+
+int32_t stepX(uint16_t a) { return -2 * _mg.SinTab[a >> 5]; }  // one cell along angle a
+int32_t stepY(uint16_t a) { return -2 * _mg.CosTab[a >> 5]; }
+
+bool blockedCell(const TUnit* u, int64_t x, int64_t y) {
+  return GetCellMoveCost(u, static_cast<int>(x >> 16), static_cast<int>(y >> 16)) >= COST_BLOCKED;
+}
+
+bool isLeader(const TUnit& u) { return u.PlaceInPlatoon == 0; }
+bool inConvoy(const TUnit& u) { return ConvoyGroup >= 0 && u.Platoon == ConvoyGroup; }
+int formationOf(const TUnit& u) {
+  return CurrentPlatoon ? CurrentPlatoon->Formation
+                        : (_Platoon && u.Platoon < MAXPLATOON ? _Platoon[u.Platoon].Formation : 0);
+}
+
+int32_t pointFlags(int wpFlags, bool last) {
+  int32_t f = 0x08 | 0x20;
+  if (wpFlags & 0x20) f |= 0x200;
+  if (wpFlags & 0x08) f |= 0x80;
+  if (wpFlags & 0x10) f |= 0x40;
+  if (last) f |= 0x10;
+  return f;
+}
+
+// Samples the sections ahead; true when one of them runs over a blocked cell.
+bool sectionsAheadBlocked(const TUnit& u) {
+  int budget = kProbeBudget;
+  for (int k = 0; k < SECTION_RING; ++k) {
+    const TDriveSection* s = UnitSection(&u, u.SectionCursor + k);
+    if (!s || s->Type == SECTION_END) return false;
+    if (s->Type == SECTION_LINE) {
+      const float step = s->Total >= 1.0f ? 1.0f / s->Total : 1.0f;
+      for (float t = 0; t <= 1.0f; t += step) {
+        if (budget-- <= 0) return false;
+        const float x = s->X0 + (s->X1 - s->X0) * t, y = s->Y0 + (s->Y1 - s->Y0) * t;
+        if (GetCellMoveCost(&u, static_cast<int>(x), static_cast<int>(y)) >= COST_BLOCKED) return true;
+      }
+    } else {
+      for (int q = 0; q <= 4; ++q) {
+        const double a = (s->Angle0 + (s->Angle1 - s->Angle0) * q * 0.25f) * 2.0 * M_PI / 65536.0;
+        const double x = s->X0 + s->Radius * std::sin(a), y = s->Y0 - s->Radius * std::cos(a);
+        if (GetCellMoveCost(&u, static_cast<int>(x), static_cast<int>(y)) >= COST_BLOCKED) return true;
+      }
+    }
+  }
+  return false;
+}
+
+int collectRoutePoints(const TUnit& u, int skip, RoutePoint pts[kMaxPoints]) {
+  const UNITCSV* type = u.Type.get();
+  const int cur = u.CurrentWP[WPL_DRIVE];
+  const bool hasNext = cur != WP_NONE && _AIWayPoint;
+  uint32_t toNext = 0;
+  if (hasNext) GetAngleAndDistance(_AIWayPoint[cur].X - u.PosX, _AIWayPoint[cur].Y - u.PosY, nullptr, &toNext);
+  const bool far = !hasNext || toNext > static_cast<uint32_t>(kNearRoute);
+  int n = 0;
+  pts[n++] = {u.PosX, u.PosY, 0, -1};
+  if (type && type->Kind != 10 && far) {
+    int64_t lx = int64_t{u.PosX} + stepX(u.Heading), ly = int64_t{u.PosY} + stepY(u.Heading);
+    bool fromLine = false;
+    const TDriveSection* s = CursorSection(&u);
+    if (s && s->Type == SECTION_LINE && s->Remaining >= 1.0f && s->Total > 0) {
+      const float f = 1.0f - (s->Remaining - 1.0f) / s->Total;
+      lx = static_cast<int64_t>((s->X0 + f * (s->X1 - s->X0)) * 65536.0f);
+      ly = static_cast<int64_t>((s->Y0 + f * (s->Y1 - s->Y0)) * 65536.0f);
+      fromLine = true;
+    }
+    if (fromLine || !IsSquareBlocked(&u, static_cast<int>(lx >> 16), static_cast<int>(ly >> 16), 2)) {
+      pts[n++] = {static_cast<int32_t>(lx), static_cast<int32_t>(ly), 0x20, -1};
+      if (hasNext) {
+        uint16_t a = 0;
+        GetAngleAndDistance(static_cast<int32_t>(_AIWayPoint[cur].X - lx), static_cast<int32_t>(_AIWayPoint[cur].Y - ly),
+                            &a, nullptr);
+        const int16_t diff = static_cast<int16_t>(a - u.Heading);
+        if (std::abs(static_cast<int>(diff)) > 16384) {
+          const bool clockwise = static_cast<uint16_t>(u.Heading - a) >= 32768;
+          const uint16_t dir = static_cast<uint16_t>(u.Heading + (clockwise ? 16384 : -16384));
+          const int64_t tx = lx + stepX(dir), ty = ly + stepY(dir);
+          if (!IsSquareBlocked(&u, static_cast<int>(tx >> 16), static_cast<int>(ty >> 16), 2))
+            pts[n++] = {static_cast<int32_t>(tx), static_cast<int32_t>(ty), 0x20, -1};
+        }
+      }
+    }
+  }
+  int i = cur;
+  for (int s = 0; s < skip && i != WP_NONE && hasNext; ++s) i = _AIWayPoint[i].Next & 0xFFFF;
+  const int ux = u.PosX >> 16, uy = u.PosY >> 16;
+  for (int guard = 0; hasNext && i != WP_NONE && i < MAXAIWP && n < kMaxPoints && guard < MAXAIWP; ++guard) {
+    const AIWAYPOINT& w = _AIWayPoint[i];
+    const int next = w.Next & 0xFFFF;
+    const int wx = w.X >> 16, wy = w.Y >> 16;
+    if (wx != ux || wy != uy) {
+      pts[n++] = {(wx << 16) + 0x8000, (wy << 16) + 0x8000, pointFlags(w.Flags, next == WP_NONE), i};
+      if (std::abs(wx - ux) > kFarWaypointCells || std::abs(wy - uy) > kFarWaypointCells) break;
+    }
+    i = next;
+  }
+  return n;
+}
+
+bool searchSegment(TSearchRequest& r, const TUnit& u, RoutePoint& from, RoutePoint& to, int& clip) {
+  r.StartX = from.X, r.StartY = from.Y, r.EndX = to.X, r.EndY = to.Y;
+  r.Threshold = COST_BLOCKED;
+  r.TargetFlags = to.Flags;
+  clip = FindGoalCells(&r, 1);
+  r.TargetFlags = to.Flags & clip;
+  bool ok = SearchLocalPath(&r) != 0;
+  if (!ok) {
+    FindGoalCells(&r, 0);
+    ok = SearchLocalPath(&r) != 0;
+  }
+  if (!ok && u.BlockedRetries >= 2) {
+    r.Threshold = COST_OBJECT;
+    ok = SearchLocalPath(&r) != 0;
+    if (!ok && u.BlockedRetries >= 4) {
+      r.Threshold = COST_STEEP;
+      ok = SearchLocalPath(&r) != 0;
+    }
+  }
+  if (ok) to.X = r.ReachedX, to.Y = r.ReachedY;
+  return ok;
+}
+
+int straighten(const TPathCell* e, int count, TCorner* out) {
+  if (count <= 0) return 0;
+  auto corner = [&](int k) {
+    return TCorner{e[k].X / 65536.0f, e[k].Y / 65536.0f, e[k].Flags, -1};
+  };
+  int n = 0;
+  out[n++] = corner(0);
+  if (count < 2) return n;
+  int j = 0;
+  while (j < count - 1) {
+    const float tol = ((e[j].Flags & 4) && (e[j + 1].Flags & 4)) ? 0.1f : 1.0f;
+    int next = count - 1;
+    for (int k = j + 1; k < count; ++k) {
+      TLineF line{};
+      InitLineF(&line, e[j].X / 65536.0f, e[j].Y / 65536.0f, e[k].X / 65536.0f, e[k].Y / 65536.0f);
+      bool within = true;
+      for (int m = j + 1; m < k && within; ++m)
+        within = LineDistanceF(&line, e[m].X / 65536.0f, e[m].Y / 65536.0f, 1) <= tol;
+      if (!within) {
+        next = k - 1;
+        break;
+      }
+      const bool last = k == count - 1;
+      if ((e[k].Flags & 0x20) || ((e[k].Flags & 4) && (e[k - 1].Flags & 1)) ||
+          ((e[k].Flags & 4) && !last && (e[k + 1].Flags & 1))) {
+        next = k;
+        break;
+      }
+    }
+    if (next <= j) next = j + 1;
+    out[n++] = corner(next);
+    j = next;
+  }
+  return n;
+}
+
+void setEventPosition(TUnit& u) {
+  TDriveSection* walked[SECTION_RING];
+  int n = 0;
+  for (int k = 0; k < SECTION_RING; ++k) {
+    TDriveSection* s = UnitSection(&u, u.SectionCursor + k);
+    if (!s || s->Type == SECTION_END) break;
+    s->EventPos = -1.0f;
+    if ((s->Flags & 0x10) && !(s->Flags & 0x40)) return;  // the route ends here: nothing to plan ahead for
+    walked[n++] = s;
+  }
+  if (n == 0) return;
+  for (float d : kEventDistances)
+    for (int k = n - 1; k >= 0; --k)
+      if (walked[k]->Type == SECTION_LINE && walked[k]->Total >= d) {
+        walked[k]->EventPos = walked[k]->Total - d;
+        return;
+      }
+  TDriveSection* last = walked[n - 1];
+  last->EventPos = last->Total > 2.0f ? last->Total - 2.0f : 0.0f;
+}
+
+}  // namespace
+
+int LookAheadBlocked(const TUnit* u, int distance, int width) {
+  int cur = u->CurrentWP[WPL_DRIVE];
+  for (int guard = 0; cur != WP_NONE && cur < MAXAIWP && _AIWayPoint && guard < MAXAIWP; ++guard) {
+    const AIWAYPOINT& w = _AIWayPoint[cur];
+    uint16_t a = 0;
+    uint32_t len = 0;
+    GetAngleAndDistance(w.X - u->PosX, w.Y - u->PosY, &a, &len);
+    int r = static_cast<int>(len / 6554);
+    int64_t px = u->PosX, py = u->PosY;
+    const uint16_t across = static_cast<uint16_t>(a + 16384);
+    const int64_t ox = int64_t{_mg.SinTab[across >> 5]} * width / 5, oy = int64_t{_mg.CosTab[across >> 5]} * width / 5;
+    while (distance > 0 && r != 0) {
+      r -= 10;
+      distance -= 10;
+      px += stepX(a), py += stepY(a);
+      if (blockedCell(u, px, py) || blockedCell(u, px + ox, py + oy) || blockedCell(u, px - ox, py - oy)) return 1;
+    }
+    distance -= r;
+    const int next = w.Next & 0xFFFF;
+    if (next == WP_NONE || distance <= 0) return 0;
+    cur = next;
+  }
+  return 0;
+}
+
+int PlanDrivePath(TUnit* up, int mode, int skip) {
+  TUnit& u = *up;
+  RoutePoint pts[kMaxPoints];
+  const int n = collectRoutePoints(u, skip, pts);
+  if (u.RouteBlocked) {
+    bool found = false;
+    for (int i = 1; i < n; ++i) found |= (pts[i].X >> 16) == u.BlockedCellX && (pts[i].Y >> 16) == u.BlockedCellY;
+    if (found) {
+      const uint32_t since = static_cast<uint32_t>(_Timing[TIM_MISSION_TIME]) - u.BlockedSince;
+      if (since <= DRIVE_BACKOFF_MS || u.BlockedRetries >= 4) return 0;
+      u.BlockedRetries += 1;
+      u.BlockedSince = 0;
+    }
+    u.RouteBlocked = 0;
+    u.BlockedCellX = u.BlockedCellY = 0;
+  }
+  TSearchRequest& r = g_request;
+  InitSearchWindow(&r, &u);
+  GetMoveCostRect(r.OriginX, r.OriginY, SEARCH_WINDOW, SEARCH_WINDOW, &u, r.Cost);
+  for (int i = 0; i + 1 < n; ++i) {
+    int clip = -1;
+    if (!searchSegment(r, u, pts[i], pts[i + 1], clip)) {
+      u.RouteBlocked = 1;
+      if (u.BlockedSince == 0) u.BlockedSince = static_cast<uint32_t>(_Timing[TIM_MISSION_TIME]);
+      u.BlockedCellX = pts[i + 1].X >> 16;
+      u.BlockedCellY = pts[i + 1].Y >> 16;
+      return 0;
+    }
+    if (clip == GOAL_CLIPPED) break;
+  }
+  u.BlockedRetries = 0;
+  u.BlockedSince = 0;
+  const int corners = straighten(r.Out, r.OutCount, g_corners);
+  GeneratePathSection(&u, g_corners, corners, u.SectionCursor);
+  setEventPosition(u);
+  u.RouteRestart = 0;
+  u.ReplanSnapshot = u.RunningTime;
+  (void)mode;
+  return 1;
+}
+
+void Drive() {
+  TUnit* up = CurrentUnit;
+  if (!up || up->PlayerUnit) return;
+  TUnit& u = *up;
+  const bool hasNext = u.CurrentWP[WPL_DRIVE] != WP_NONE;
+  if (!u.DriveActive && hasNext) u.DriveState = DRIVE_START;
+  if (u.DriveActive && !hasNext) u.DriveState = DRIVE_STOP;
+  if (u.StatusCache[0]) u.DriveState = DRIVE_STOP;
+  switch (u.DriveState) {
+    case DRIVE_IDLE:
+      u.DriveActive = 0;
+      return;
+    case DRIVE_START:
+      u.DriveState = DRIVE_DRIVING;
+      u.DriveActive = DRIVE_DRIVING;
+      u.RouteRestart = 1;
+      break;
+    case DRIVE_STOP:
+      u.SpeedLimit = 0;
+      u.DriveActive = 0;
+      u.SectionsValid = 0;
+      ClearUnitRoutes(&u, 0);
+      u.DriveState = DRIVE_IDLE;
+      return;
+    case DRIVE_DRIVING: break;
+    default: return;
+  }
+  if (!hasNext || u.YieldCount != 0) return;
+  u.BlockedNear = static_cast<uint8_t>(LookAheadBlocked(&u, 30, 5));
+  u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(LookAheadBlocked(&u, 50, 10));
+  const bool follower = u.InFormation && !isLeader(u);
+  switch (u.DriveMode) {
+    case 3:
+      if (!u.NearTrack && u.BlockedNear && !inConvoy(u)) {
+        u.DriveMode = 1;
+        u.LeftFormation = 1;
+        u.RouteRestart = 1;
+        u.DriveActive = DRIVE_DRIVING;
+        return;
+      }
+      break;
+    case 2:
+      if (u.BlockedNear && !inConvoy(u)) {
+        u.DriveMode = 1;
+        u.LeftFormation = 1;
+        u.RouteRestart = 1;
+      }
+      if (formationOf(u) == 0 && follower) {
+        u.DriveMode = 2;
+        return;
+      }
+      break;
+    case 1:
+      if (u.FollowLock) break;
+      if (!u.BlockedFar && follower) {
+        u.DriveMode = formationOf(u) == 0 ? 3 : 2;
+        EndSectionAtCursor(&u);
+        u.DriveActive = DRIVE_DRIVING;
+        return;
+      }
+      if (u.BlockedFar && follower && u.LeftFormation) {
+        u.RouteRestart = 1;
+        u.LeftFormation = 0;
+      }
+      if (!u.RouteRestart && sectionsAheadBlocked(u)) u.RouteRestart = 1;
+      if (const TDriveSection* s = CursorSection(&u); s && s->Type == SECTION_END) u.RouteRestart = 1;
+      if (u.RouteRestart) PlanDrivePath(&u, 1, u.RouteOption);
+      break;
+    default: break;
+  }
+  u.DriveActive = DRIVE_DRIVING;
+}

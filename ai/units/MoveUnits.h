@@ -1,0 +1,36 @@
+// The motion step of all units after the per-unit steps of a tick: speed
+// ramps, turning and advance by drive mode, the follower of the path-section
+// ring, units of other machines between their network samples, the occupancy
+// maps, the trail of recent positions, the odometer and the laying of the
+// guns. Also the loss of a unit and the smoke marks outside the engine's view.
+#pragma once
+
+#include <cstdint>
+
+#include "ai/SarvathAI.h"
+
+constexpr int SMOKE_MARKS = 512;
+constexpr int32_t TRAIL_STEP = 0x3FFF;
+
+void InitMotion();
+void ShutDownMotion();
+
+void MoveUnits();
+void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark);
+int UnitAtCell(int32_t x, int32_t y, int a, int b);
+void SteerColumn(TUnit* unit);
+void SteerToWaypoint(TUnit* unit);
+void FollowSections(TUnit* unit);
+uint16_t ThreatHeading(const TUnit* unit);
+void UpdateGunAlignment(TUnit* unit);
+void TraverseTurret(TUnit* unit);
+int UnitDestroyed(TUnit* unit);
+void AddSmokeMark(int x, int y);
+void UpdateSmokeMarks();
+// Number of smoke marks whose timer runs.
+int ActiveSmokeMarks();
+
+// Turn rate per tick of a unit type (a TurnTime of 0 counts as 1).
+int32_t TurnRate(const TUnit* unit, int32_t dt);
+// The occupancy page of the 4 x 4-cell block holding a cell, 0 when none.
+int OccupancyPageOf(int cellX, int cellY);

@@ -1,0 +1,165 @@
+#include <cstring>
+
+#include "ai/units/DriveSearch.h"
+#include "ai/units/tests/UnitsTestEnv.h"
+
+namespace {
+
+// A window of cost 10 around the unit's cell (50, 50): origin (34, 34).
+struct DriveSearchTest : UnitsTest {
+  TSearchRequest r{};
+  void SetUp() override {
+    UnitsTest::SetUp();
+    TUnit& u = tank(0, 50.5f, 50.5f);
+    InitSearchWindow(&r, &u);
+    std::memset(r.Cost, 10, sizeof r.Cost);
+  }
+  void block(int col, int row) { r.Cost[row * SEARCH_WINDOW + col] = 254; }
+  static int32_t at(int cells) { return (34 << 16) + (cells << 16) + 0x8000; }  // window cell centre
+  void segment(int c0, int r0, int c1, int r1) {
+    r.StartX = at(c0), r.StartY = at(r0), r.EndX = at(c1), r.EndY = at(r1);
+  }
+  void goal(int col, int row) { r.Goal[r.GoalCount++] = row << 16 | col; }
+  static int cellOf(int32_t v) { return (v >> 16) - 34; }
+};
+
+TEST_F(DriveSearchTest, LineStepper) {
+  struct Case {
+    int dx, dy;
+    TLineStep expected;
+  } cases[] = {
+      {5, 2, {1, 1, 1, 2 * 65536 / 5, 5}},  {-3, 7, {-1, 1, 0, 3 * 65536 / 7, 7}},
+      {0, 0, {-1, -1, 0, 0, 0}},            {4, -4, {1, -1, 0, 65536, 4}},
+  };
+  for (const Case& c : cases) {
+    const TLineStep s = InitLineStep(c.dx, c.dy);
+    EXPECT_EQ(s.StepX, c.expected.StepX) << c.dx << "," << c.dy;
+    EXPECT_EQ(s.StepY, c.expected.StepY);
+    EXPECT_EQ(s.MajorX, c.expected.MajorX);
+    EXPECT_EQ(s.Slope, c.expected.Slope);
+    EXPECT_EQ(s.Steps, c.expected.Steps);
+  }
+}
+
+TEST_F(DriveSearchTest, StraightLineIsPreferredAndEndsAreExact) {
+  segment(8, 16, 20, 16);
+  r.StartX += 0x1234;  // the exact start and end are kept
+  r.TargetFlags = 0x18;
+  ASSERT_EQ(FindGoalCells(&r, 1), -1);
+  ASSERT_EQ(r.GoalCount, 1);
+  ASSERT_EQ(SearchLocalPath(&r), 1);
+  ASSERT_EQ(r.OutCount, 13);
+  EXPECT_EQ(r.Out[0].X, r.StartX);
+  for (int k = 0; k < r.OutCount; ++k) {
+    EXPECT_EQ(cellOf(r.Out[k].Y), 16) << k;
+    EXPECT_EQ(cellOf(r.Out[k].X), 8 + k) << k;
+  }
+  EXPECT_EQ(r.Out[12].X, r.EndX);
+  EXPECT_EQ(r.Out[12].Flags, 1 | 0x18);
+  EXPECT_EQ(r.Out[5].Flags, 1);
+  // A second segment does not write its start cell again.
+  r.StartX = r.EndX;
+  segment(20, 16, 20, 19);
+  FindGoalCells(&r, 1);
+  ASSERT_EQ(SearchLocalPath(&r), 1);
+  EXPECT_EQ(r.OutCount, 16);
+}
+
+TEST_F(DriveSearchTest, SearchCases) {
+  struct Case {
+    const char* name;
+    void (*setup)(DriveSearchTest&);
+    int result;
+    int outCount;  // -1: not checked
+    int endCol, endRow;
+  } cases[] = {
+      {"start is the goal: start and end", [](DriveSearchTest& t) { t.segment(10, 10, 10, 10); t.goal(10, 10); }, 1, 2, 10, 10},
+      {"diagonal between blocked sides is refused",
+       [](DriveSearchTest& t) {
+         t.segment(10, 10, 11, 9);
+         t.goal(11, 9);
+         for (int c = 9; c <= 11; ++c)
+           for (int row = 9; row <= 11; ++row)
+             if (!(c == 10 && row == 10) && !(c == 11 && row == 9)) t.block(c, row);
+       },
+       0, -1, 0, 0},
+      {"equal costs: the newest open node first",
+       [](DriveSearchTest& t) {
+         t.segment(10, 10, 4, 10);  // the line runs west
+         t.goal(10, 9);             // north and south cost the same
+         t.goal(10, 11);
+       },
+       1, 2, 10, 11},
+      {"no goal cells: no search", [](DriveSearchTest& t) { t.segment(10, 10, 12, 10); }, 0, -1, 0, 0},
+      {"goal behind a wall is reached round it",
+       [](DriveSearchTest& t) {
+         t.segment(10, 16, 20, 16);
+         t.goal(20, 16);
+         for (int row = 8; row <= 24; ++row) t.block(15, row);
+       },
+       1, -1, 20, 16},
+      {"a longer path than the list holds fails",
+       [](DriveSearchTest& t) {
+         t.r.OutCount = SEARCH_OUTPUT - 3;
+         t.segment(10, 16, 20, 16);
+         t.goal(20, 16);
+       },
+       0, SEARCH_OUTPUT - 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    r.GoalCount = 0;
+    r.OutCount = 0;
+    r.TargetFlags = 0;
+    std::memset(r.Cost, 10, sizeof r.Cost);
+    c.setup(*this);
+    EXPECT_EQ(SearchLocalPath(&r), c.result) << c.name;
+    if (c.outCount >= 0) {
+      EXPECT_EQ(r.OutCount, c.outCount) << c.name;
+    }
+    if (c.result) {
+      EXPECT_EQ(cellOf(r.Out[r.OutCount - 1].X), c.endCol) << c.name;
+      EXPECT_EQ(cellOf(r.Out[r.OutCount - 1].Y), c.endRow) << c.name;
+      for (int k = 1; k < r.OutCount; ++k)
+        EXPECT_LT(r.Cost[cellOf(r.Out[k].Y) * SEARCH_WINDOW + cellOf(r.Out[k].X)], 250) << c.name << k;
+    }
+  }
+}
+
+TEST_F(DriveSearchTest, CellsBesideObstaclesAreMarked) {
+  segment(8, 16, 14, 16);
+  block(11, 15);
+  goal(14, 16);
+  ASSERT_EQ(SearchLocalPath(&r), 1);
+  for (int k = 0; k < r.OutCount; ++k) {
+    const int col = cellOf(r.Out[k].X), row = cellOf(r.Out[k].Y);
+    const bool nearBy = row >= 14 && row <= 16 && col >= 10 && col <= 12;
+    EXPECT_EQ(r.Out[k].NearObstacle, nearBy ? 1 : 0) << col << "," << row;
+    EXPECT_EQ(r.Out[k].Flags & 5, nearBy ? 4 : 1);
+  }
+}
+
+TEST_F(DriveSearchTest, GoalCellsAreClippedAndTheCrossLineLiesAcrossTheWay) {
+  // A waypoint 20 cells east of the unit: its goal is clipped to 12 cells.
+  r.StartX = _Unit[0].PosX, r.StartY = _Unit[0].PosY;
+  r.EndX = r.StartX + (20 << 16), r.EndY = r.StartY;
+  r.TargetFlags = 0x08 | 0x20;
+  EXPECT_EQ(FindGoalCells(&r, 1), GOAL_CLIPPED);
+  ASSERT_EQ(r.GoalCount, 1);
+  EXPECT_EQ(r.Goal[0] & 0xFFFF, 16 + 12);
+  EXPECT_EQ((0x08 | 0x10 | 0x20 | 0x80 | 0x100 | 0x200) & GOAL_CLIPPED, 0x20);
+  // Without the waypoint flag the clip is not reported.
+  r.TargetFlags = 0x20;
+  EXPECT_EQ(FindGoalCells(&r, 1), -1);
+  // The cross line: 11 cells from north to south through the clipped end.
+  EXPECT_EQ(FindGoalCells(&r, 0), -1);
+  EXPECT_EQ(r.GoalCount, 11);
+  for (int i = 0; i < r.GoalCount; ++i) EXPECT_EQ(r.Goal[i] & 0xFFFF, 28) << i;
+  // A segment that misses the square gives no goal, and the search fails.
+  r.StartX = r.EndX = _Unit[0].PosX + (20 << 16);
+  r.EndY = r.StartY + (30 << 16);
+  FindGoalCells(&r, 0);
+  EXPECT_EQ(r.GoalCount, 0);
+  EXPECT_EQ(SearchLocalPath(&r), 0);
+}
+
+}  // namespace

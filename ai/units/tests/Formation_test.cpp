@@ -1,0 +1,228 @@
+#include "ai/units/Collision.h"
+#include "ai/units/Formation.h"
+#include "ai/units/MoveUnits.h"
+#include "ai/units/tests/UnitsTestEnv.h"
+
+namespace {
+
+struct FormationTest : UnitsTest {
+  void SetUp() override {
+    UnitsTest::SetUp();
+    InitMotion();
+    _Timing[TIM_STEP] = 1024;
+    LoadFormationPos("Formation.ini", FormationPos);
+    FormationSpacing = 1.0f;
+  }
+  void TearDown() override {
+    ShutDownMotion();
+    CurrentUnit = nullptr;
+    CurrentPlatoon = nullptr;
+    UnitsTest::TearDown();
+  }
+  void step(int unit, void (*f)()) {
+    CurrentUnit = &_Unit[unit];
+    CurrentPlatoon = &_Platoon[_Unit[unit].Platoon];
+    f();
+  }
+};
+
+TEST_F(FormationTest, HaltFlags) {
+  struct Case {
+    int haltAll, halt0, yieldCount, platoonYield, morale, ignoreYield;
+    int expected;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 1}, {0, 2, 0, 0, 0, 0, 2},
+      {0, 0, 1, 0, 0, 0, 3}, {0, 0, 1, 0, 0, 1, 0},  // a unit's own yield can be ignored
+      {0, 0, 0, 1, 0, 1, 3},                          // the platoon's cannot
+      {0, 0, 0, 0, 2, 1, 3},                          // pinned
+  };
+  for (const Case& c : cases) {
+    TUnit& u = tank(0, 10, 10);
+    platoon(1, {0});
+    _Platoon[1].HaltAll = static_cast<uint8_t>(c.haltAll);
+    _Platoon[1].YieldCount = static_cast<uint8_t>(c.platoonYield);
+    u.HaltRequest[0] = static_cast<int8_t>(c.halt0);
+    u.YieldCount = c.yieldCount;
+    u.MoraleState = static_cast<uint8_t>(c.morale);
+    EXPECT_EQ(GetHaltFlags(&u, c.ignoreYield), c.expected);
+  }
+}
+
+TEST_F(FormationTest, CollisionCourse) {
+  struct Case {
+    float ax, ay;
+    uint16_t ah;
+    float bx, by;
+    uint16_t bh;
+    int expected;
+  } cases[] = {
+      {10, 10, 16384, 14, 10, 49152, 1},  // head on
+      {10, 10, 16384, 14, 11, 16384, 1},  // b ahead of a, one cell off a's way
+      {10, 10, 16384, 14, 13, 16384, 0},  // three cells off: passes by
+      {10, 10, 16384, 6, 10, 16384, 1},   // a ahead of b on b's way
+      {10, 10, 49152, 14, 10, 16384, 0},  // back to back, driving apart
+  };
+  for (const Case& c : cases) {
+    TUnit& a = tank(0, c.ax, c.ay);
+    TUnit& b = tank(1, c.bx, c.by);
+    a.Heading = c.ah, b.Heading = c.bh;
+    EXPECT_EQ(IsOnCollisionCourse(0, 1), c.expected) << c.bx << "," << c.by;
+  }
+}
+
+TEST_F(FormationTest, OfTwoUnitsCrossingTheHigherIndexWaits) {
+  TUnit& a = tank(3, 10, 10);
+  TUnit& b = tank(7, 11.5f, 10);
+  a.Heading = 16384, b.Heading = 49152;
+  platoon(1, {3, 7});
+  a.WantsToMove = b.WantsToMove = 1;
+  // Switched off: nothing changes.
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 0);
+  _ai.UnitCollision = 1;
+  step(3, UnitCollision);
+  step(7, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 1);
+  EXPECT_EQ(a.YieldCount, 0);
+  EXPECT_EQ(b.YieldTo[3] & 3, 1);
+  EXPECT_EQ(a.YieldTo[7] & 3, 2);
+  EXPECT_EQ(GetHaltFlags(&b, 0), 3);
+  // The waiter is released when the other no longer wants to move, even while close.
+  a.WantsToMove = 0;
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 0);
+  EXPECT_EQ(b.YieldTo[3] & 3, 0);
+  EXPECT_EQ(a.YieldTo[7] & 3, 0);
+  // 2.5 cells apart in one platoon: not close; in two platoons the distance counts half.
+  b.PosX = a.PosX + 0x28000;
+  a.WantsToMove = 1;
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 0);
+  platoon(2, {7});
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 1);
+}
+
+TEST_F(FormationTest, OverlappingPlatoonsTheHigherNumberedYieldsUntilTheOuterBoxesPart) {
+  _ai.PlatoonCollision = 1;
+  tank(0, 10, 10);
+  tank(1, 20, 10);
+  TPlatoon& p3 = platoon(3, {0});
+  TPlatoon& p5 = platoon(5, {1});
+  p3.Moving = p5.Moving = 1;
+  auto tick = [&] {
+    for (int u : {0, 1}) {
+      _Unit[u].PeriodFlags[3] = 1;
+      step(u, PlatoonCollision);
+    }
+  };
+  tick();
+  EXPECT_EQ(p5.YieldCount, 0);
+  // Inner boxes (one cell round) touch at 2 cells apart.
+  _Unit[1].PosX = _Unit[0].PosX + 0x20000;
+  tick();
+  EXPECT_EQ(p5.YieldCount, 1);
+  EXPECT_EQ(p3.YieldCount, 0);
+  EXPECT_EQ(p5.YieldTo[3], 1);
+  EXPECT_EQ(p3.YieldTo[5], 2);
+  EXPECT_EQ(GetHaltFlags(&_Unit[1], 1), 3);
+  // Four cells apart: the outer boxes (two cells round) still touch.
+  _Unit[1].PosX = _Unit[0].PosX + 0x40000;
+  tick();
+  EXPECT_EQ(p5.YieldCount, 1);
+  _Unit[1].PosX = _Unit[0].PosX + 0x50000;
+  tick();
+  EXPECT_EQ(p5.YieldCount, 0);
+  EXPECT_EQ(p3.YieldTo[5], 0);
+  // A platoon nobody of which counts never overlaps.
+  _Unit[1].PosX = _Unit[0].PosX;
+  _Unit[1].StatusCache[0] = 1;
+  tick();
+  EXPECT_EQ(p5.YieldCount, 0);
+  EXPECT_EQ(p5.BoxInner[2], 0);
+}
+
+TEST_F(FormationTest, FormationOffsetsAndUnknownFormations) {
+  tank(0, 50, 50);
+  tank(1, 50, 50);
+  tank(2, 50, 50);
+  TPlatoon& p = platoon(1, {0, 1, 2}, 3);  // line abreast
+  int32_t xs[8], ys[8];
+  // Marching north: the axis runs back (south) from the leader.
+  FormationOffsets(&p, 50 << 16, 50 << 16, 50 << 16, 51 << 16, xs, ys, 0, 0);
+  EXPECT_NEAR(xs[1] / 65536.0, 0.6, 0.01);   // -6 tenths across the southward axis: east
+  EXPECT_NEAR(xs[2] / 65536.0, -0.6, 0.01);
+  EXPECT_NEAR(ys[1] / 65536.0, 0.0, 0.01);
+  EXPECT_EQ(_Unit[2].FormationSlot, 2);
+  FormationSpacing = 2.0f;
+  FormationOffsets(&p, 50 << 16, 50 << 16, 50 << 16, 51 << 16, xs, ys, 0, 0);
+  EXPECT_NEAR(xs[1] / 65536.0, 1.2, 0.01);
+  FormationSpacing = 1.0f;
+  for (int formation : {9, 200}) {
+    p.Formation = static_cast<uint8_t>(formation);
+    FormationOffsets(&p, 50 << 16, 50 << 16, 50 << 16, 51 << 16, xs, ys, 0, 0);
+    EXPECT_NEAR(ys[2] / 65536.0, 1.2, 0.01) << formation;  // column: 12 tenths behind
+    EXPECT_NEAR(xs[2] / 65536.0, 0.0, 0.01) << formation;
+  }
+}
+
+TEST_F(FormationTest, ColumnMemberWaitsUntilTheTrailCoversItsPlace) {
+  TUnit& l = tank(0, 20, 60);
+  for (int k = 1; k < 3; ++k) {
+    TUnit& w = tank(k, 20, 60);
+    w.InFormation = 1;
+  }
+  platoon(1, {0, 1, 2}, 0);
+  l.Heading = 16384;
+  l.Track[0][0] = l.PosX, l.Track[0][1] = l.PosY;
+  l.TrackHead = l.TrackTail = 0;
+  l.DriveMode = 0;
+  // The leader drives east a quarter cell a tick; the trail grows behind it.
+  for (int tick = 0; tick < 40; ++tick) {
+    l.PosX += 0x4000;
+    MoveUnits();
+    const int covered = (l.TrackHead - l.TrackTail) & 63;
+    const int trail = covered * TRAIL_STEP + (l.PosX - l.Track[l.TrackHead & 63][0]);
+    for (int k = 1; k < 3; ++k) {
+      step(k, FollowLeaderStep);
+      const TUnit& w = _Unit[k];
+      const int want = k * COLUMN_SPACING;
+      if (trail < want - TRAIL_STEP) {
+        EXPECT_EQ(w.HaltRequest[1], 3) << tick << " member " << k;
+        EXPECT_EQ(w.TrackIndex, 255) << tick;
+      } else if (trail >= want + TRAIL_STEP) {
+        EXPECT_EQ(w.HaltRequest[1], 0) << tick << " member " << k;
+        EXPECT_NE(w.TrackIndex, 255) << tick;
+        EXPECT_NEAR((l.PosX - w.FollowPointX) / 65536.0, 2.5 * k, 0.3) << tick;
+        EXPECT_NEAR(w.FollowPointY / 65536.0, 60.0, 0.01);
+      }
+    }
+  }
+}
+
+TEST_F(FormationTest, SpeedsAreMatchedSoThatTheMembersArriveTogether) {
+  TUnit& l = tank(0, 20, 20);
+  TUnit& a = tank(1, 20, 21);
+  TUnit& b = tank(2, 20, 30);
+  platoon(1, {0, 1, 2}, 0);
+  for (TUnit* u : {&l, &a, &b}) {
+    u->InFormation = 1;
+    u->GroundSpeed = 20.0f;
+  }
+  a.SlotDistance = 0x1000;  // in place
+  b.SlotDistance = 8 << 16;
+  step(0, MatchFormationSpeed);
+  EXPECT_EQ(l.SlotDistance, 0x8000);
+  // The one farthest from its place drives at full speed; the others in
+  // proportion to their way, so that all arrive together.
+  EXPECT_FLOAT_EQ(b.SpeedLimit, 20.0f);
+  const float wayA = (a.SlotDistance + 0x8000) / 6554, wayB = (b.SlotDistance + 0x8000) / 6554;
+  EXPECT_NEAR(a.SpeedLimit / b.SpeedLimit, wayA / wayB, 0.01);
+  EXPECT_LT(a.SpeedLimit, l.SpeedLimit);
+  // A halted member stands.
+  b.HaltRequest[0] = 1;
+  step(0, MatchFormationSpeed);
+  EXPECT_EQ(b.SpeedLimit, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include <cmath>
+
+#include "ai/units/MoveUnits.h"
+#include "ai/units/PathFinder.h"
+#include "ai/units/tests/UnitsTestEnv.h"
+#include "ai/world/Language.h"
+
+namespace {
+
+struct MotionTest : UnitsTest {
+  void SetUp() override {
+    UnitsTest::SetUp();
+    InitMotion();
+    _Timing[TIM_STEP] = 1024;  // one second a tick
+  }
+  void TearDown() override {
+    ShutDownMotion();
+    UnitsTest::TearDown();
+  }
+  static int trailCount(const TUnit& u) { return (u.TrackHead - u.TrackTail) & 63; }
+};
+
+TEST_F(MotionTest, TrailPointsFollowTheWayDriven) {
+  struct Case {
+    int32_t move;  // along x, 16.16
+    int added;
+  } cases[] = {
+      {0x3FFF, 0},  // exactly one step: not more than it
+      {0x4000, 1},
+      {0x18000, 6},  // a jump of 1.5 cells: six points by the loop
+      {0x28000, 10},
+  };
+  for (const Case& c : cases) {
+    TUnit& u = tank(0, 20.0f, 20.0f);
+    u.TrackHead = u.TrackTail = 0;
+    u.Track[0][0] = u.PosX, u.Track[0][1] = u.PosY;
+    u.DriveMode = 0;
+    u.PosX += c.move;
+    MoveUnits();
+    EXPECT_EQ(trailCount(u), c.added) << c.move;
+    if (c.added) {
+      EXPECT_EQ(u.Track[1][0] - u.Track[0][0], TRAIL_STEP) << c.move;
+    }
+  }
+  // The ring keeps the newest 63 points.
+  TUnit& u = tank(0, 20.0f, 20.0f);
+  u.TrackHead = u.TrackTail = 0;
+  u.Track[0][0] = u.PosX, u.Track[0][1] = u.PosY;
+  for (int i = 0; i < 20; ++i) {
+    u.PosX += 0x18000;
+    MoveUnits();
+  }
+  EXPECT_EQ(trailCount(u), 63);
+  EXPECT_EQ(u.TrackHead, (20 * 6) & 63);
+}
+
+TEST_F(MotionTest, SpeedRampsUpThreeAndDownTenKilometresAnHourASecond) {
+  TUnit& u = tank(0, 20.5f, 20.5f);
+  u.DriveMode = 0;
+  u.GroundSpeed = 20.0f;
+  u.CurveSpeed = 100.0f;
+  MoveUnits();
+  EXPECT_FLOAT_EQ(u.Speed, 3.0f);
+  EXPECT_FLOAT_EQ(u.TargetSpeed, 20.0f);
+  u.Speed = 19.0f;
+  MoveUnits();
+  EXPECT_FLOAT_EQ(u.Speed, 20.0f);  // not past the target
+  u.InFormation = 1;
+  u.SpeedLimit = 5.0f;
+  MoveUnits();
+  EXPECT_FLOAT_EQ(u.Speed, 10.0f);
+  u.HaltRequest[0] = 1;  // the player's halt
+  MoveUnits();
+  EXPECT_FLOAT_EQ(u.Speed, 0.0f);
+  EXPECT_FLOAT_EQ(u.TargetSpeed, 0.0f);
+}
+
+TEST_F(MotionTest, OccupancyMarksCellsAndQuarterCells) {
+  const int32_t x = (30 << 16) + 0xC000, y = (30 << 16) + 0x4000;
+  MarkUnitOccupancy(x, y, 5, 1);
+  // The four cells nearest: its own, east (fraction 0.75) and north (0.25).
+  const uint8_t mark = 5 << 2 | 1;
+  for (auto [cx, cy] : {std::pair{30, 30}, {31, 30}, {30, 29}, {31, 29}})
+    EXPECT_EQ(GlobalMap10.MovingObj[cy * 128 + cx], mark) << cx << "," << cy;
+  EXPECT_EQ(GlobalMap10.MovingObj[31 * 128 + 30], 0);
+  EXPECT_EQ(UnitAtCell(x, y, -1, -1), 5);
+  EXPECT_EQ(UnitAtCell(x, y, 5, -1), -1);
+  EXPECT_EQ(OccupancyPageOf(30, 30), 1);  // pages are handed out 1, 2, 3 ...
+  // A second unit beside it: the shared quarter-cells name the last writer.
+  const int32_t x2 = x + 0x8000;
+  MarkUnitOccupancy(x2, y, 9, 3);
+  EXPECT_EQ(UnitAtCell(x + 0x4000, y, -1, -1), 9);
+  EXPECT_EQ(UnitAtCell(x - 0x6000, y, -1, -1), 5);
+  // Clearing unit 5 leaves unit 9's marks; clearing 9 too gives the page back.
+  MarkUnitOccupancy(x, y, 5, 0);
+  EXPECT_EQ(UnitAtCell(x + 0x4000, y, -1, -1), 9);
+  EXPECT_EQ(UnitAtCell(x - 0x6000, y, -1, -1), -1);
+  MarkUnitOccupancy(x2, y, 9, 0);
+  EXPECT_EQ(OccupancyPageOf(30, 30), 0);
+  EXPECT_EQ(MovingObjMatrix[(30 / 4) * 32 + 30 / 4], 0u);
+  EXPECT_EQ(PopIndex(&OccupancyPageStack), 1);
+}
+
+TEST_F(MotionTest, WithoutAFreePageTheBlockIsSkippedAndLoggedOnce) {
+  while (PopIndex(&OccupancyPageStack) > 0) {
+  }
+  const int logged = LogEntryCount();
+  MarkUnitOccupancy(40 << 16, 40 << 16, 3, 1);
+  MarkUnitOccupancy(60 << 16, 60 << 16, 4, 1);
+  EXPECT_EQ(LogEntryCount(), logged + 1);
+  EXPECT_EQ(UnitAtCell(40 << 16, 40 << 16, -1, -1), -1);
+  EXPECT_EQ(GlobalMap10.MovingObj[40 * 128 + 40], 3 << 2 | 1);  // cell marks still work
+  MarkUnitOccupancy(40 << 16, 40 << 16, 3, 0);
+  EXPECT_EQ(GlobalMap10.MovingObj[40 * 128 + 40], 0);
+}
+
+TEST_F(MotionTest, UnitDestroyedTakesTheUnitOutOnce) {
+  TUnit& a = tank(0, 20.5f, 20.5f);
+  tank(1, 22.5f, 20.5f);
+  tank(2, 24.5f, 20.5f);
+  TPlatoon& p = platoon(4, {0, 1, 2});
+  a.LastShooter = -1;
+  AddWayPointToUnit(&a, 40 << 16, 20 << 16, WPL_DRIVE, 0);
+  for (int j = 0; j < MAXUNIT; ++j) _SpottingMatrix[0][j] = _SpottingMatrix[j][0] = 3;
+  EXPECT_EQ(UnitDestroyed(&a), 1);
+  EXPECT_EQ(a.State, 3);
+  EXPECT_EQ(a.Destroyed, 1);
+  EXPECT_EQ(p.UnitCnt, 2);
+  EXPECT_EQ(p.Member[0], 1);
+  EXPECT_EQ(p.Member[2], 0);
+  EXPECT_EQ(_Unit[1].PlaceInPlatoon, 0);
+  EXPECT_EQ(_Unit[1].PeriodFlags[2], 1);
+  EXPECT_EQ(p.ScriptStatus, 1);
+  EXPECT_EQ(_SpottingMatrix[0][7], 0x20);
+  EXPECT_EQ(_SpottingMatrix[7][0], 0x20);
+  EXPECT_EQ(a.FirstWP[WPL_DRIVE], WP_NONE);
+  EXPECT_EQ(GlobalMap10.MovingObj[20 * 128 + 20], 0 << 2 | 3);  // the wreck stays an obstacle
+  EXPECT_EQ(UnitDestroyed(&a), 0);
+  EXPECT_EQ(p.UnitCnt, 2);
+}
+
+TEST_F(MotionTest, SmokeMarksOutsideTheEngineViewOnly) {
+  _mg.ViewWindow[0] = 10, _mg.ViewWindow[1] = 10, _mg.ViewWindow[2] = 50, _mg.ViewWindow[3] = 50;
+  AddSmokeMark(30, 30);  // inside: the engine smokes it itself
+  EXPECT_EQ(ActiveSmokeMarks(), 0);
+  AddSmokeMark(10, 30);  // on the edge: not strictly inside
+  AddSmokeMark(90, 90);
+  EXPECT_EQ(ActiveSmokeMarks(), 2);
+  UpdateSmokeMarks();
+  EXPECT_EQ(_mg.lpSmokeMap[95 * 128 + 85], 0x7FFFFFFFu);
+  EXPECT_NE(_mg.lpSmokeMap[96 * 128 + 85], 0x7FFFFFFFu);
+  _Timing[TIM_STEP] = 61440;
+  UpdateSmokeMarks();
+  EXPECT_EQ(ActiveSmokeMarks(), 0);
+}
+
+TEST_F(MotionTest, FollowSectionsDrivesLinesAndArcsToTheEnd) {
+  TUnit& u = tank(0, 10.5f, 10.5f);
+  u.Heading = 16384;
+  u.GroundSpeed = 36.0f;  // one cell a second
+  u.Speed = 36.0f;
+  u.CurveSpeed = 36.0f;
+  platoon(2, {0});
+  const TCorner corners[] = {{10.5f, 10.5f, 0, -1}, {20.5f, 10.5f, 0, -1}, {20.5f, 20.5f, 8 | 0x10, -1}};
+  GeneratePathSection(&u, corners, 3, 0);
+  AddWayPointToUnit(&u, 20 << 16, 20 << 16, WPL_DRIVE, 0);
+  _Timing[TIM_STEP] = 256;
+  int ticks = 0;
+  while (!u.ArrivedFlag && ticks < 400) {
+    u.GroundSpeed = 36.0f;
+    MoveUnits();
+    ++ticks;
+    EXPECT_GE(u.PosX, 10 << 16);
+    EXPECT_LE(u.PosX, (21 << 16));
+  }
+  EXPECT_EQ(u.ArrivedFlag, 1);
+  EXPECT_NEAR(u.PosX / 65536.0, 20.5, 0.05);
+  EXPECT_NEAR(u.PosY / 65536.0, 20.5, 0.05);
+  EXPECT_EQ(u.CurrentWP[WPL_DRIVE], WP_NONE);  // the waypoint was taken off the route
+  // About 19 cells of way at up to one cell a second, slower in the curve.
+  EXPECT_GT(ticks, 70);
+  EXPECT_LT(ticks, 160);
+  EXPECT_NEAR(u.Odometer / 65536.0, 10 + 10 - 4 + M_PI, 0.5);
+}
+
+TEST_F(MotionTest, TurnTimeZeroCountsAsOne) {
+  TUnit& u = tank(0, 10.5f, 10.5f);
+  UNITCSV type = *u.Type.get();
+  UNITCSV* copy = static_cast<UNITCSV*>(plat::arenaCalloc(sizeof(UNITCSV)));
+  *copy = type;
+  copy->TurnTime = 0;
+  u.Type = copy;
+  EXPECT_EQ(TurnRate(&u, 1024), 65536);
+  u.HaltRequest[2] = 2;  // turning halted
+  EXPECT_EQ(TurnRate(&u, 1024), 0);
+  u.Type = &_UnitCSV[0][0];
+  plat::arenaFree(copy);
+}
+
+TEST_F(MotionTest, TurretLaysOnAMapPointAndTheSlotIsOnTarget) {
+  TUnit& u = tank(0, 10.5f, 10.5f);
+  ASSERT_EQ(u.Type->MountKind, 0);
+  u.AimTask[1] = 0;
+  u.GunTask[0].GunSlot = 0;
+  u.GunTask[0].Target = 0x40000000;
+  u.EngagePointX[0] = 30 << 16;  // due east; the hull looks north
+  u.EngagePointY[0] = u.PosY;
+  u.TurretFree = 1;
+  u.StatusCache[14] = 100;
+  u.Heading = 56045;
+  int ticks = 0;
+  _Timing[TIM_STEP] = 34;
+  do {
+    UpdateGunAlignment(&u);
+    ++ticks;
+  } while (u.OnTarget[0] != 1 && ticks < 400);
+  EXPECT_EQ(u.TurretAngle, static_cast<uint16_t>(16384 - 56045));
+  EXPECT_EQ(u.OnTarget[1], 255);
+  // A turn of 0.395 takes that share of the traverse time.
+  const double seconds = ticks * 34 / 1024.0;
+  EXPECT_NEAR(seconds, u.Type->TraverseTime * 25875 / 65536.0, 0.2);
+}
+
+}  // namespace
