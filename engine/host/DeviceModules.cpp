@@ -9,14 +9,28 @@
 #include "Sound.h"
 #include "SpriteDrawer.h"
 #include "engine/core/EngineLog.h"
+#include "engine/render/ColourTables.h"
 #include "engine/render/Font.h"
+
+namespace {
+bool g_madeBlendTables = false;
+}  // namespace
 
 void vxLoadEngineFonts(const std::string& data) {
   static constexpr const char* kFonts[kFontSlots] = {"MISC\\courier-fonts-10.chr", "MISC\\dialog-titles.chr",
                                                      "MISC\\notepad.chr", "MISC\\hatten-fonts.chr",
                                                      "MISC\\courier-fonts-12.chr"};
+  // Text blends through the alpha sprites' tables: made here when the
+  // particle system has not made them yet.
+  if (!blendSplitTable) g_madeBlendTables = vxBuildBlendTables();
   for (int slot = 0; slot < kFontSlots; ++slot)
     if (vxLoadFont(slot, (data + kFonts[slot]).c_str()) != 0) vxAddToLog("Charset error!", "Charset error!");
+}
+
+void vxReleaseEngineFonts() {
+  for (int slot = 0; slot < kFontSlots; ++slot) vxFreeFont(slot);
+  if (g_madeBlendTables) vxFreeBlendTables();
+  g_madeBlendTables = false;
 }
 
 void vxInstallDeviceModules() {

@@ -8,3 +8,5 @@
 void vxInstallDeviceModules();
 // The five fonts of MISC in data folder 0; a font that does not load logs "Charset error!".
 void vxLoadEngineFonts(const std::string& dataFolder);
+// Frees the font slots and the blend tables the fonts made.
+void vxReleaseEngineFonts();

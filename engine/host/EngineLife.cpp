@@ -492,6 +492,7 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   screenFrame.pixels = nullptr;
   engineHost.frameBitmap.clear();
   engineHost.clipRecord.clear();
+  vxReleaseEngineFonts();
   vxFreeRasterTables();
   vxFreeTrigTables();
   engineHost.engineUp = false;

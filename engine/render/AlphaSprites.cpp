@@ -38,7 +38,7 @@ uint32_t vxSpriteSize(int32_t scale, int32_t depth, uint32_t sizeWord) {
 extern "C" {
 
 void vxDrawParticleSprite(const void* item) {
-  if (!item || !vxFrameBuffer.base) return;
+  if (!item || !vxFrameBuffer.base || !blendSplitTable || !blendScaleTable) return;
   const int32_t x = field(item, kSpriteScreenX) >> 16, y = field(item, kSpriteScreenY) >> 16;
   const int32_t sprite = vxSpriteIndex(field(item, kSpritePosition));
   const int64_t size = vxSpriteSize(spriteScale, field(item, kSpriteDepth), uint32_t(field(item, kSpriteSizeWord)));

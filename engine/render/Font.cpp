@@ -239,6 +239,7 @@ void vxFreeFont(int slot) {
 
 void vxBlendGlyph(uint16_t* dst, int32_t dstSkip, int32_t srcSkip, const uint16_t* colours, const uint8_t* alphas,
                   int32_t width, int32_t height) {
+  if (!blendSplitTable || !blendScaleTable) return;  // nothing blends before the tables exist
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t k = 0; k < width; ++k) blendPixel(*dst++, *alphas++, *colours++);
     dst += dstSkip;
@@ -351,7 +352,7 @@ int32_t vxDrawFrame(int mode, int32_t pitch, uint16_t* buffer, int32_t x, int32_
 void vxDrawDisc(int32_t pitch, uint16_t* buffer, int32_t cx, int32_t cy, int32_t radius, int32_t red, int32_t green,
                 int32_t blue, int32_t clipLeft, int32_t clipTop, int32_t clipRight, int32_t clipBottom,
                 int32_t alphaLevel, uint8_t* coverage, int32_t coveragePitch) {
-  if (radius < 0 || !buffer || !coverage) return;
+  if (radius < 0 || !buffer || !coverage || !blendSplitTable || !blendScaleTable) return;
   const uint16_t colour = static_cast<uint16_t>(vxPackColour(uint32_t(red & 0xFF) | uint32_t(green & 0xFF) << 8 |
                                                              uint32_t(blue & 0xFF) << 16));
   const uint8_t alpha = static_cast<uint8_t>(alphaLevel & 15);
