@@ -138,14 +138,15 @@ TEST_F(SoundLibFixture, DiskDeviceRecordsAPlayingToneAndNotAStoppedOne) {
     const int h = _sndInsertFXVol(tone440.c_str(), nullptr, 1, 64, 0, 0, 0, 12000);
     ASSERT_GT(h, 0);
     if (c.stop) _sndStopFX(h);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     _sndOff();
     const std::vector<uint8_t> bytes = testsupport::readBytes(raw);
-    ASSERT_GT(bytes.size(), 4u * 2048);
+    ASSERT_GT(bytes.size(), 4u * 8192);
     std::vector<int16_t> stereo(bytes.size() / 2);
     std::memcpy(stereo.data(), bytes.data(), stereo.size() * 2);
-    stereo.resize(std::min<size_t>(stereo.size(), 2 * 4096));
-    const double a = amplitudeAt(leftChannel(stereo, 100), 440, snd::kRate);
+    // The last 4096 frames: a stop always lies before them.
+    const std::vector<int16_t> tail(stereo.end() - 2 * 4096, stereo.end());
+    const double a = amplitudeAt(leftChannel(tail), 440, snd::kRate);
     EXPECT_NEAR(a, c.amplitude, 100 + c.amplitude * 0.05) << (c.stop ? "stopped" : "playing");
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
