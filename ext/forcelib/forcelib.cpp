@@ -42,6 +42,12 @@ Sint16 level(float magnitude) {
   return Sint16(std::clamp(scaled, 0.0f, 1.0f) * 32767.0f);
 }
 
+// Degrees to SDL's polar hundredths, 0..35999.
+Sint32 polar(float degrees) {
+  const Sint32 d = Sint32(std::lround(degrees * 100.0f)) % 36000;
+  return d < 0 ? d + 36000 : d;
+}
+
 Uint32 lengthMs(float duration) { return duration < 0 ? SDL_HAPTIC_INFINITY : Uint32(duration * 1000.0f); }
 
 // Plays an effect when the stick can; the handle stands either way.
@@ -101,7 +107,7 @@ int _FF_LinearForce(float direction, float duration, float magnitude) {
   SDL_HapticEffect e{};
   e.type = SDL_HAPTIC_CONSTANT;
   e.constant.direction.type = SDL_HAPTIC_POLAR;
-  e.constant.direction.dir[0] = Sint32(std::lround(direction * 100.0f)) % 36000;
+  e.constant.direction.dir[0] = polar(direction);
   e.constant.length = lengthMs(duration);
   e.constant.level = level(magnitude);
   return addEffect(&e);
@@ -112,7 +118,7 @@ int _FF_PeriodForce(float direction, float duration, float periodMs, float magni
   SDL_HapticEffect e{};
   e.type = SDL_HAPTIC_SINE;
   e.periodic.direction.type = SDL_HAPTIC_POLAR;
-  e.periodic.direction.dir[0] = Sint32(std::lround(direction * 100.0f)) % 36000;
+  e.periodic.direction.dir[0] = polar(direction);
   e.periodic.length = lengthMs(duration);
   e.periodic.period = Uint16(std::clamp(periodMs, 1.0f, 1000.0f));
   e.periodic.magnitude = level(std::clamp(magnitude * 100.0f, 0.0f, 100.0f));

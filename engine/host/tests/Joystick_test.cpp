@@ -66,6 +66,13 @@ TEST_F(JoystickFixture, StartOpensTheStickAndItsForces) {
   EXPECT_EQ(ff::callLog(), (std::vector<std::string>{"InitJoystick(1000, 10, 1)", "StartAutocenterForce()",
                                                       "LinearForce(0.0, -1.0, 0.0)", "LinearForce(90.0, -1.0, 0.0)",
                                                       "SetJoystickModifier(80)"}));
+  // Each frame re-centres the stick from its axes (0..1000 each, the middle at rest).
+  frame();
+  EXPECT_EQ(ff::callLog().back(), "Autocenter(1, 500, 500, 1000, 40)");
+  vxPeriodForce(0.5f);
+  EXPECT_EQ(ff::callLog().back(), "PeriodForce(90.0, 1.0, 20.0, 0.01)");
+  vxLinearForce(-1.0f);
+  EXPECT_EQ(ff::callLog().back(), "LinearForce(-180.0, 1.5, 50.0)");
 }
 
 TEST_F(JoystickFixture, AxesReadThroughModesAndTheDeadZone) {

@@ -311,3 +311,47 @@ TEST_F(MouseFixture, DemoLayoutAndMenusBindEveryCommandTheyName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MouseFixture, EditorKeysMoveTheEditObjectsParts) {
+  std::vector<std::vector<int>> turns;
+  int hatch = 0;
+  mouseServices.editObjectLoaded = [] { return true; };
+  mouseServices.turnEditPart = [&turns](int part, int angle, int32_t delta) { turns.push_back({part, angle, delta}); };
+  mouseServices.toggleEditHatch = [&hatch] { ++hatch; };
+  engineScenario.scenarioStarted = 0;
+  struct Case {
+    int key;
+    std::vector<int> turn;
+  } cases[] = {{0x25, {4, 2, -4096}}, {0x27, {4, 2, 4096}}, {0x67, {5, 0, 512}}, {0x61, {5, 0, -512}}};
+  for (const Case& c : cases) {
+    turns.clear();
+    std::memset(plat::keyState(), 0, 256);
+    plat::keyState()[c.key] = 0x80;
+    vxKeyboardInput(c.key);
+    EXPECT_EQ(turns, (std::vector<std::vector<int>>{c.turn})) << c.key;
+    EXPECT_TRUE(engineHost.input[c.key] & 0x80);
+  }
+  std::memset(plat::keyState(), 0, 256);
+  plat::keyState()['H'] = 0x80;
+  vxKeyboardInput('H');
+  vxKeyboardInput('H');
+  EXPECT_EQ(hatch, 2);  // open, then closed again
+  // In a game the keys only feed the input array.
+  engineScenario.scenarioStarted = 1;
+  vxKeyboardInput('H');
+  EXPECT_EQ(hatch, 2);
+  engineScenario.scenarioStarted = 0;
+  // While a chat line is typed the key goes to the chat entry alone.
+  int chat = 0;
+  mouseServices.chatKey = [&chat](int) { ++chat; };
+  commands.chatTyping = 1;
+  std::memset(engineHost.input, 0, sizeof engineHost.input);
+  vxKeyboardInput('H');
+  EXPECT_EQ(chat, 1);
+  EXPECT_FALSE(engineHost.input['H'] & 0x80);
+  std::memset(plat::keyState(), 0, 256);
+}
+
+}  // namespace

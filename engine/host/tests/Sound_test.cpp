@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -229,6 +232,50 @@ TEST_F(SoundFixture, EngineLoopStartsUnderTheLockAndStopsFarAway) {
   vxUpdateEngineSound(&handle, 101 * 64 << 16, 0, 0, 500, 200, 1);  // beyond 100.0: stopped
   EXPECT_EQ(handle, -1);
   EXPECT_EQ(snd::activeVoices(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+double toneAmplitude(const std::vector<int16_t>& stereo, double hz) {
+  const double w = 2 * M_PI * hz / snd::kRate, c = 2 * std::cos(w);
+  double a = 0, b = 0;
+  size_t n = 0;
+  for (size_t i = 0; i + 1 < stereo.size(); i += 2, ++n) {
+    const double next = stereo[i] + c * a - b;
+    b = a, a = next;
+  }
+  return n ? 2 * std::sqrt(std::max(0.0, a * a + b * b - c * a * b)) / double(n) : 0;
+}
+
+// The looping report through the engine, recorded by SDL's disk driver.
+TEST_F(SoundFixture, DiskMixHoldsAPlayingReportAtItsVolumeAndNotAStoppedOne) {
+  const fs::path file = dir.path() / "target" / "WAVE" / "CANNONUP.WAV";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(demo::writeWav(file.string(), demo::tone(440, 1.0, 20000), snd::kRate));
+  struct Case {
+    bool stop;
+    double amplitude;  // 32000 at 50 percent: 16000 of 32767
+  } cases[] = {{false, 20000.0 * 16000 / 32767}, {true, 0}};
+  for (const Case& c : cases) {
+    const std::string raw = dir.file(c.stop ? "stopped.raw" : "playing.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    ASSERT_EQ(_sndInit(32, nullptr), 1);
+    vxClearSoundSlots();
+    vxPlayTerrainSound(28);
+    ASSERT_GT(soundState.slots[28], 0);
+    if (c.stop) vxStopSound(28);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    _sndOff();
+    const std::vector<uint8_t> bytes = testsupport::readBytes(raw);
+    ASSERT_GT(bytes.size(), 4u * 8192);
+    std::vector<int16_t> tail(2 * 4096);
+    std::memcpy(tail.data(), bytes.data() + bytes.size() - tail.size() * 2, tail.size() * 2);
+    EXPECT_NEAR(toneAmplitude(tail, 440), c.amplitude, 100 + c.amplitude * 0.05) << (c.stop ? "stopped" : "playing");
+  }
 }
 
 }  // namespace
