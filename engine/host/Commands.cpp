@@ -528,7 +528,9 @@ extern "C" void vxExecuteCommand(int32_t command, int32_t input, uint8_t previou
       c.reverse = !c.reverse;
       c.speedDemand = -c.speedDemand;
       return;
-    case UC_LIGHT_SCOPES: c.sightLight = !c.sightLight; return;
+    case UC_LIGHT_SCOPES:
+      c.sightLight = !c.sightLight;
+      return call(commandServices.setSightColour, c.sightLight ? 0x00FFFFu : 0u);
     default: return;
   }
 }

@@ -72,6 +72,7 @@ struct CommandServices {
   std::function<void()> centreTurret;     // turret angle 0
   std::function<bool()> analogDeadZone;   // the player's unit reads small analog values as 0
   std::function<int()> gameMode;          // the game-mode byte of the AI's global record
+  std::function<void(uint32_t colour)> setSightColour;  // 0x00BBGGRR of the sight overlay
 };
 extern CommandServices commandServices;
 

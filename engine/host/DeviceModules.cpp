@@ -10,6 +10,8 @@
 #include "SpriteDrawer.h"
 #include "engine/core/EngineLog.h"
 #include "engine/render/ColourTables.h"
+#include "engine/scape/ScapeNeighbours.h"
+#include "ext/soundlib/soundlib.h"
 #include "engine/render/Font.h"
 
 namespace {
@@ -51,6 +53,15 @@ void vxInstallDeviceModules() {
   vxInstallMenuNeighbours(std::move(menus));
 
   vxInstallSound();
+  scapeNeighbours.playPositionedSound = [](int32_t n, int32_t x, int32_t y, int32_t z, int32_t volume) {
+    vxPlayPositionedSound(n, x, y, z, volume);
+  };
+  scapeNeighbours.playReport = [](int32_t n) { vxPlayReport(n); };
+  scapeNeighbours.playTerrainSound = [](int32_t n) { vxPlayTerrainSound(n); };
+  scapeNeighbours.stopSound = [](int32_t n) { vxStopSound(n); };
+  scapeNeighbours.changeSoundView = [](int32_t inside) {
+    if (soundState.on) _sndChangeView(inside);
+  };
   vxInstallParticleSpriteDrawer();
 
   if (!commandServices.releaseRender) commandServices.releaseRender = [] { _vxReleaseRender(); };

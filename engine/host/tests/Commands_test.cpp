@@ -244,6 +244,11 @@ TEST_F(CommandFixture, ActionsSendTheirOrders) {
   EXPECT_EQ(commands.speedDemand, 0x12000);
   vxExecuteCommand(UC_STOP, 0, 0);
   EXPECT_EQ(commands.speedDemand, 0);
+  std::vector<uint32_t> sight;
+  commandServices.setSightColour = [&sight](uint32_t colour) { sight.push_back(colour); };
+  vxExecuteCommand(UC_LIGHT_SCOPES, 0, 0);
+  vxExecuteCommand(UC_LIGHT_SCOPES, 0, 0);
+  EXPECT_EQ(sight, (std::vector<uint32_t>{0x00FFFF, 0}));  // yellow, then black
   // Outside views need the hatch open.
   commandServices.hatchOpen = [] { return false; };
   vxExecuteCommand(UC_PVIEW_EXTERN, 0, 0);

@@ -279,3 +279,32 @@ TEST_F(SoundFixture, DiskMixHoldsAPlayingReportAtItsVolumeAndNotAStoppedOne) {
 }
 
 }  // namespace
+
+#include "engine/host/DeviceModules.h"
+#include "engine/host/HostNeighbours.h"
+#include "engine/scape/ScapeNeighbours.h"
+
+namespace {
+
+// The scene and the host reach the sound through their neighbour tables.
+TEST_F(SoundFixture, NeighbourTablesCarryTheSoundCalls) {
+  vxInstallDeviceModules();
+  wave("p07.wav");
+  wave("DRIVERD.WAV");
+  wave("global\\ger\\401.wav");
+  ASSERT_TRUE(scapeNeighbours.playPositionedSound);
+  scapeNeighbours.playPositionedSound(7, 0, 0, 0, 0);
+  scapeNeighbours.playReport(15);
+  EXPECT_EQ(snd::activeVoices(), 2);
+  scapeNeighbours.changeSoundView(1);
+  EXPECT_EQ(snd::currentView(), 1);
+  hostNeighbours.sound.playSpeech(401);
+  EXPECT_EQ(queued(), (std::vector<std::string>{"global/ger/401.wav"}));
+  scapeNeighbours.playTerrainSound(15);
+  ASSERT_GT(soundState.slots[15], 0);
+  scapeNeighbours.stopSound(15);
+  EXPECT_EQ(soundState.slots[15], kSlotFree);
+  vxClearHostNeighbours();
+}
+
+}  // namespace
