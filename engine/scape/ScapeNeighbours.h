@@ -81,6 +81,15 @@ struct ScapeNeighbours {
       collideActorObjects;
   std::function<ActorPart*(ScapeActor* actor, int32_t kind)> findPartChain;
 
+  // Sound (the host's sound module): an effect sound at a view-relative
+  // position (volume 0: the default), a crew report, a looping driving sound
+  // and its stop, and the view change's inside (1) or outside (0) word.
+  std::function<void(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t volume)> playPositionedSound;
+  std::function<void(int32_t report)> playReport;
+  std::function<void(int32_t sound)> playTerrainSound;
+  std::function<void(int32_t sound)> stopSound;
+  std::function<void(int32_t inside)> changeSoundView;
+
   // The terrain mesh: its buffers for a view array of W x H cells.
   std::function<void(int32_t width, int32_t height)> setupTerrainBuffers;
 };
