@@ -31,6 +31,7 @@
 #include "ai/units/Collision.h"
 #include "ai/units/Drive.h"
 #include "ai/units/Formation.h"
+#include "ai/units/GunSlots.h"
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
@@ -352,12 +353,13 @@ void stepUnit(int index, int32_t step) {
     timed(7, Leader);
     // Spotting (slot 1) and the platoon state (slot 3) run here.
     timed(2, Drive);
-    // The gun slots' upkeep runs here.
+    UpdateUnitGunSlots();
     timed(4, UnitCollision);
     timed(5, PlatoonCollision);
     if (isNetworkGame()) recordPosHistory(u);
+  } else {
+    UpdateRemoteGunSlots();
   }
-  // Remote units: their gun slots follow the network orders.
   u.WantsToMove = 1;
   if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
 }

@@ -224,7 +224,11 @@ struct TUnit {
   int32_t BlockedCellX;
   int32_t BlockedCellY;
   TGunTask GunTask[2];
-  uint8_t Reserved03E4[300];
+  int32_t RecentFireTimer[5];                    // 1/1024 s after a shot
+  uint8_t Reserved03F8[12];
+  int32_t FiringTimer;
+  int32_t ThreatMemory[64];                      // per unit: bits 4-6 shots at this unit, bit 2 fired at it
+  uint8_t Reserved0508[8];
   int32_t Track[64][2];                          // column trail ring of x, y
   int32_t SlotDistance;
   int8_t HaltRequest[3];
@@ -396,7 +400,8 @@ struct TUnit {
   uint8_t Reserved1834[24];
   int32_t ShotDistMin;
   int32_t ShotDistMax;
-  uint8_t Reserved1854[36];
+  uint8_t Reserved1854[32];
+  int32_t ShotsFired;
   int32_t Odometer;                              // 16.16 cells driven
   int32_t Score;
   TContact Contacts[64];                         // the unit's own contact table
@@ -544,6 +549,9 @@ static_assert(offsetof(TUnit, FuelLevel) == 0x3A0);
 static_assert(offsetof(TUnit, BlockedCellX) == 0x3A4);
 static_assert(offsetof(TUnit, BlockedCellY) == 0x3A8);
 static_assert(offsetof(TUnit, GunTask) == 0x3AC);
+static_assert(offsetof(TUnit, RecentFireTimer) == 0x3E4);
+static_assert(offsetof(TUnit, FiringTimer) == 0x404);
+static_assert(offsetof(TUnit, ThreatMemory) == 0x408);
 static_assert(offsetof(TUnit, Track) == 0x510);
 static_assert(offsetof(TUnit, SlotDistance) == 0x710);
 static_assert(offsetof(TUnit, HaltRequest) == 0x714);
@@ -673,6 +681,7 @@ static_assert(offsetof(TUnit, LinedUpY) == 0x1818);
 static_assert(offsetof(TUnit, ShotsByAmmo) == 0x181C);
 static_assert(offsetof(TUnit, ShotDistMin) == 0x184C);
 static_assert(offsetof(TUnit, ShotDistMax) == 0x1850);
+static_assert(offsetof(TUnit, ShotsFired) == 0x1874);
 static_assert(offsetof(TUnit, Odometer) == 0x1878);
 static_assert(offsetof(TUnit, Score) == 0x187C);
 static_assert(offsetof(TUnit, Contacts) == 0x1880);

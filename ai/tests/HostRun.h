@@ -121,10 +121,28 @@ struct Session {
     initAI("Demo", "Global", "VXOBJ.DLL", 0);
   }
 
+  // The vehicle simulation fires every gun slot that is aimed (state 4), whose
+  // laying time ran out and whose gun is loaded: the slot becomes 6 and its
+  // aim word 0. A unit out of play fires nothing.
+  int shots = 0;
+  void fireGunSlots() {
+    TUnit* u = *units;
+    for (int i = 0; u && i < MAXUNIT; ++i) {
+      if (u[i].State == 0) continue;
+      for (int s = 0; s < UNIT_GUN_SLOTS; ++s) {
+        if (u[i].SlotState[s] != 4 || u[i].AimTimer[s] > 0 || u[i].LoadTime[s] > 0 || !u[i].Loaded[s]) continue;
+        u[i].SlotState[s] = 6;
+        u[i].AimWord[s] = 0;
+        ++shots;
+      }
+    }
+  }
+
   // The engine's per-unit writes: the hit box and the orientation floats.
   void writeUnits() {
     TUnit* u = *units;
     if (!u) return;
+    fireGunSlots();
     for (int i = 0; i < MAXUNIT; ++i) {
       if (u[i].State == 0) continue;
       THitBox& box = hitBoxes[i];

@@ -133,6 +133,7 @@ int collectRoutePoints(const TUnit& u, int skip, RoutePoint pts[kMaxPoints]) {
 bool searchSegment(TSearchRequest& r, const TUnit& u, RoutePoint& from, RoutePoint& to, int& clip) {
   r.StartX = from.X, r.StartY = from.Y, r.EndX = to.X, r.EndY = to.Y;
   r.Threshold = COST_BLOCKED;
+  r.TargetFlags = to.Flags;
   clip = FindGoalCells(&r, 1);
   r.TargetFlags = to.Flags & clip;
   bool ok = SearchLocalPath(&r) != 0;

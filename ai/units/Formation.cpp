@@ -273,7 +273,7 @@ void MatchFormationSpeed() {
 void PlatoonCollision() {
   TPlatoon* p = CurrentPlatoon;
   TUnit* leader = CurrentUnit;
-  if (!_ai.PlatoonCollision || !p || !leader || !_Platoon || !leader->PeriodFlags[3]) return;
+  if (!_ai.PlatoonCollision || !p || !leader || !_Platoon || leader->PlaceInPlatoon != 0 || !leader->PeriodFlags[3]) return;
   const int own = PlatoonIndex(p);
   int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (int k = 0; k < std::min<int>(p->UnitCnt, 8); ++k) {

@@ -1,0 +1,190 @@
+#include <cmath>
+
+#include "ai/units/Drive.h"
+#include "ai/units/MoveUnits.h"
+#include "ai/units/tests/UnitsTestEnv.h"
+
+namespace {
+
+using FL = FixtureLandscape;
+
+struct DriveTest : UnitsTest {
+  void SetUp() override {
+    UnitsTest::SetUp();
+    InitMotion();
+    _Timing[TIM_STEP] = 128;
+    _Timing[TIM_MISSION_TIME] = 1000;
+  }
+  void TearDown() override {
+    ShutDownMotion();
+    CurrentUnit = nullptr;
+    UnitsTest::TearDown();
+  }
+  void wallOfHouses(int x, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+      land.addObject(x, y, FL::kHouse);
+      InitBlockTab(FL::blockOf(x, y));
+    }
+  }
+  // Every sample of the planned sections lies on a passable cell.
+  void expectSectionsPassable(const TUnit& u) {
+    for (int k = 0; k < SECTION_RING; ++k) {
+      const TDriveSection& s = *UnitSection(&u, u.SectionCursor + k);
+      if (s.Type == SECTION_END) return;
+      for (int q = 0; q <= 20; ++q) {
+        float x, y;
+        if (s.Type == SECTION_LINE) {
+          x = s.X0 + (s.X1 - s.X0) * q / 20.0f, y = s.Y0 + (s.Y1 - s.Y0) * q / 20.0f;
+        } else {
+          const double a = (s.Angle0 + (s.Angle1 - s.Angle0) * q / 20.0) * 2 * M_PI / 65536.0;
+          x = static_cast<float>(s.X0 + s.Radius * std::sin(a)), y = static_cast<float>(s.Y0 - s.Radius * std::cos(a));
+        }
+        EXPECT_LT(GetCellMoveCost(&u, static_cast<int>(x), static_cast<int>(y)), 250) << x << "," << y;
+      }
+    }
+  }
+  // Drive and motion until the unit arrives; false when it never does.
+  bool driveUntilArrived(TUnit& u, int maxTicks, float* worstCost = nullptr) {
+    for (int t = 0; t < maxTicks; ++t) {
+      CurrentUnit = &u;
+      u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX >> 16, u.PosY >> 16, &u));
+      Drive();
+      MoveUnits();
+      _Timing[TIM_MISSION_TIME] += 125;
+      const int cost = GetCellMoveCost(&u, u.PosX >> 16, u.PosY >> 16);
+      if (worstCost) *worstCost = std::max<float>(*worstCost, static_cast<float>(cost == 251 ? 0 : cost));
+      if (u.ArrivedFlag) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(DriveTest, LookAheadPassesAWaypointThatIsNotAWholeNumberOfCellsAway) {
+  struct Case {
+    int32_t ahead;  // 16.16 east of the unit
+    int expected;
+  } cases[] = {
+      {0x18000, 1},  // 15 tenths: the probe runs on past it into the house at x 33
+      {20 * 6554, 0},  // 20 tenths: it stops at the waypoint
+  };
+  for (const Case& c : cases) {
+    TUnit& u = tank(0, 30.5f, 33.5f);
+    FreeUnitWayPointList(&u, WPL_DRIVE);
+    AddWayPointToUnit(&u, u.PosX + c.ahead, u.PosY, WPL_DRIVE, 0);
+    EXPECT_EQ(LookAheadBlocked(&u, 30, 0), c.expected) << c.ahead;
+  }
+  // A probe with a width looks beside the way too.
+  TUnit& u = tank(0, 30.5f, 31.5f);
+  FreeUnitWayPointList(&u, WPL_DRIVE);
+  AddWayPointToUnit(&u, 36 << 16, static_cast<int32_t>(31.5f * 65536), WPL_DRIVE, 0);
+  EXPECT_EQ(LookAheadBlocked(&u, 60, 0), 0);
+  EXPECT_EQ(LookAheadBlocked(&u, 60, 20), 1);  // two cells to the side: the house row at y 33
+}
+
+TEST_F(DriveTest, PlansRoundAHouseAndDrivesThere) {
+  TUnit& u = tank(0, 29.5f, 33.5f);
+  u.Heading = 16384;
+  platoon(1, {0});
+  SetUnitDestination(&u, static_cast<int32_t>(37.5f * 65536), static_cast<int32_t>(33.5f * 65536), 0, -1, -1, 0);
+  CurrentUnit = &u;
+  Drive();
+  EXPECT_EQ(u.DriveState, DRIVE_DRIVING);
+  EXPECT_EQ(u.DriveActive, DRIVE_DRIVING);
+  EXPECT_EQ(u.SectionsValid, 1);
+  EXPECT_EQ(u.RouteRestart, 0);
+  expectSectionsPassable(u);
+  float worst = 0;
+  ASSERT_TRUE(driveUntilArrived(u, 2000, &worst));
+  EXPECT_LT(worst, 250.0f);
+  EXPECT_NEAR(u.PosX / 65536.0, 37.5, 0.6);
+  EXPECT_NEAR(u.PosY / 65536.0, 33.5, 0.6);
+  // The route's end stops the drive.
+  CurrentUnit = &u;
+  Drive();
+  Drive();
+  EXPECT_EQ(u.DriveState, DRIVE_IDLE);
+  EXPECT_EQ(u.SectionsValid, 0);
+  EXPECT_EQ(u.SpeedLimit, 0.0f);
+}
+
+TEST_F(DriveTest, AWaypointTwentyCellsAwayIsClippedAndLosesItsWaypointFlags) {
+  TUnit& u = tank(0, 50.5f, 90.5f);
+  u.Heading = 16384;
+  SetUnitDestination(&u, static_cast<int32_t>(70.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
+  ASSERT_EQ(PlanDrivePath(&u, 1, 0), 1);
+  float lastX = 0;
+  int lastFlags = -1;
+  for (int k = 0; k < SECTION_RING; ++k) {
+    const TDriveSection& s = *UnitSection(&u, u.SectionCursor + k);
+    if (s.Type == SECTION_END) {
+      lastX = s.X0;
+      break;
+    }
+    lastFlags = s.Flags;
+  }
+  EXPECT_NEAR(lastX, 62.5f, 0.6f);  // 12 cells from the unit's cell
+  EXPECT_EQ(lastFlags & (0x08 | 0x10 | 0x80 | 0x100 | 0x200), 0);
+  EXPECT_EQ(u.CurrentWP[WPL_DRIVE] != WP_NONE, true);
+}
+
+TEST_F(DriveTest, AWaypointInTheUnitsOwnCellWritesNoSection) {
+  TUnit& u = tank(0, 50.5f, 90.5f);
+  AddWayPointToUnit(&u, static_cast<int32_t>(50.7f * 65536), static_cast<int32_t>(90.2f * 65536), WPL_DRIVE, 0);
+  UnitSection(&u, 0)->Type = SECTION_LINE;
+  UnitSection(&u, 0)->Total = 7.0f;
+  u.RouteRestart = 1;
+  EXPECT_EQ(PlanDrivePath(&u, 1, 0), 1);
+  EXPECT_EQ(UnitSection(&u, 0)->Type, SECTION_LINE);
+  EXPECT_EQ(UnitSection(&u, 0)->Total, 7.0f);
+  EXPECT_EQ(u.RouteRestart, 0);
+}
+
+TEST_F(DriveTest, ABlockedRouteBacksOffAndRaisesTheThresholdWithTheTries) {
+  wallOfHouses(54, 70, 110);  // houses cost 252: passable only at threshold 253
+  TUnit& u = tank(0, 50.5f, 90.5f);
+  u.Heading = 16384;
+  SetUnitDestination(&u, static_cast<int32_t>(58.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
+  struct Step {
+    int32_t time;
+    int planned;
+    int blocked;
+    int retries;
+  } steps[] = {
+      {1000, 0, 1, 0},    // fails: the wall
+      {2000, 0, 1, 0},    // within 15 s: not tried again
+      {16000, 0, 1, 0},   // exactly 15 s: still not
+      {16001, 0, 1, 1},   // tried: threshold 250
+      {31002, 0, 1, 2},   // threshold 252: houses still block
+      {46003, 0, 1, 3},
+      {61004, 1, 0, 0},   // the fourth try at 253 gets through
+  };
+  for (const Step& s : steps) {
+    _Timing[TIM_MISSION_TIME] = s.time;
+    EXPECT_EQ(PlanDrivePath(&u, 1, 0), s.planned) << s.time;
+    EXPECT_EQ(u.RouteBlocked, s.blocked) << s.time;
+    EXPECT_EQ(u.BlockedRetries, s.retries) << s.time;
+    if (s.blocked) {
+      EXPECT_EQ(u.BlockedCellX, 58);
+      EXPECT_EQ(u.BlockedCellY, 90);
+      EXPECT_NE(u.BlockedSince, 0u);
+    }
+  }
+  EXPECT_EQ(u.BlockedSince, 0u);
+}
+
+TEST_F(DriveTest, AfterFourTriesTheSameCellIsNotTriedAgain) {
+  // A wall too steep to climb cannot be crossed at any threshold.
+  TUnit& u = tank(0, 50.5f, 90.5f);
+  u.Heading = 16384;
+  for (int y = 70; y <= 110; ++y) GlobalMap10.Slope[y * 128 + 54] = 63;  // too steep: 253
+  SetUnitDestination(&u, static_cast<int32_t>(58.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
+  int32_t t = 1000;
+  for (int i = 0; i < 6; ++i, t += 15001) {
+    _Timing[TIM_MISSION_TIME] = t;
+    EXPECT_EQ(PlanDrivePath(&u, 1, 0), 0);
+  }
+  EXPECT_EQ(u.BlockedRetries, 4);
+  EXPECT_EQ(u.RouteBlocked, 1);
+}
+
+}  // namespace
