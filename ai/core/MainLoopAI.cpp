@@ -35,6 +35,8 @@
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
+#include "ai/command/Areas.h"
+#include "ai/command/Weather.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -662,14 +664,17 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
     for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
   if (_ai.DebugLibInUse) loadDebugLibrary();
   BuildRoadMesh(RoadMesh);
-  // Area occupants, mission-goal texts and goals.
+  ResetAreaScan();
+  UpdateAreaOccupants(MAXAREA);
+  // Mission-goal texts and goals.
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i) ActivateUnit(&_Unit[i]);
   g.startCountdown = kStartCountdown;
   preparePlayerPlatoon();
   _mg.SightRange = kSightRange;
   resetProfile();
-  // The damage time table was read with HitTable.CSV. The weather.
+  // The damage time table was read with HitTable.CSV.
+  InitWeather();
   std::memcpy(g.crewDamageKinds, kCrewDamageKinds, sizeof kCrewDamageKinds);
   _AddToLog(2, "InitAI done", nullptr);
   ClampUnitPositions();
@@ -710,7 +715,7 @@ int MainLoopAI(int) {
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i)
       if (_Unit[i].State == 1) UpdatePeriodTimers(&_Unit[i], step);
-  // Occupants of the next five areas.
+  UpdateAreaOccupants(5);
   if (_GameType == GAME_PLAYBACK) {
     // The recorded frame for the mission time; the end of the replay ends the game.
   } else {
@@ -733,7 +738,7 @@ int MainLoopAI(int) {
   if (_GameType != GAME_PLAYBACK) MoveUnits();
   // Goals.
   RefreshMapOverlay(_mg.OverlayMode);
-  // The weather.
+  UpdateWeather();
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
