@@ -36,6 +36,7 @@
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
 #include "ai/command/Areas.h"
+#include "ai/command/MissionGoals.h"
 #include "ai/command/Weather.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
@@ -666,7 +667,8 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   BuildRoadMesh(RoadMesh);
   ResetAreaScan();
   UpdateAreaOccupants(MAXAREA);
-  // Mission-goal texts and goals.
+  BuildMissionGoalTexts(_PlayerNat);
+  InitMissionGoals();
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i) ActivateUnit(&_Unit[i]);
   g.startCountdown = kStartCountdown;
@@ -736,7 +738,7 @@ int MainLoopAI(int) {
   advanceMissionTime();
   UpdateWayPointStats();
   if (_GameType != GAME_PLAYBACK) MoveUnits();
-  // Goals.
+  if (!isNetworkGame()) CheckMissionGoals();
   RefreshMapOverlay(_mg.OverlayMode);
   UpdateWeather();
   if (_ai.DebugLibInUse) {
@@ -758,6 +760,7 @@ int ShutDownAI() {
   ShutDownMotion();
   ShutDownCSV();
   ShutDownLanguage();
+  ShutDownMissionGoals();
   FreeIndexStack(&OccupancyPageStack);
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
   FreePathMeshes();

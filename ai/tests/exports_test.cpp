@@ -87,6 +87,8 @@ constexpr Export kExports[] = {
     {"DrawAALine16", true}, {"DrawAALine32", true},
     // damage status queries
     {"_GetDamageStatus", false},
+    // mission goals
+    {"_CreateMissionGoalStrings", false},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {
