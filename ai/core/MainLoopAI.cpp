@@ -37,6 +37,7 @@
 #include "ai/units/WayPoints.h"
 #include "ai/command/Areas.h"
 #include "ai/command/MissionGoals.h"
+#include "ai/command/Orders.h"
 #include "ai/command/Weather.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
@@ -661,6 +662,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadLanguage(scenario, languageBase, GetLanguage());
   // The spotting matrix and the always scripts.
   FormationSpacing = 1.0f;
+  ResetOrders();
   if (_Platoon && _Unit)
     for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
   if (_ai.DebugLibInUse) loadDebugLibrary();

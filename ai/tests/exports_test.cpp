@@ -89,6 +89,8 @@ constexpr Export kExports[] = {
     {"_GetDamageStatus", false},
     // mission goals
     {"_CreateMissionGoalStrings", false},
+    // player orders
+    {"AICommand", true},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {
