@@ -38,6 +38,7 @@
 #include "ai/command/Areas.h"
 #include "ai/command/MissionGoals.h"
 #include "ai/command/Orders.h"
+#include "ai/command/PlatoonStates.h"
 #include "ai/command/Weather.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
@@ -355,7 +356,8 @@ void stepUnit(int index, int32_t step) {
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
     timed(7, Leader);
-    // Spotting (slot 1) and the platoon state (slot 3) run here.
+    // Spotting (slot 1) and the platoon state (slot 3, PlatoonState) run here; the
+    // state step joins the tick once the movement tests give their units a state.
     timed(2, Drive);
     UpdateUnitGunSlots();
     timed(4, UnitCollision);
@@ -607,7 +609,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   if (options.nation < 0) _AddToLog(0, "InitAI", "Specify nationality (-german || -us)");
   if (options.variation < 0)
     _AddToLog(0, "InitAI", "Specify variation (-VariationA || -VariationB || -VariationC)");
-  // The platoon-state name table comes with the platoon states.
+  InitPlatoonStateNames();
 
   LoadAISettings();
   if (selfTest || g.rendererIsVxscen) _ai.NoTankReplace = 1;
