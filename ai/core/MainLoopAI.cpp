@@ -36,6 +36,7 @@
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
 #include "ai/command/Areas.h"
+#include "ai/command/CombatScripts.h"
 #include "ai/command/MissionGoals.h"
 #include "ai/command/Orders.h"
 #include "ai/command/PlatoonStates.h"
@@ -370,6 +371,16 @@ void stepUnit(int index, int32_t step) {
   if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
 }
 
+// The global-script platoon steps with the player's tank as the stepping unit.
+void runGlobalScript() {
+  if (!_Platoon || !_Unit || GlobalScriptGroup < 0 || GlobalScriptGroup >= MAXPLATOON) return;
+  if (_PlayerPlatoon < 0 || _PlayerPlatoon >= MAXPLATOON || !_Platoon[_PlayerPlatoon].UnitCnt) return;
+  CurrentUnit = &_Unit[_Platoon[_PlayerPlatoon].Member[0] % MAXUNIT];
+  CurrentUnitType = CurrentUnit->Type;
+  CurrentPlatoon = &_Platoon[GlobalScriptGroup];
+  CombatScriptHandling(CurrentPlatoon);
+}
+
 void firstFullTickReset() {
   const int32_t start = _Timing[TIM_TICK_START];
   const int32_t missionStart = _Timing[TIM_MISSION_START];
@@ -662,7 +673,10 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadAmmoInit();
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
-  // The spotting matrix and the always scripts.
+  // The spotting matrix.
+  ResetCombatScripts();
+  if (_Platoon && _CombatScript)
+    for (int p = 0; p < MAXPLATOON; ++p) InitAlwaysScripts(&_Platoon[p]);
   FormationSpacing = 1.0f;
   ResetOrders();
   if (_Platoon && _Unit)
@@ -733,7 +747,7 @@ int MainLoopAI(int) {
     AgeSmokeMap();
     ProfileStop(&Profile, 0);
     UpdateSmokeMarks();
-    // The global script of a single-player game.
+    if (!isNetworkGame()) runGlobalScript();
   }
 
   accountWorkTime();

@@ -36,7 +36,8 @@ struct CommandTest : testing::Test {
     for (int a = 0; a < MAXAREA; ++a) _Area[a].GroupHead = -1, _Area[a].NextInGroup = -1;
     for (int s = 0; s < MAXCOMBATSCRIPT; ++s) _CombatScript[s].NextScript = -1, _CombatScript[s].FirstScriptRow = -1;
     for (int r = 0; r < MAXCOMBATSCRIPTROW; ++r) _CombatScriptRow[r].NextRow = -1, _CombatScriptRow[r].PrevRow = -1;
-    for (int p = 0; p < MAXPLATOON; ++p) _Platoon[p].FirstScript = -1, _Platoon[p].CurScript = -1, _Platoon[p].CurRow = -1;
+    for (int p = 0; p < MAXPLATOON; ++p)
+      _Platoon[p].FirstScript = _Platoon[p].CurScript = _Platoon[p].CurRow = _Platoon[p].LinkedEngageRow = -1;
     for (int i = 0; i < MAXSTRONGPOINT; ++i) StrongPoint[i].Area = -1;
     _PlayerPlatoon = -1;
   }
@@ -92,6 +93,7 @@ struct CommandTest : testing::Test {
       _CombatScriptRow[r].CombatScript = static_cast<int8_t>(s);
       prev = r;
     }
+    cs.ResumeRow = cs.FirstScriptRow;
     TPlatoon& pl = _Platoon[platoon];
     if (pl.FirstScript < 0) {
       pl.FirstScript = s;
