@@ -28,6 +28,7 @@ demo: build
 	bash devtools/run-demo.sh $(DEMO_DIR)
 
 bench: deps
+	@bash scripts/install-deps.sh bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBR_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash bench/run-all.sh $(BENCH_DIR)

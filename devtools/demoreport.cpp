@@ -25,6 +25,10 @@ std::set<std::string> filesIn(const char* systemDir) {
 }  // namespace
 
 int main() {
+  if (!plat::fileExists(plat::registryFile())) {
+    std::fprintf(stderr, "demoreport: no demo install (%s is missing); make demo writes it\n", plat::registryFile().c_str());
+    return 1;
+  }
   std::printf("%-5s %-28s %s\n", "index", "file", "found in");
   std::set<std::string> seenDirs;
   int count = 0;

@@ -16,3 +16,9 @@ echo "== where each data file is found"
 echo
 echo "== the demo scenario as the AI library loads it"
 "$build/bin/scnsummary"
+echo
+echo "== the demo landscape drawn by the engine (terrain, objects and tanks)"
+"$build/bin/rendertool" --landscape "$build/landscape.bmp" 1024 768 && echo "written: $build/landscape.bmp"
+echo
+echo "== the test runner's self test on the demo scenario"
+bash "$here/devtools/run-fieldtest.sh" "$build"

@@ -85,14 +85,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Scratch& scratch = fuzz::Scratch::get();
   scratch.write("in.scn", std::string_view(reinterpret_cast<const char*>(data), size));
-  load(scratch.path("in.scn"));
+  // A load that a bad value stopped keeps the records read so far, the one it
+  // stopped in half read: only a complete load must save and load back unchanged.
+  const bool complete = load(scratch.path("in.scn"));
   std::vector<std::string> changes;
   const std::string first = scn::ScenarioText(&changes);
   scratch.write("a.scn", first);
   if (!load(scratch.path("a.scn"))) fuzz::fail("a file the editor saved does not load completely");
   const std::string second = scn::ScenarioText();
   // Values the writer had to change (and said so) may settle only on the next save.
-  if (changes.empty())
+  if (complete && changes.empty())
     expectSame(withoutDerivedKeys(withoutGroupAndUnitSlots(first)), withoutDerivedKeys(withoutGroupAndUnitSlots(second)),
                "a file the editor saved does not load and save unchanged");
   // Saved twice, the file must load and save unchanged with every key.

@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::fail("a short read is not the start of the value", value);
     }
   }
-  const int language = GetLanguage();
-  if (language < 0 || language > 2) fuzz::fail("language index out of range");
+  GetLanguage();  // any number: its users take an unknown one as English
   char target[256], source[256];
   GetInstallRoots(target, source);
   if (strnlen(target, sizeof target) == sizeof target || strnlen(source, sizeof source) == sizeof source)

@@ -1,5 +1,5 @@
 // What the path resolver keeps between calls, shared with the INI reader: a
-// parsed INI file stays valid while its folder reports no change to it.
+// parsed INI file stays valid while a watch on it reports no change.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 namespace plat {
 
 struct IniFileLines {
+  std::string text;  // the bytes read, to check the copy against the file
   std::vector<std::string> lines;
   bool existed = false;
 };
@@ -19,7 +20,7 @@ using IniLines = std::shared_ptr<const IniFileLines>;
 std::string absolutePath(const std::string& path);
 // Null when the file was not parsed since its last change.
 IniLines cachedIniLines(const std::string& absolute);
-// Kept only while the file's folder is watched; otherwise nothing would drop it.
+// Kept only where the file can be watched; otherwise nothing would drop it.
 void keepIniLines(const std::string& absolute, IniLines lines);
 // The program wrote this file: forget its folder listing and parsed lines.
 void notePathWritten(const std::string& absolute);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace plat {
@@ -22,14 +23,17 @@ std::string trim(const std::string& s) {
 
 bool sameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
-std::vector<std::string> readLines(const std::string& path, bool* existed) {
+// Lines as getline gives them, without a line's closing CR.
+std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  *existed = static_cast<bool>(in);
-  std::string line;
-  while (std::getline(in, line)) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    pos = end + 1;
   }
   return lines;
 }
@@ -80,7 +84,10 @@ IniLines parsedFile(const std::string& path) {
   const std::string absolute = absolutePath(path);
   if (IniLines cached = cachedIniLines(absolute)) return cached;
   auto parsed = std::make_shared<IniFileLines>();
-  parsed->lines = readLines(path, &parsed->existed);
+  std::ifstream in(path, std::ios::binary);
+  parsed->existed = static_cast<bool>(in);
+  parsed->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  parsed->lines = splitLines(parsed->text);
   keepIniLines(absolute, parsed);
   return parsed;
 }

@@ -1,11 +1,9 @@
 // System paths on a case-sensitive file system: "\" separates, and existing
 // entries are matched without regard to case.
 //
-// Each folder is listed once and its listing kept; a change notification on
-// the folder (an entry made, removed or renamed, by this program or another)
-// drops the listing and the INI files parsed from it, so a file added after
-// the first lookup is still found. Folders that cannot be watched are listed
-// afresh at every lookup.
+// Each folder is listed once and its listing kept until the folder changes
+// (see FolderCache) or this program writes in it. Parsed INI files are kept
+// while a watch on the file reports no change.
 #include "Platform.h"
 #include "PathCache.h"
 
@@ -19,6 +17,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -42,55 +43,98 @@ struct Listing {
   std::unordered_map<std::string, std::string> folded;  // lower case -> first entry in directory order
 };
 
-constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-constexpr uint32_t kContentEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
-constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+struct timespec coarseNow() {
+  struct timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// A folder's time stamp moves in clock ticks: a listing taken within a few
+// ticks of the last change may miss a file made in the same tick.
+constexpr int64_t kStampTicks = 20'000'000;
+
+// INI files are watched one by one (a file has no entries, so a watch costs
+// little): a change in place, a rename over it or its removal drops the copy.
+constexpr uint32_t kFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// Small folders are watched, so that every change in them (a file made,
+// removed or renamed, by anyone) is seen at the next lookup. A watch costs in
+// proportion to the folder's entries, so big folders are not watched: there a
+// name the listing lacks makes the folder's time stamp be checked, and the
+// folder listed again when it has moved.
+constexpr size_t kWatchedFolderEntries = 100;
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 class FolderCache {
  public:
-  // The entry of folder `dir` (absolute, no trailing '/' except the root)
-  // matching `name`: the exact name first, then the first entry equal to it
-  // ignoring case. Empty when there is none or the folder cannot be read.
-  std::string match(const std::string& dir, const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Listing* listing = listingLocked(dir);
-    Listing scratch;
-    if (!listing) {
-      if (!readFolder(dir, &scratch)) return {};
-      listing = &scratch;
-    }
-    if (auto it = listing->exact.find(name); it != listing->exact.end()) return it->second;
-    if (auto it = listing->folded.find(folded(name)); it != listing->folded.end()) return it->second;
-    return {};
-  }
-
   // Takes in the changes reported since the last call.
   void drain() {
     std::lock_guard<std::mutex> lock(mutex_);
     drainLocked();
   }
 
-  // Parsed INI lines of an absolute file path, while its folder is watched.
+  // The entry of folder `dir` (absolute, no trailing '/' except the root)
+  // matching `name`: the exact name first, then the first entry equal to it
+  // ignoring case. Empty when there is none or the folder cannot be read.
+  std::string match(const std::string& dir, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = folders_.find(dir);
+    if (it != folders_.end() && !it->second.stale) {
+      Folder& folder = it->second;
+      if (std::string found = find(folder.listing, name); !found.empty()) return found;
+      if (folder.watch >= 0) return {};
+      struct stat st;
+      if (::stat(dir.c_str(), &st) != 0) return {};
+      if (!folder.unsure && nanoseconds(st.st_mtim) == folder.stamp) return {};
+    }
+    Folder& folder = folders_[dir];
+    if (!readFolder(dir, &folder)) {
+      forgetFolderLocked(dir);
+      return {};
+    }
+    return find(folder.listing, name);
+  }
+
+  // Parsed INI lines of an absolute file path, when nothing changed it since.
   IniLines cachedLines(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
+    drainLocked();
     auto it = files_.find(path);
-    return it == files_.end() ? nullptr : it->second;
+    return it == files_.end() ? nullptr : it->second.lines;
   }
 
   void keepLines(const std::string& path, IniLines lines) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    auto folder = folders_.find(dir);
-    if (folder == folders_.end() || folder->second.watch < 0) return;  // no one would tell us of a change
-    files_[path] = std::move(lines);
+    if (!lines->existed) return;  // its making shows in its folder, not in a watch
+    // Watch first, then check the copy is of the file now there: a change
+    // between the read and the watch would otherwise go unseen.
+    const int watch = addWatchLocked(path, kFileEvents);
+    if (watch < 0) return;
+    std::ifstream again(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    if (text != lines->text) return;
+    files_[path] = File{std::move(lines), watch};
+    watched_[watch] = {path, false};
   }
 
+  // The program wrote `path`: its folder and its parsed copy are stale.
   void forget(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     files_.erase(path);
     const size_t slash = path.rfind('/');
-    if (slash != std::string::npos) dropFolderLocked(slash == 0 ? "/" : path.substr(0, slash));
+    if (slash == std::string::npos) return;
+    if (auto it = folders_.find(slash == 0 ? "/" : path.substr(0, slash)); it != folders_.end()) it->second.stale = true;
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (notify_ >= 0) ::close(notify_);  // drops every watch with it
+    notify_ = -2;
+    folders_.clear();
+    files_.clear();
+    watched_.clear();
   }
 
   // A forked child shares the parent's notification queue: reading it would
@@ -102,83 +146,94 @@ class FolderCache {
     if (notify_ >= 0) ::close(notify_);
     notify_ = -2;
     folders_.clear();
-    byWatch_.clear();
     files_.clear();
+    watched_.clear();
     mutex_.unlock();
-  }
-
-  void clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    while (!folders_.empty()) dropFolderLocked(folders_.begin()->first);
-    files_.clear();
   }
 
  private:
   struct Folder {
     Listing listing;
     int watch = -1;
+    bool stale = false;   // changed since listed
+    int64_t stamp = 0;    // unwatched: the folder's modification time when listed
+    bool unsure = false;  // unwatched: listed within a tick or two of that time
+  };
+  struct File {
+    IniLines lines;
+    int watch = -1;
+  };
+  struct Watched {
+    std::string path;
+    bool folder;
   };
 
-  static bool readFolder(const std::string& dir, Listing* out) {
+  static std::string find(const Listing& listing, const std::string& name) {
+    if (auto it = listing.exact.find(name); it != listing.exact.end()) return it->second;
+    if (auto it = listing.folded.find(folded(name)); it != listing.folded.end()) return it->second;
+    return {};
+  }
+
+  int addWatchLocked(const std::string& path, uint32_t events) {
+    if (notify_ == -2) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify_ < 0) return -1;
+    const int watch = ::inotify_add_watch(notify_, path.c_str(), events);
+    if (watch < 0) return -1;
+    // One file or folder under two spellings shares a watch; the newer takes it.
+    if (auto old = watched_.find(watch); old != watched_.end()) {
+      if (old->second.folder) {
+        if (auto f = folders_.find(old->second.path); f != folders_.end()) f->second.watch = -1, f->second.stale = true;
+      } else {
+        files_.erase(old->second.path);
+      }
+      watched_.erase(old);
+    }
+    return watch;
+  }
+
+  bool readFolder(const std::string& dir, Folder* out) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
+    struct stat st;
+    if (::fstat(::dirfd(d), &st) != 0) {
+      ::closedir(d);
+      return false;
+    }
+    out->listing = Listing{};
+    out->stale = false;
+    out->stamp = nanoseconds(st.st_mtim);
+    out->unsure = nanoseconds(coarseNow()) - out->stamp < kStampTicks;
     while (dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      out->exact.emplace(name, name);
-      out->folded.emplace(folded(name), name);  // keeps the first in directory order
+      out->listing.exact.emplace(name, name);
+      out->listing.folded.emplace(folded(name), name);  // keeps the first in directory order
     }
     ::closedir(d);
+    if (out->watch < 0 && out->listing.exact.size() <= kWatchedFolderEntries) {
+      // A change between the listing and the watch would go unseen: list again once watched.
+      out->watch = addWatchLocked(dir, kFolderEvents | IN_ONLYDIR);
+      if (out->watch >= 0) {
+        watched_[out->watch] = {dir, true};
+        return readFolder(dir, out);
+      }
+    }
     return true;
   }
 
-  int notifier() {
-    if (notify_ == -2) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    return notify_;
-  }
-
-  const Listing* listingLocked(const std::string& dir) {
-    if (auto it = folders_.find(dir); it != folders_.end()) return &it->second.listing;
-    const int fd = notifier();
-    if (fd < 0) return nullptr;
-    // Watch first, then list: a change in between is reported and drops the listing.
-    const int watch = ::inotify_add_watch(fd, dir.c_str(), kEntryEvents | kContentEvents | kSelfEvents | IN_ONLYDIR);
-    if (watch < 0) return nullptr;
-    Folder folder;
-    folder.watch = watch;
-    if (!readFolder(dir, &folder.listing)) {
-      ::inotify_rm_watch(fd, watch);
-      return nullptr;
-    }
-    // One folder seen under two spellings shares a watch; the newer key wins it.
-    if (auto old = byWatch_.find(watch); old != byWatch_.end()) folders_.erase(old->second);
-    byWatch_[watch] = dir;
-    return &folders_.emplace(dir, std::move(folder)).first->second.listing;
-  }
-
-  void dropFolderLocked(const std::string& dir) {
+  void forgetFolderLocked(const std::string& dir) {
     auto it = folders_.find(dir);
     if (it == folders_.end()) return;
     if (it->second.watch >= 0) {
-      byWatch_.erase(it->second.watch);
+      watched_.erase(it->second.watch);
       ::inotify_rm_watch(notify_, it->second.watch);
     }
     folders_.erase(it);
   }
 
-  // Drops the folder, what was cached below it and the INI files in it.
-  void dropTreeLocked(const std::string& dir) {
-    const std::string below = dir == "/" ? dir : dir + "/";
-    std::vector<std::string> doomed;
-    for (const auto& [key, folder] : folders_)
-      if (key == dir || key.compare(0, below.size(), below) == 0) doomed.push_back(key);
-    for (const auto& key : doomed) dropFolderLocked(key);
-    std::erase_if(files_, [&](const auto& f) { return f.first.compare(0, below.size(), below) == 0; });
-  }
-
   void drainLocked() {
     if (notify_ < 0) return;
-    alignas(inotify_event) char buffer[8192];
+    alignas(inotify_event) char buffer[4096];
     for (;;) {
       const ssize_t n = ::read(notify_, buffer, sizeof buffer);
       if (n <= 0) {
@@ -189,21 +244,19 @@ class FolderCache {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += ssize_t(sizeof(inotify_event) + event->len);
         if (event->mask & IN_Q_OVERFLOW) {
-          while (!folders_.empty()) dropFolderLocked(folders_.begin()->first);
+          for (auto& [dir, folder] : folders_) folder.stale = true;
           files_.clear();
           continue;
         }
-        auto owner = byWatch_.find(event->wd);
-        if (owner == byWatch_.end()) continue;
-        const std::string dir = owner->second;
-        const std::string name = event->len ? std::string(event->name) : std::string();
-        const std::string path = (dir == "/" ? dir : dir + "/") + name;
-        if (event->mask & (kEntryEvents | kSelfEvents | IN_IGNORED)) {
-          dropTreeLocked(name.empty() ? dir : path);
-          dropTreeLocked(dir);
-        } else if (!name.empty()) {
-          files_.erase(path);  // a file's contents changed: its listing entry stands
+        auto owner = watched_.find(event->wd);
+        if (owner == watched_.end()) continue;
+        if (!owner->second.folder) {
+          files_.erase(owner->second.path);
+        } else if (auto f = folders_.find(owner->second.path); f != folders_.end()) {
+          f->second.stale = true;
+          if (event->mask & IN_IGNORED) f->second.watch = -1;  // the folder is gone; its watch with it
         }
+        if (event->mask & IN_IGNORED) watched_.erase(owner);
       }
     }
   }
@@ -211,8 +264,8 @@ class FolderCache {
   std::mutex mutex_;
   int notify_ = -2;  // -2: not made yet, -1: not available
   std::unordered_map<std::string, Folder> folders_;
-  std::unordered_map<int, std::string> byWatch_;
-  std::unordered_map<std::string, IniLines> files_;
+  std::unordered_map<std::string, File> files_;
+  std::unordered_map<int, Watched> watched_;
 };
 
 FolderCache& cache() {
@@ -242,20 +295,13 @@ std::string folderKey(const std::string& built, const std::string& cwd) {
   return key;
 }
 
-struct Resolved {
-  std::string path;
-  bool allFound = true;   // every component was an existing entry
-  bool plainOnly = true;  // no "." or ".." component
-};
-
-Resolved resolve(const std::string& systemPath) {
+std::string resolve(const std::string& systemPath) {
   std::string p = systemPath;
   for (char& c : p)
     if (c == '\\') c = '/';
   const bool absolute = !p.empty() && p.front() == '/';
   const bool trailingSlash = !p.empty() && p.back() == '/';
 
-  Resolved r;
   cache().drain();
   std::string cwd;
   if (!absolute) cwd = currentDir();
@@ -268,19 +314,15 @@ Resolved resolve(const std::string& systemPath) {
     std::string part = p.substr(pos, next - pos);
     pos = next + 1;
     if (part.empty()) continue;
-    if (part == "." || part == "..") {
-      r.plainOnly = false;
-    } else if (matching) {
+    if (matching && part != "." && part != "..") {
       std::string found = cache().match(folderKey(built, cwd), part);
       matching = !found.empty();
       if (matching) part = std::move(found);
     }
-    if (!matching) r.allFound = false;
     built += part + "/";
   }
   if (built.size() > 1 && !trailingSlash) built.pop_back();
-  r.path = std::move(built);
-  return r;
+  return built;
 }
 
 }  // namespace
@@ -296,7 +338,7 @@ const std::string& programDir() {
   return dir;
 }
 
-std::string resolvePath(const std::string& systemPath) { return resolve(systemPath).path; }
+std::string resolvePath(const std::string& systemPath) { return resolve(systemPath); }
 
 std::string resolveInProgramDir(const std::string& systemPath) {
   if (systemPath.find_first_of("/\\") == std::string::npos)
@@ -304,11 +346,10 @@ std::string resolveInProgramDir(const std::string& systemPath) {
   return resolvePath(systemPath);
 }
 
+// The kept listings may still name a file removed since: the answer is the file system's.
 bool fileExists(const std::string& systemPath) {
-  const Resolved r = resolve(systemPath);
-  if (r.path.empty()) return false;
-  if (r.plainOnly) return r.allFound;
-  return exists(r.path);
+  const std::string path = resolve(systemPath);
+  return !path.empty() && exists(path);
 }
 
 // ---------------------------------------------------------------- for the INI reader

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Idempotent; quiet
-# when everything is present.
+# when everything is present. "install-deps.sh bench" adds what only the
+# benchmarks use (the peer renderer).
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev qt6-base-dev libenet-dev
-  xvfb xauth
+  xvfb xauth x11-apps
 )
+if [ "${1:-}" = "bench" ]; then
+  packages+=(libosmesa6-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ai/SarvathAI.h"
 #include "ai/tests/FixtureLandscape.h"
@@ -360,6 +361,81 @@ TEST(AIHostWorld, EveryTickWritesTheGroundSpeed) {
   EXPECT_EQ(hitBox(0), nullptr);
   EXPECT_NE(hitBox(FixtureLandscape::kHouse), hitBox(FixtureLandscape::kForest));
   EXPECT_EQ(static_cast<const THitBox*>(hitBox(FixtureLandscape::kHouse))->CornerX[1], 4 << 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A gun task laid and fired through the library, the fixture engine firing
+// aimed, loaded slots as the vehicle simulation does.
+TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  // The engine's frames are 1/30 s apart whatever the machine does.
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();
+  TUnit* units = *s.units;
+  const TPlatoon* platoons = *s.platoons;
+  int us = -1;
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = p;
+  ASSERT_GE(us, 0);
+  TUnit& u = units[platoons[us].Member[0]];
+  struct Case {
+    int slot;
+    int8_t ammo;
+    int32_t loadTime;  // 1/1024 s still to load when the order comes
+    int32_t fireTimer;
+  } cases[] = {{0, 1, 0, 5120}, {2, 5, 0, 1024}, {0, 1, 700, 5120}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(u.Ammo[c.slot][c.ammo]) << c.slot;
+    u.LoadedAmmo[c.slot] = c.ammo;
+    u.WantedAmmo[c.slot] = c.ammo;
+    u.LoadTime[c.slot] = c.loadTime;
+    // What the gun-task preparation leaves: the task, its slot and the point aimed at.
+    u.AimTask[1] = 0;
+    u.TurretFree = 1;
+    u.GunTask[0].GunSlot = static_cast<int8_t>(c.slot);
+    u.GunTask[0].Target = 0x40000000;
+    u.EngagePointX[0] = u.PosX + (10 << 16);
+    u.EngagePointY[0] = u.PosY;
+    u.SlotOrder[c.slot] = 0x40000000 | (u.EngagePointX[0] >> 11);
+    u.SlotOrderY[c.slot] = u.EngagePointY[0] >> 11;
+    const int shotsBefore = s.shots;
+    std::vector<int> states;
+    int idleWhileLoading = 0;
+    uint16_t laidAt = 0;
+    for (int f = 0; f < 30 * 20; ++f) {
+      s.step();
+      const int st = u.SlotState[c.slot];
+      if (st == 4 && (states.empty() || states.back() != 4)) laidAt = u.TurretAngle;
+      if (st == 0 && states.empty()) ++idleWhileLoading;
+      if (st != 0 && (states.empty() || states.back() != st)) states.push_back(st);
+      if (s.shots > shotsBefore) break;
+    }
+    EXPECT_EQ(states, (std::vector<int>{3, 4})) << c.slot;
+    EXPECT_EQ(laidAt, static_cast<uint16_t>(16384 - u.Heading)) << c.slot;
+    EXPECT_EQ(s.shots, shotsBefore + 1);
+    // The shot is booked in the tick after the engine's: 8 and at once 0.
+    EXPECT_EQ(u.SlotState[c.slot], 0);
+    EXPECT_EQ(u.SlotOrder[c.slot], 0);
+    EXPECT_EQ(u.RecentFireTimer[c.slot], c.fireTimer);
+    EXPECT_EQ(u.LoadedAmmo[c.slot], 7);
+    // An order on a gun still loading waits in state 0 until it is loaded.
+    const int loadFrames = (c.loadTime * 30 + 1023) / 1024;
+    EXPECT_GE(idleWhileLoading, c.loadTime ? loadFrames - 1 : 0) << c.slot;
+    EXPECT_LE(idleWhileLoading, loadFrames + 1) << c.slot;
+    u.AimTask[1] = -1;
+  }
+  s.shutDown();
+  s.shutTracer();
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ constexpr Export kExports[] = {
     {"_PlatoonMemberDesc", false}, {"_SpottingMatrix", false}, {"_SpottingMatrix2", false},
     {"_LocalImpact", false}, {"_NetImpact", false}, {"_mChatMsg", false}, {"_Weather", false}, {"_Wind", false},
     {"_NatColor", false}, {"_vdColor", false}, {"_AIWayPoint", false},
+    // waypoint pool
+    {"AddWayPointToUnit", true},
     // record set and scenario loader
     {"_Unit", false}, {"_Platoon", false}, {"_Crew", false}, {"_Node", false}, {"_Area", false},
     {"_CombatScript", false}, {"_CombatScriptRow", false}, {"_MArea", false}, {"_ShutDownSCNFile", false},

@@ -63,6 +63,9 @@ bool DemoLandscape::build(const DemoLandscapeOptions& options, const std::string
   if (texturePartTable.count == 0) return fail("texture library not loaded");
 
   input_ = makeDemoScape();
+  if (!options.objects)
+    for (MapBlock& b : input_.blocks) b.objects = 0;
+  folder_ = folder;
   for (const std::string& file : demoScapeModels())
     if (!scapeModel(file).write(folder + file)) return fail("cannot write " + file);
   if (!writeScapeFiles(workDir, "demo", input_)) return fail("cannot write the landscape");

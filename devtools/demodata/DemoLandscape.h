@@ -21,6 +21,7 @@ struct DemoLandscapeOptions {
   double pitch = -0.03;       // turns; negative looks down
   int32_t heading = 0;        // 0x20000 per turn; 0 looks along rising tile y
   bool tanks = true;          // tanks in the cells round the viewer
+  bool objects = true;        // the map's houses, trees, walls and fences
   uint32_t clearColour = 0x00E0B080;
 };
 
@@ -39,6 +40,8 @@ class DemoLandscape {
   const ScapeInput& input() const { return input_; }
   // The viewer's scene position (the camera's eye).
   FixVector eye() const { return eye_; }
+  // Where the two landscape files were written ("demo.dat", "demo.bmp").
+  const std::string& folder() const { return folder_; }
 
  private:
   ScapeInput input_;
@@ -47,4 +50,5 @@ class DemoLandscape {
   Viewport* viewport_ = nullptr;
   NamedCamera* camera_ = nullptr;
   FixVector eye_{};
+  std::string folder_;
 };

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "ModelWriter.h"
+#include "ai/core/InstallPaths.h"
+#include "platform/Platform.h"
 #include "TextureLibWriter.h"
 
 namespace {
@@ -80,6 +83,13 @@ bool DemoScene::build(const DemoSceneOptions& options, const std::string& workDi
   if (!renderCoreReady()) return fail("renderer tables could not be allocated");
   if (options.width < 16 || options.height < 16 || options.width > kSpanLongMax || options.height > 1536)
     return fail("frame size outside 16 x 16 .. 2048 x 1536");
+  // The scene needs no install; without one (no registry file yet) the log
+  // goes into the work folder instead of asking for the missing install key.
+  if (!plat::fileExists(plat::registryFile())) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(workDir) / "DATA", ignored);
+    BuildDataDirs(workDir.c_str(), workDir.c_str());
+  }
 
   for (const char* name : {"tank", "truck", "house", "tree"}) {
     const std::vector<uint8_t> bytes = writerFor(name).build();

@@ -138,13 +138,17 @@ constexpr GroundLook kLooks[kGrounds] = {
 };
 
 uint32_t paletteColour(int i) {
-  // Bands of 16 entries, each a ramp of one hue.
+  // Bands of 16 entries, one ground hue each; within a band the low three
+  // bits warm the colour and bit 3 cools it, so that texels differ in hue and
+  // not only in brightness (which the light levels change).
   static constexpr uint32_t kBands[] = {0x202020, 0x3C7A2C, 0x7A6A50, 0x2A4C8C, 0x6E5230, 0x909090,
                                         0x8C3020, 0x406030, 0xB0A070, 0x503020};
   const uint32_t base = kBands[(i >> 4) % 10];
-  const int level = 12 + (i & 15);
-  auto ch = [&](int s) { return std::min<uint32_t>(255, ((base >> s) & 0xFF) * level / 16) << s; };
-  return ch(16) | ch(8) | ch(0);
+  const int warm = 14 * (i & 7), cool = (i & 8) ? 48 : 0;
+  const int r = std::min(255, int((base >> 16) & 0xFF) + warm);
+  const int g = int((base >> 8) & 0xFF);
+  const int b = std::min(255, int(base & 0xFF) + cool);
+  return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
 double hill(int x, int y) {
@@ -176,10 +180,16 @@ ScapeInput makeDemoScape() {
   for (int g = 0; g < kGrounds; ++g) {
     const GroundLook& look = kLooks[g];
     BlockTexture t{};
+    // Four variants of each ground: the shade runs across the columns and
+    // steps half-way down the rows (the texels face one way only), with a
+    // stripe of the second colour.
     for (int v = 0; v < 4; ++v) {
       std::array<uint8_t, 256> tile{};
-      for (int k = 0; k < 256; ++k)
-        tile[size_t(k)] = (((k >> 4) + (k & 15) + v) % 5 == 0) ? look.colourB : static_cast<uint8_t>(look.colourA + (k >> 6) % 2);
+      for (int k = 0; k < 256; ++k) {
+        const int row = k >> 4, col = k & 15;
+        const bool stripe = (row + 2 * col + 3 * v) % 11 == 0;
+        tile[size_t(k)] = static_cast<uint8_t>((look.colourA & 0xF0) | (stripe ? 15 : (col >> 1) + 8 * (row >> 3)));
+      }
       in.texelTiles.push_back(tile);
     }
     const uint32_t first = static_cast<uint32_t>(in.texelTiles.size() - 4);
@@ -251,19 +261,20 @@ ScapeInput makeDemoScape() {
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const Ground g = groundAt(x, y);
-      // Tile heights in steps of 8.0; the fine heights climb toward the
-      // neighbours' steps (column c toward tile x + 1, row r toward y + 1), so
-      // the ground runs on across tile edges. Few slopes: the patterns repeat.
-      auto step = [&](int tx, int ty) {
-        return static_cast<int>(std::lround(groundAt(tx, ty) == Road ? hill(tx, kRoadRow) : hill(tx, ty)));
-      };
-      const int height = std::clamp(step(x, y), 0, 255);
+      // The ground in whole units; a tile keeps its base in steps of 8.0 and
+      // a plane of fine heights (slopes in whole units per vertex step, and
+      // the rest of its height), so that the ground runs on across tile edges
+      // while the patterns repeat.
+      auto ground = [&](int tx, int ty) { return 8.0 * (groundAt(tx, ty) == Road ? hill(tx, kRoadRow) : hill(tx, ty)); };
+      const double z = ground(x, y);
+      const int height = std::clamp(static_cast<int>(std::lround(z / 8.0)), 0, 255);
       const bool level = g == Road || g == Pond;
-      const int dx = level ? 0 : std::clamp(step(x + 1, y) - height, -2, 2);
-      const int dy = level ? 0 : std::clamp(step(x, y + 1) - height, -2, 2);
+      const int gx = level ? 0 : std::clamp(static_cast<int>(std::lround((ground(x + 1, y) - z) / 4.0)), -6, 6);
+      const int gy = level ? 0 : std::clamp(static_cast<int>(std::lround((ground(x, y + 1) - z) / 4.0)), -6, 6);
+      const int rest = level ? 0 : std::clamp(static_cast<int>(std::lround(z - 8.0 * height)), -4, 4);
       FineHeights f{};
       for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) f.h[4 * r + c] = static_cast<int8_t>(g == Pond ? -3 : 2 * (c * dx + r * dy));
+        for (int c = 0; c < 4; ++c) f.h[4 * r + c] = static_cast<int8_t>(g == Pond ? -3 : rest + c * gx + r * gy);
       uint16_t objects = 0;
       const bool village = x >= kVillageFirst && x <= kVillageLast && y >= kVillageFirst && y <= kVillageLast;
       if (village && g == Grass && (x + 2 * y) % 5 == 0) objects = (x % 2) ? houseChain : twoHouses;

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "ScenarioDocument.h"
 
@@ -63,6 +66,70 @@ int32_t HeaderIndex(const std::string& header) {
   if (!ParseChunkInt(text, index)) throw ChunkError("Bad chunk index in " + header);
   return index;
 }
+
+// The value lines of the chunk just read, each joined after a '\n': once as
+// they stand and once without their indentation, so that finding a key is one
+// search of each text instead of a comparison per line. Lines never hold a
+// '\n' (it ends them), so a key without one matches inside a single line. The
+// usual key, a name and a ':', is looked up in a table of the lines' leading
+// names: a line starts with "Name:" exactly when its text up to its first ':'
+// is "Name:".
+struct ChunkLineIndex {
+  bool valid = false;
+  std::string lines, starts;
+  std::vector<size_t> lineAt, startAt;  // offset of each line's '\n', line 1 first
+  std::unordered_map<std::string_view, int> leading;  // "Name:" -> first line starting with it
+
+  void Build(const TChunkLineBuffer& buffer) {
+    lines.clear();
+    starts.clear();
+    lineAt.clear();
+    startAt.clear();
+    leading.clear();
+    for (int i = 1; i <= buffer.Count; ++i) {
+      lineAt.push_back(lines.size());
+      lines += '\n';
+      lines += buffer.Lines[i];
+      startAt.push_back(starts.size());
+      starts += '\n';
+      starts += SkipBlanks(buffer.Lines[i]);
+    }
+    // Views into `starts`, built whole above, so they stay put.
+    for (int i = 1; i <= buffer.Count; ++i) {
+      const size_t from = startAt[size_t(i - 1)] + 1;
+      const size_t end = size_t(i) < startAt.size() ? startAt[size_t(i)] : starts.size();
+      const size_t colon = starts.find(':', from);
+      if (colon < end) leading.emplace(std::string_view(starts).substr(from, colon + 1 - from), i);
+    }
+    valid = true;
+  }
+
+  // The line (1-based) of the first match of `needle` in `text`, or -1.
+  static int LineOf(const std::string& text, const std::vector<size_t>& at, std::string_view needle) {
+    if (at.empty()) return -1;
+    const void* found = ::memmem(text.data(), text.size(), needle.data(), needle.size());
+    if (!found) return -1;
+    const size_t offset = size_t(static_cast<const char*>(found) - text.data());
+    return int(std::upper_bound(at.begin(), at.end(), offset) - at.begin());
+  }
+
+  int Find(std::string_view key) const {
+    const std::string_view bareKey = SkipBlanks(key);
+    int found;
+    if (!bareKey.empty() && bareKey.find(':') == bareKey.size() - 1) {
+      auto it = leading.find(bareKey);
+      found = it == leading.end() ? -1 : it->second;
+    } else {
+      std::string startKey = "\n";
+      startKey += bareKey;
+      found = LineOf(starts, startAt, startKey);
+    }
+    if (found < 0) found = LineOf(lines, lineAt, key);
+    return found;
+  }
+};
+
+ChunkLineIndex chunkLineIndex;
 
 }  // namespace
 
@@ -126,6 +193,7 @@ bool ChunkReader::readLine(std::string& line) {
 }
 
 int ChunkReader::ReadChunk() {
+  chunkLineIndex.valid = false;
   auto& buffer = ScenarioDocument.ChunkLineBuffer;
   for (auto& line : buffer.Lines) line.clear();
   buffer.Index = 0;
@@ -146,6 +214,7 @@ int ChunkReader::ReadChunk() {
     buffer.Lines[++count] = line;
   }
   buffer.Count = count;
+  chunkLineIndex.Build(buffer);
 
   int kind = ctERROR;
   for (const auto& test : kKindTests)
@@ -159,12 +228,16 @@ int ChunkReader::ReadChunk() {
 // text cannot hide it; failing that, on the first line that contains it.
 bool FindChunkLine(const std::string& key, std::string& value) {
   const auto& buffer = ScenarioDocument.ChunkLineBuffer;
-  std::string_view bareKey = SkipBlanks(key);
   int found = -1;
-  for (int i = 1; i <= buffer.Count && found < 0; ++i)
-    if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
-  for (int i = 1; i <= buffer.Count && found < 0; ++i)
-    if (buffer.Lines[i].find(key) != std::string::npos) found = i;
+  if (chunkLineIndex.valid && key.find('\n') == std::string::npos) {
+    found = chunkLineIndex.Find(key);
+  } else {
+    std::string_view bareKey = SkipBlanks(key);
+    for (int i = 1; i <= buffer.Count && found < 0; ++i)
+      if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
+    for (int i = 1; i <= buffer.Count && found < 0; ++i)
+      if (buffer.Lines[i].find(key) != std::string::npos) found = i;
+  }
   if (found < 0) return false;
   const std::string& line = buffer.Lines[found];
   size_t colon = line.find(':');

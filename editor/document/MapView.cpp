@@ -2,6 +2,7 @@
 #include "MapView.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -446,9 +447,10 @@ void UpdateLookDirections() {
 namespace {
 std::string StatusAxis(const char* label, int m, bool meter) {
   if (!meter) return std::string(label) + std::to_string(m / 16 - 4);
+  // Whatever locale the process has: a point and two decimals.
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", (m - 64) * 10.0 / 16.0);
-  return std::string(label) + text + "m";
+  auto end = std::to_chars(text, text + sizeof text, (m - 64) * 10.0 / 16.0, std::chars_format::fixed, 2).ptr;
+  return std::string(label) + std::string(text, end) + "m";
 }
 }  // namespace
 

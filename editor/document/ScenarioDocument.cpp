@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/Platform.h"
 #include "DocumentEdit.h"
@@ -164,40 +165,51 @@ int AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height
   return -1;
 }
 
+namespace {
+
+// The cleared form of each record. Only the records that differ from it are
+// written: a table is mostly unused, and reading a free slot costs far less
+// than building and freeing a blank record for it.
+template <class Record>
+const Record& ClearedRecord() {
+  static const Record cleared = [] {
+    Record r{};
+    if constexpr (std::is_same_v<Record, TScriptRow> || std::is_same_v<Record, TBehaviourSetRow>) r.NextRow = r.PrevRow = -1;
+    if constexpr (std::is_same_v<Record, TBSListBehSet>) r.FirstRow = -1;
+    if constexpr (std::is_same_v<Record, TUnits>) r.LookAtNode = -1;
+    if constexpr (std::is_same_v<Record, TScnCombatGroup>) r.FirstCombatScript = r.LookAtNode = -1;
+    return r;
+  }();
+  return cleared;
+}
+
+template <class Table>
+void ClearTable(Table& table) {
+  const auto& cleared = ClearedRecord<typename Table::value_type>();
+  for (auto& record : table)
+    if (!(record == cleared)) record = cleared;
+}
+
+}  // namespace
+
 void ClearScenario() {
   auto& doc = ScenarioDocument;
   ClearSprites();
-  for (auto& script : doc.CombatScripts) script = TCombatScript{};
+  ClearTable(doc.CombatScripts);
   for (int i = 0; i < GlobalScriptEntry; ++i) {
     doc.CombatScripts[i].FirstScriptRow = -1;
     doc.CombatScripts[i].NextScript = -1;
   }
-  for (auto& row : doc.ScriptRows) {
-    row = TScriptRow{};
-    row.NextRow = row.PrevRow = -1;
-  }
-  for (auto& set : doc.BSListSets) {
-    set = TBSListBehSet{};
-    set.FirstRow = -1;
-  }
-  for (auto& row : doc.BSListRows) {
-    row = TBehaviourSetRow{};
-    row.NextRow = row.PrevRow = -1;
-  }
-  for (auto& unit : doc.Units) {
-    unit = TUnits{};
-    unit.LookAtNode = -1;
-  }
-  for (auto& group : doc.CombatGroups) {
-    group = TScnCombatGroup{};
-    group.FirstCombatScript = -1;
-    group.LookAtNode = -1;
-  }
-  for (auto& area : doc.Areas) area = TScnArea{};
-  doc.Nodes.fill(TScnNode{});
-  for (auto& path : doc.Paths) path = TScnPath{};
-  doc.PreDefPos.fill(TScnPreDefPos{});
-  for (auto& pathNode : doc.PathNodes) pathNode = TScnPathNode{};
+  ClearTable(doc.ScriptRows);
+  ClearTable(doc.BSListSets);
+  ClearTable(doc.BSListRows);
+  ClearTable(doc.Units);
+  ClearTable(doc.CombatGroups);
+  ClearTable(doc.Areas);
+  ClearTable(doc.Nodes);
+  ClearTable(doc.Paths);
+  ClearTable(doc.PreDefPos);
+  ClearTable(doc.PathNodes);
 }
 
 // ---------------------------------------------------------------- chains

@@ -19,6 +19,10 @@
 #include "editor/document/DocumentEdit.h"
 #include "editor/document/FileNames.h"
 #include "editor/document/ScenarioDocument.h"
+#include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/Generator.h"
+#include "editor/landscape/LoadLandscape.h"
+#include "editor/landscape/ObjBlkUnit.h"
 
 namespace {
 
@@ -98,7 +102,8 @@ THauptFormular::THauptFormular() {
   tbShadingScale->setValue(1);
   tbShadingScale->setMaximumWidth(100);
   bar->addWidget(tbShadingScale);
-  connect(tbShadingScale, &QSlider::valueChanged, this, [] {
+  connect(tbShadingScale, &QSlider::valueChanged, this, [](int v) {
+    land::g_controls.shadingScale = v;
     // The landscape recomputes its shading here (RefreshShading).
     Redraw();
   });
@@ -325,8 +330,11 @@ void THauptFormular::FirstShow() {
     Map()->setGeometry(0, 80, screen.width() - 200, screen.height() - 180);
     Map()->show();
   }
-  // The combat-group window shows here, then the theatre's default landscape
-  // loads (LoadDefaultLandscape).
+  // The combat-group window shows here.
+  QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+  if (land::g_folders.editorDir.empty()) land::g_folders.editorDir = QDir::currentPath().toStdString();
+  land::LoadDefaultLandscape(screen.width(), screen.height());
+  if (Map() && land::MapWidth() > 8) Map()->SetLandscapeSize(land::MapWidth(), land::MapHeight());
 }
 
 void THauptFormular::closeEvent(QCloseEvent* e) {
@@ -337,9 +345,10 @@ void THauptFormular::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  // The landscape layers, map-generator settings, object blocks and parts
-  // opened outside their project join this test with their own flags.
-  if (doc.ScenarioChanged && scn::ShowSaveQuery(doc.ProjectFileName, "QXP") == 3) {
+  // A part opened outside its project joins this test with the project window.
+  bool changed = doc.ScenarioChanged || land::MapGenSettingsChanged || land::ObjectBlocksChanged;
+  for (const auto& layer : land::Layers) changed = changed || layer.changed;
+  if (changed && scn::ShowSaveQuery(doc.ProjectFileName, "QXP") == 3) {
     e->ignore();
     return;
   }

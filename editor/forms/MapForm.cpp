@@ -8,10 +8,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Platform.h"
+#include "editor/landscape/DrawMap.h"
+#include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/LoadLandscape.h"
 #include "EditorForms.h"
 #include "HauptFormular.h"
 #include "ToolForm.h"
@@ -63,10 +68,26 @@ class QtMapCanvas : public scn::MapCanvas {
     p_.drawText(QPoint(0, QFontMetrics(font).ascent()), FromCp1252(text));
     p_.restore();
   }
-  void Landscape(const scn::ClientRect& dest, const scn::ClientRect&) override {
-    // The landscape's own map drawing paints here once it is joined to the
-    // map; until then the shown landscape is plain ground.
-    p_.fillRect(QRect(dest.x, dest.y, dest.w, dest.h), QColor(0x3A, 0x4A, 0x2A));
+  // The landscape's map drawing paints into its 16-bit picture, which is
+  // copied into ours; without a height map the landscape shows plain ground.
+  void Landscape(const scn::ClientRect& d, const scn::ClientRect& s) override {
+    if (!land::HeightMap.valid() || d.w <= 0 || d.h <= 0) {
+      p_.fillRect(QRect(d.x, d.y, d.w, d.h), QColor(0x3A, 0x4A, 0x2A));
+      return;
+    }
+    land::DrawMap(d.x, d.y, d.w, s.h, s.w, s.y, s.x, d.h);
+    const land::DibImage& from = land::MapWindowBitmap;
+    QImage* to = static_cast<QImage*>(p_.device());
+    p_.end();
+    for (int y = std::max(d.y, 0); y < d.y + d.h && y < from.height && y < to->height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(to->scanLine(y));
+      for (int x = std::max(d.x, 0); x < d.x + d.w && x < from.width && x < to->width(); ++x) {
+        uint8_t r, g, b;
+        land::DesktopToRgb(from.pixel16(x, y), r, g, b);
+        line[x] = qRgb(r, g, b);
+      }
+    }
+    p_.begin(to);
   }
 
  private:
@@ -153,6 +174,11 @@ class TMapForm::Host : public scn::MapEditorHost {
   }
   void ToggleHeightScanDisplay() override {
     if (Forms().ToolForm) Forms().ToolForm->ToggleHeightScanDisplay();
+  }
+  int HeightAt(int cellX, int cellY) const override {
+    if (!land::HeightMap.valid() || cellX < 0 || cellY < 0 || cellX >= land::MapWidth() || cellY >= land::MapHeight())
+      return -1;
+    return land::HeightAt(cellX, cellY);
   }
   bool ScenarioPageShown() const override {
     return !Forms().ToolForm || Forms().ToolForm->PageControl1->currentIndex() == 0;
@@ -247,9 +273,19 @@ TMapForm::TMapForm()
   saveDialog_->setOption(QFileDialog::DontUseNativeDialog);
   saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
 
+  land::g_hooks.redrawMap = [this](int withLandscape) { anzeige(withLandscape); };
   // A path whose links break is reported once after each change of the map.
+  // Every change of what the map shows (an edit, undo or redo, a load) redraws
+  // it once, after the events of that change are told.
   observer_ = scn::AddDocumentObserver([this](scn::DocumentEvent e) {
     if (e == scn::DocumentEvent::MapChanged) checkPaths_ = true;
+    if ((e == scn::DocumentEvent::MapChanged || e == scn::DocumentEvent::GroupsChanged) && !redrawPending_) {
+      redrawPending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        redrawPending_ = false;
+        anzeige(0);
+      });
+    }
   });
 
   int w = scn::ScenarioDocument.Settings.MapWidthCells, h = scn::ScenarioDocument.Settings.MapHeightCells;
@@ -259,7 +295,10 @@ TMapForm::TMapForm()
   QGuiApplication::restoreOverrideCursor();
 }
 
-TMapForm::~TMapForm() { scn::RemoveDocumentObserver(observer_); }
+TMapForm::~TMapForm() {
+  scn::RemoveDocumentObserver(observer_);
+  land::g_hooks.redrawMap = nullptr;
+}
 
 void TMapForm::LoadCursors() {
   for (size_t i = 0; i < cursors_.size(); ++i) {
@@ -308,6 +347,11 @@ void TMapForm::anzeige(int) {
   if (PaintBox1->size() != QSize(width() - 58, height() - 52)) ApplyLayout();
   QSize size = PaintBox1->size();
   if (size.width() <= 0 || size.height() <= 0) return;
+  land::g_controls.scrollBarZ = ScrollBarZ->value();
+  land::g_controls.scrollX = view_.ScrollX;
+  land::g_controls.scrollY = view_.ScrollY;
+  land::g_controls.mapZoomFactor = display_.MapBlockSize;
+  land::g_controls.gridChecked = display_.Grid;
   view_.ClientW = size.width();
   view_.ClientH = size.height();
   if (picture_.size() != size) picture_ = QImage(size, QImage::Format_RGB32);
@@ -353,14 +397,21 @@ void TMapForm::ApplyLayout() {
   StatusBar1->setGeometry(0, ch - 22, cw, 22);
 }
 
+// The Shift key itself: platforms differ in whether its own press and release
+// carry the Shift modifier, so it is taken from the key.
 void TMapForm::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  bool shift = qtKey == Qt::Key_Shift || (modifiers & Qt::ShiftModifier);
   int key = VirtualKey(qtKey);
-  if (key) editor_.KeyDown(key, modifiers & Qt::ShiftModifier);
-  else editor_.KeyUp(modifiers & Qt::ShiftModifier);
+  if (key) editor_.KeyDown(key, shift);
+  else editor_.KeyUp(shift);
+}
+
+void TMapForm::HandleKeyRelease(int qtKey, Qt::KeyboardModifiers modifiers) {
+  editor_.KeyUp(qtKey != Qt::Key_Shift && (modifiers & Qt::ShiftModifier));
 }
 
 void TMapForm::keyPressEvent(QKeyEvent* e) { HandleKey(e->key(), e->modifiers()); }
-void TMapForm::keyReleaseEvent(QKeyEvent* e) { editor_.KeyUp(e->modifiers() & Qt::ShiftModifier); }
+void TMapForm::keyReleaseEvent(QKeyEvent* e) { HandleKeyRelease(e->key(), e->modifiers()); }
 
 void TMapForm::showEvent(QShowEvent*) {
   if (Forms().HauptFormular) Forms().HauptFormular->SetWindowCheck("Map", true);

@@ -53,6 +53,7 @@ class TMapForm : public QWidget {
   void ChangeMapMode(int mode) { editor_.ChangeMapMode(mode); }
   // A key of the map window (the palette forwards its keys here).
   void HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  void HandleKeyRelease(int qtKey, Qt::KeyboardModifiers modifiers);
 
   scn::MapEditor& Editor() { return editor_; }
   scn::MapTransform& View() { return view_; }
@@ -94,6 +95,7 @@ class TMapForm : public QWidget {
   int redraws_ = 0;
   bool suppressScrollRedraw_ = false;
   bool checkPaths_ = true;
+  bool redrawPending_ = false;
   scn::ObserverId observer_ = 0;
   QFileDialog* openDialog_ = nullptr;
   QFileDialog* saveDialog_ = nullptr;

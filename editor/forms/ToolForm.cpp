@@ -10,6 +10,8 @@
 #include "HauptFormular.h"
 #include "MapForm.h"
 #include "editor/document/MapEditing.h"
+#include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/Roads.h"
 
 namespace {
 
@@ -75,7 +77,10 @@ TToolForm::TToolForm() {
   SpeedButton1->setText("Disp");
   SpeedButton1->setCheckable(true);
   Place(SpeedButton1, scenario);
-  // The road textures are painted into and out of the landscape here (ShowRoadTextures).
+  connect(SpeedButton1, &QToolButton::toggled, this, [](bool down) {
+    land::ShowRoadTextures(down ? 1 : 0);
+    Redraw();
+  });
 
   btLNothing = ModeButton(landscape, "btLNothing", "", 0);
   btLNothing->setChecked(true);
@@ -122,6 +127,9 @@ TToolForm::TToolForm() {
   connect(PageControl1, &QTabWidget::currentChanged, this, [] {
     if (Map()) Map()->ChangeMapMode(0);
   });
+  for (QCheckBox* b : findChildren<QCheckBox*>())
+    connect(b, &QCheckBox::toggled, this, [this] { SyncLandscapeControls(); });
+  SyncLandscapeControls();
   PageControl1->setCurrentIndex(1);  // "Landscape" as designed
   adjustSize();
   move(0, y());
@@ -179,6 +187,21 @@ void TToolForm::Place(QWidget* w, QWidget* page) {
   ++n;
 }
 
+void TToolForm::SyncLandscapeControls() {
+  auto& c = land::g_controls;
+  c.showCombinations = CheckBox1->isChecked();
+  c.showOverlay = CheckBox2->isChecked();
+  c.showObjects = CheckBox3->isChecked();
+  c.cbCopyLayer0 = cbCopyLayer0->isChecked();
+  c.cbCopyLayer2 = cbCopyLayer2->isChecked();
+  c.cbCopyLayer3 = cbCopyLayer3->isChecked();
+  c.cbShading = cbShading->isChecked();
+  c.cbAutoLink = cbAutoLink->isChecked();
+  c.cbHeightMap = cbHeightMap->isChecked();
+  c.cbDispScan = cbDispScan->isChecked();
+  c.cbTexObj = cbTexObj->isChecked();
+}
+
 void TToolForm::RefreshLayerView() {
   // The landscape recomputes its combinations and the palette refreshes
   // here (RecalcCombinationsIfDirty, RefreshLayer1View); the map redraws.
@@ -208,7 +231,7 @@ void TToolForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TToolForm::keyReleaseEvent(QKeyEvent* e) {
-  if (Map()) Map()->Editor().KeyUp(e->modifiers() & Qt::ShiftModifier);
+  if (Map()) Map()->HandleKeyRelease(e->key(), e->modifiers());
 }
 
 void TToolForm::showEvent(QShowEvent*) {

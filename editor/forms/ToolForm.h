@@ -47,6 +47,7 @@ class TToolForm : public QWidget {
   QCheckBox* Box(QWidget* page, const char* name, const char* text, bool checked);
   void Place(QWidget* w, QWidget* page);
   void RefreshLayerView();
+  void SyncLandscapeControls();
 
   std::map<std::string, QToolButton*> modeButtons_;
   std::map<QWidget*, int> rows_;

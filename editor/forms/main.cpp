@@ -2,6 +2,7 @@
 // window is built before any shows, and the tracer ends after the last one.
 #include <QApplication>
 #include <QDir>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +10,7 @@
 #include "HauptFormular.h"
 #include "platform/Platform.h"
 #include "ai/SarvathAI.h"
+#include "editor/landscape/LoadLandscape.h"
 
 int main(int argc, char** argv) {
   std::string editorDir = QDir::currentPath().toStdString();
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QApplication app(argc, argv);
+    // Qt takes the user's locale; numbers stay in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
     InstallQtMessageBoxes();
     CreateEditorForms();
     Forms().HauptFormular->show();
@@ -26,7 +30,7 @@ int main(int argc, char** argv) {
     }
     DestroyEditorForms();
   }
-  // The landscape is freed here (FreeLandscape).
+  land::FreeLandscape();
   ShutDownAllocTracer();
   return result;
 }

@@ -257,9 +257,11 @@ void vxStartAllocTracer() {
 void vxStopAllocTracer() { _ShutDownAllocTracer(); }
 
 void vxStartAI(const char* scenario, int selfTest) {
-  // Fixed-length copies that pad with zeros; a line that fills a field has no terminator there.
-  std::strncpy(_mg.ScenarioName, engineHost.commandLine.c_str(), sizeof _mg.ScenarioName);
-  std::strncpy(_mg.BriefMapFile, engineHost.commandLine.c_str(), sizeof _mg.BriefMapFile);
+  // Cut to 63 and 255 characters and always terminated: the AI reads both as texts.
+  std::memset(_mg.ScenarioName, 0, sizeof _mg.ScenarioName);
+  std::memset(_mg.BriefMapFile, 0, sizeof _mg.BriefMapFile);
+  std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", engineHost.commandLine.c_str());
+  std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", engineHost.commandLine.c_str());
   _InitAI(scenario, "Global", "VXOBJ.DLL", selfTest);
   _mg.SightRange = 160;
   vxFree(bridge.actorCreated);

@@ -170,6 +170,35 @@ void installScapeNeighbours() {
   scapeNeighbours.playerUnit = [] { return vxPlayerUnit; };
 }
 
+const char* messageText(int32_t id) {
+  using GetMsgString = const char* (*)(int);
+  auto get = vxAIFunction<GetMsgString>("_GetMsgString");
+  if (!get) get = vxAIFunction<GetMsgString>("GetMsgString");
+  return get ? get(id) : nullptr;
+}
+
+// The target labels of the 3-D view: unit data through the record accessors, texts from the AI.
+void installLabelServices() {
+  LabelServices labels;
+  labels.unitOfActor = [](const ScapeActor* actor) -> int32_t {
+    for (int u = 0; u < kUnitCount; ++u) {
+      void* object = vxUnitMovingObject(u);
+      if (object && vxNeighbour(hostNeighbours.scene.actorOf, object) == actor) return u;
+    }
+    return -1;
+  };
+  labels.unitTypeKind = [](int32_t unit, int32_t* kind) {
+    const int k = vxUnitTypeKind(unit);
+    if (kind) *kind = k < 0 ? 0 : k;
+    return k >= 0;
+  };
+  labels.playerKnowsUnit = [](int32_t unit) { return vxUnitSpotted(vxPlayerUnit, unit) != 0; };
+  labels.unitLabel = [](int32_t unit) { return vxUnitLabel(unit, messageText); };
+  labels.unitTypeName = [](int32_t unit) { return vxUnitTypeName(unit, nullptr); };
+  labels.messageText = [](int32_t id) { return messageText(id); };
+  vxInstallLabelServices(std::move(labels));
+}
+
 bool landscapeLoaded() { return scapeMap && scapeMap->width > 0 && scapeMap->height > 0; }
 
 void startFailed() {
@@ -241,6 +270,7 @@ void vxInitEngine(int keep, const char* line) {
   engineHost.camera = vxAddNamedCamera(engineHost.scene, "cam01");
   scapeScene = engineHost.scene;
   installScapeNeighbours();
+  installLabelServices();
   if (!g_pipelineInstalled) {
     vxInstallRenderPipeline();
     g_pipelineInstalled = true;

@@ -198,6 +198,10 @@ bool cpuHasWideKernels() { return false; }
 bool useWide = false;
 #endif
 
+// Runs shorter than eight pixels on average are drawn pixel by pixel: finding
+// a run's end costs more than the stores it saves.
+constexpr uint32_t kShortestRunStep = kOneSample / 8;
+
 // Below this the sixteen-lane set-up costs more than it saves.
 constexpr int kWideMinimum = 16;
 
@@ -215,7 +219,7 @@ constexpr int kWideMinimum = 16;
 #endif
   SampleColours c;
   lookUpSamples(c, line, page, shades);
-  if (step > kOneSample) {
+  if (step > kShortestRunStep) {
     for (int k = 0; k < n; ++k, position += step) dst[k] = c.colour[(position >> 16) & 15];
     return;
   }
@@ -253,7 +257,7 @@ void maskedShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const 
 #endif
   SampleColours c;
   lookUpSamples(c, line, page, shades);
-  if (step > kOneSample) {
+  if (step > kShortestRunStep) {
     for (int k = 0; k < n; ++k, position += step) {
       const int s = (position >> 16) & 15;
       if (c.index[s] != 0) dst[k] = c.colour[s];

@@ -59,6 +59,10 @@ struct ScapeNeighbours {
   std::function<int32_t(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ScapeActor** actors, int32_t room)>
       vehiclesInRect;
   std::function<void()> resetWeaponClass;
+  // The vehicle actors collected for this frame's drawing (at most 64), and
+  // whether a unit has spotted the unit an actor stands for.
+  std::function<int32_t(ScapeActor** actors, int32_t room)> frameVehicles;
+  std::function<bool(int32_t unit, const ScapeActor* actor)> unitSpotsActor;
   std::function<int32_t()> presetCameraHeight;  // 16.16; -24.0 after scenario start
 
   // Object collision tests and responses: the segment against an actor's

@@ -278,3 +278,19 @@ TEST(Paths, AChildsLookupsLeaveTheParentsReports) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(plat::resolvePath(asked), dir.file("Made.txt"));
 }
+
+// A folder too big to watch is checked by its time stamp when a name is not in
+// its kept listing: files made right after the first lookup are still found.
+TEST(Paths, FilesAddedToABigFolderAreFound) {
+  ScratchDir dir("plat_test");
+  for (int i = 0; i < 150; ++i) writeFile(dir.file("f" + std::to_string(i)), "x");
+  const std::string root = dir.path().string();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "Late" + std::to_string(i) + ".TXT";
+    EXPECT_FALSE(plat::fileExists(root + "\\" + name));
+    writeFile(dir.file(name), "y");
+    EXPECT_EQ(plat::resolvePath(root + "\\late" + std::to_string(i) + ".txt"), dir.file(name));
+    EXPECT_EQ(plat::resolvePath(root + "\\F7"), dir.file("f7"));
+  }
+}

@@ -304,14 +304,18 @@ uint32_t colour555To888(uint16_t p) {
 
 void setBitsToDevice(DeviceContext* dc, int x, int y, int width, int height, const uint16_t* pixels) {
   if (!dc || !pixels || width <= 0 || height <= 0) return;
-  for (int row = 0; row < height; ++row) {
-    const int ty = y + row;
-    if (ty < 0 || ty >= dc->height) continue;
-    for (int col = 0; col < width; ++col) {
-      const int tx = x + col;
-      if (tx < 0 || tx >= dc->width) continue;
-      dc->pixels[static_cast<size_t>(ty) * dc->width + tx] = colour555To888(pixels[static_cast<size_t>(row) * width + col]);
-    }
+  // One table lookup a pixel: the 32,768 colours of the 5:5:5 format.
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> t(32768);
+    for (uint32_t p = 0; p < t.size(); ++p) t[p] = colour555To888(static_cast<uint16_t>(p));
+    return t;
+  }();
+  const int firstCol = std::max(0, -x), endCol = std::min(width, dc->width - x);
+  const int firstRow = std::max(0, -y), endRow = std::min(height, dc->height - y);
+  for (int row = firstRow; row < endRow; ++row) {
+    const uint16_t* from = pixels + static_cast<size_t>(row) * width;
+    uint32_t* to = dc->pixels.data() + static_cast<size_t>(y + row) * dc->width + x;
+    for (int col = firstCol; col < endCol; ++col) to[col] = table[from[col] & 0x7FFF];
   }
   present(dc);
 }

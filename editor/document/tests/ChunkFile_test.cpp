@@ -135,6 +135,54 @@ TEST_F(ChunkReaderTest, FindsKeysAsWritten) {
   EXPECT_THROW(GetChunkIntRange("Small:", 0, -128, 127), ChunkError);
 }
 
+// The line a key is found on, scanned line by line: the first line that
+// starts with the key after its blanks, else the first that contains it.
+int ReferenceLine(const std::string& key) {
+  const auto& buffer = ScenarioDocument.ChunkLineBuffer;
+  auto skip = [](std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    return t;
+  };
+  for (int i = 1; i <= buffer.Count; ++i)
+    if (skip(buffer.Lines[i]).starts_with(skip(key))) return i;
+  for (int i = 1; i <= buffer.Count; ++i)
+    if (buffer.Lines[i].find(key) != std::string::npos) return i;
+  return -1;
+}
+
+TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
+  const std::string chunks[] = {
+      "[Chunk:Unit(1)]\r\n  Name:Tiger\r\n  NameLong:Tiger I\r\n    Nationality:0\r\nState:Name:x\r\n"
+      "  Comment:Node:5 PositionX:1\r\n\r\n  PositionX:12\r\n  PositionX:13\r\n   :colon first\r\n  Tab\tKey:1\r\n[ChunkEnd]\r\n",
+      "[Chunk:Node(2)]\r\n[ChunkEnd]\r\n",  // no value lines at all
+      "[Chunk:Node(3)]\r\n  Odd:a\r\n  Od:b\r\n  O:c\r\n  Odd:d\r\n[ChunkEnd]\r\n",
+  };
+  const std::string keys[] = {
+      "Name:", "NameLong:", "Nationality:", "State:", "Comment:", "PositionX:", "Node:", "Missing:", "",
+      "  ", "  Name:", "Nam", "ame:", "Tiger I", ":", " :colon", "Tab\tKey:", "Name:Tiger", "x\nName:",
+      "Odd:", "Od", "O", "d:d", "PositionX:13",
+  };
+  for (const std::string& chunk : chunks) {
+    ReadOne(chunk);
+    for (const std::string& key : keys) {
+      SCOPED_TRACE(::testing::Message() << chunk.substr(0, 16) << " key \"" << key << '"');
+      const int line = ReferenceLine(key);
+      std::string value = "unchanged";
+      ASSERT_EQ(FindChunkLine(key, value), line >= 0);
+      if (line < 0) continue;
+      const std::string& text = ScenarioDocument.ChunkLineBuffer.Lines[line];
+      const size_t colon = text.find(':');
+      EXPECT_EQ(value, colon == std::string::npos ? std::string() : text.substr(colon + 1));
+    }
+  }
+  // A chunk that did not read whole leaves the lines it read to a plain scan.
+  std::string tooLong = "[Chunk:Node(1)]\r\n";
+  for (int i = 0; i < 99; ++i) tooLong += "  X" + std::to_string(i) + ":" + std::to_string(i) + "\r\n";
+  EXPECT_THROW(ReadOne(tooLong + "[ChunkEnd]\r\n"), ChunkError);
+  std::string value;
+  EXPECT_EQ(FindChunkLine("X5:", value), ReferenceLine("X5:") >= 0);
+}
+
 TEST(ChunkWriter, WritesCrLfChunksAndKeepsLinesReadable) {
   ChunkWriter w;
   w.Header("Node", 5);

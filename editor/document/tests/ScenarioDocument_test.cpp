@@ -129,6 +129,64 @@ TEST_F(DocumentTest, ClearScenarioSetsLinksAndKeepsSharedTables) {
   EXPECT_STREQ(d.MissionGoals[0].Description, "goal");
 }
 
+// Whatever a record holds (a text alone, a number alone, both, in the first,
+// a middle or the last slot), clearing leaves every slot of every table in
+// its cleared form: the clear may skip slots, but never one that differs.
+TEST_F(DocumentTest, ClearScenarioLeavesNoSlotOfAnyTableChanged) {
+  auto& d = ScenarioDocument;
+  auto dirty = [](auto& table, auto&& change) {
+    for (size_t slot : {size_t(0), table.size() / 2, table.size() - 1}) change(table[slot], slot);
+  };
+  for (int round = 0; round < 2; ++round) {
+    dirty(d.CombatScripts, [](TCombatScript& r, size_t s) {
+      if (s % 2) r.EventParm2 = "e";
+      else r.Collapsed = 1;
+    });
+    dirty(d.ScriptRows, [](TScriptRow& r, size_t s) {
+      if (s % 2) r.Parm2 = "p";
+      else r.SendTo = 3;
+    });
+    dirty(d.BSListSets, [](TBSListBehSet& r, size_t) { r.Collapsed = 1; });
+    dirty(d.BSListRows, [](TBehaviourSetRow& r, size_t) { r.Behaviour = "b"; });
+    dirty(d.Units, [](TUnits& r, size_t) { r.LookAtNode = 5; });
+    dirty(d.CombatGroups, [](TScnCombatGroup& r, size_t) { r.FirstCombatScript = 2; });
+    dirty(d.Areas, [](TScnArea& r, size_t) { r.Name = "a"; });
+    dirty(d.Nodes, [](TScnNode& r, size_t) { r.Y = 7; });
+    dirty(d.Paths, [](TScnPath& r, size_t) { r.Name[3] = 'q'; });
+    dirty(d.PreDefPos, [](TScnPreDefPos& r, size_t) { r.Nodes[1] = 4; });
+    dirty(d.PathNodes, [](TScnPathNode& r, size_t) { r.NPNode[0] = 9; });
+    ClearScenario();
+
+    auto expectAll = [](const auto& table, auto cleared, const char* name) {
+      for (size_t slot = 0; slot < table.size(); ++slot) EXPECT_TRUE(table[slot] == cleared) << name << " " << slot;
+    };
+    TCombatScript script;
+    script.FirstScriptRow = script.NextScript = -1;
+    for (size_t slot = 0; slot < GlobalScriptEntry; ++slot) EXPECT_TRUE(d.CombatScripts[slot] == script) << slot;
+    EXPECT_TRUE(d.CombatScripts[GlobalScriptEntry] == TCombatScript{});
+    TScriptRow row;
+    row.NextRow = row.PrevRow = -1;
+    expectAll(d.ScriptRows, row, "script row");
+    TBSListBehSet set;
+    set.FirstRow = -1;
+    expectAll(d.BSListSets, set, "behaviour set");
+    TBehaviourSetRow setRow;
+    setRow.NextRow = setRow.PrevRow = -1;
+    expectAll(d.BSListRows, setRow, "behaviour set row");
+    TUnits unit;
+    unit.LookAtNode = -1;
+    expectAll(d.Units, unit, "unit");
+    TScnCombatGroup group;
+    group.FirstCombatScript = group.LookAtNode = -1;
+    expectAll(d.CombatGroups, group, "group");
+    expectAll(d.Areas, TScnArea{}, "area");
+    expectAll(d.Nodes, TScnNode{}, "node");
+    expectAll(d.Paths, TScnPath{}, "path");
+    expectAll(d.PreDefPos, TScnPreDefPos{}, "strongpoint");
+    expectAll(d.PathNodes, TScnPathNode{}, "path node");
+  }
+}
+
 TEST_F(DocumentTest, NewUnitIdsAreUniqueInTheirLow15Bits) {
   auto& units = ScenarioDocument.Units;
   for (int round = 0; round < 200; ++round) {

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QApplication>
 #include <QTest>
 
 #include "editor/document/DocumentEdit.h"
@@ -9,6 +10,7 @@
 #include "editor/forms/HauptFormular.h"
 #include "editor/forms/MapForm.h"
 #include "editor/forms/tests/FormsTestEnv.h"
+#include "editor/landscape/LoadLandscape.h"
 
 namespace formstest {
 namespace {
@@ -42,6 +44,21 @@ TEST_F(MainWindowTest, MapBlockItemsAreExclusiveAndRedrawOnce) {
   EXPECT_FALSE(Main().Item("Map 3x3")->isChecked());
   EXPECT_EQ(Forms().MapForm->RedrawCount(), before + 1);
   EXPECT_EQ(Forms().MapForm->Display().MapBlockSize, 2);
+}
+
+TEST_F(MainWindowTest, UndoFromTheMenuRestoresTheMapAndRedrawsIt) {
+  auto& doc = scn::ScenarioDocument;
+  Forms().MapForm->resize(400, 300);
+  scn::ApplyEdit("node", [](scn::TScenarioDocument& d) { d.Nodes[0] = {500, 500, 1, 1, 0}; });
+  scn::ApplyEdit("move", [](scn::TScenarioDocument& d) { d.Nodes[0].X = 900; });
+  QApplication::processEvents();
+  int before = Forms().MapForm->RedrawCount();
+  emit Main().Menu("Edit")->aboutToShow();
+  ASSERT_TRUE(Main().Item("Undo")->isEnabled());
+  Main().Item("Undo")->trigger();
+  EXPECT_EQ(doc.Nodes[0].X, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(Forms().MapForm->RedrawCount(), before + 1);
 }
 
 TEST_F(MainWindowTest, MenusAndToolBarAsDesigned) {
@@ -135,11 +152,19 @@ TEST_F(MainWindowTest, QuitWithOnlyScenarioChangesAsksOnlyTheSaveQuestion) {
   EXPECT_EQ(languageQuestions, 1);
   EXPECT_EQ(saveQuestions, 2);
 
+  // A changed landscape layer asks the save question too.
+  scn::ScenarioDocument.Language.TextsModified = false;
+  land::Layers[2].changed = 1;
+  answer = 3;
+  EXPECT_FALSE(Main().close());
+  EXPECT_EQ(saveQuestions, 3);
+  land::Layers[2].changed = 0;
+
   // Nothing changed: no question at all.
   scn::ScenarioDocument.Language.TextsModified = false;
   scn::ScenarioDocument.ScenarioChanged = false;
   EXPECT_TRUE(Main().close());
-  EXPECT_EQ(saveQuestions, 2);
+  EXPECT_EQ(saveQuestions, 3);
 }
 
 TEST_F(MainWindowTest, FirstShowingClearsTheScenarioAndShowsMapAndPalette) {

@@ -1,11 +1,16 @@
 #include <QMouseEvent>
+#include <cmath>
 #include <QTest>
 
+#include "editor/document/DocumentEdit.h"
 #include "editor/document/MapEditing.h"
 #include "editor/document/MapView.h"
+#include "editor/forms/HauptFormular.h"
 #include "editor/forms/MapForm.h"
 #include "editor/forms/ToolForm.h"
 #include "editor/forms/tests/FormsTestEnv.h"
+#include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/LoadLandscape.h"
 
 namespace formstest {
 namespace {
@@ -141,12 +146,90 @@ TEST_F(MapWindowTest, DraggingAUnitThroughTheWidgetMovesTheGroupToTheMean) {
   EXPECT_TRUE(doc.ScenarioChanged);
 }
 
+TEST_F(MapWindowTest, StrongpointsAndGroupPlacementThroughTheWidget) {
+  auto& doc = scn::ScenarioDocument;
+  auto click = [&](QPoint p) {
+    Move(p);
+    Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+  };
+  Forms().ToolForm->btPreDefPos->click();
+  int before = scn::UndoRedoRing().Position();
+  click(At(1000, 1000));
+  click(At(1000, 960));
+  EXPECT_EQ((scn::UndoRedoRing().Position() - before + 10) % 10, 1);
+  const scn::TScnPreDefPos& s = doc.PreDefPos[0];
+  EXPECT_EQ(s.Type, 7);
+  EXPECT_EQ(doc.Nodes[s.Nodes[0]].BelongsTo, 3);
+  EXPECT_EQ(doc.Nodes[s.Nodes[0]].Width, 7);
+  EXPECT_EQ(doc.Nodes[s.Nodes[1]].BelongsTo, 4);
+  // The first nodes were counted before they were taken.
+  EXPECT_EQ(Forms().HauptFormular->lbNodeCnt->text(), "Nodes:1");
+  // With Shift held a click only centres the view on the point.
+  QTest::keyPress(map, Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_TRUE(map->Editor().State().ShiftHeld);
+  click(At(1100, 1000));
+  QTest::keyRelease(map, Qt::Key_Shift, Qt::NoModifier);
+  EXPECT_FALSE(map->Editor().State().ShiftHeld);
+  EXPECT_EQ(map->ScrollBarX->value(), 1100 / 16 - 4);
+  EXPECT_EQ(doc.PreDefPos[1].Nodes[0], 0);
+
+  // A four-unit group of the "User" formation lands on a circle of 20.
+  scn::SetText(doc.CombatGroups[0].Name, "Alpha");
+  doc.CombatGroups[0].NrUnits = 4;
+  doc.CombatGroups[0].DefaultFormation = scn::UserFormation;
+  doc.CombatGroups[0].SpriteIndex = -1;
+  scn::TreeGroupNode group;
+  group.Slot = 0;
+  for (int u = 0; u < 4; ++u) {
+    group.Units.push_back({u, "u", 8, 8});
+    scn::SetText(doc.Units[u].Name, "PzIVH");
+    doc.Units[u].SpriteIndex = -1;
+  }
+  doc.Tree.GetNationalityNode(0).Groups.push_back(group);
+  scn::CombatGroupTreeSelection() = {0, 0, -1};
+  Forms().ToolForm->btPlaceCG->setEnabled(true);
+  Forms().ToolForm->btPlaceCG->click();
+  scn::ClientPoint centre = map->View().MapToClient(1104, 1008);
+  click(QPoint(centre.x, centre.y));
+  const int bearings[4] = {0, 90, 180, 270};
+  for (int u = 0; u < 4; ++u) {
+    double dx = doc.Units[u].PositionX - doc.CombatGroups[0].PositionX;
+    double dy = doc.Units[u].PositionY - doc.CombatGroups[0].PositionY;
+    EXPECT_NEAR(std::hypot(dx, dy), 20, 1) << u;
+    EXPECT_EQ(scn::Bearing(dx, dy), bearings[u]) << u;
+  }
+  EXPECT_FALSE(Forms().ToolForm->btPlaceCG->isEnabled());
+  EXPECT_EQ(map->Editor().State().MapMode, 0);
+}
+
 TEST_F(MapWindowTest, StatusBarFollowsThePointerInMetresOrCells) {
   Move(At(80 + 16 * 10, 1000));
   EXPECT_EQ(map->StatusPanels[0]->text(), "X: 110.00m");
   map->Display().Meter = false;
   Move(At(80, 1000) + QPoint(1, 0));
   EXPECT_EQ(map->StatusPanels[0]->text(), "X: 1");
+}
+
+TEST_F(MapWindowTest, TheLandscapeDrawingShowsInTheMap) {
+  // A 64 x 64 height map of one height whose colour-table entry is known.
+  land::GetDesktopPixelFormat();
+  ASSERT_EQ(land::CreateDib(land::HeightMap, 64, 8, 64), 1);
+  ASSERT_EQ(land::CreateDib(land::MapViewImage, 1024, 16, 768), 1);
+  uint8_t* entry = land::HeightMap.header.data() + 54 + 4 * 200;
+  entry[0] = 0x20, entry[1] = 0x50, entry[2] = 0xC8;  // blue, green, red
+  for (int y = 0; y < 64; ++y) std::fill_n(land::HeightMap.row(y), 64, uint8_t{200});
+  Forms().ToolForm->cbHeightMap->setChecked(true);
+  map->SetLandscapeSize(64, 64);
+  QRgb centre = map->Picture().pixel(300, 240);
+  land::FreeLandscape();
+  land::ResetLandscapeState();
+  EXPECT_NEAR(qRed(centre), 0xC8, 8);
+  EXPECT_NEAR(qGreen(centre), 0x50, 4);
+  EXPECT_NEAR(qBlue(centre), 0x20, 8);
+  // Without a landscape the map shows plain ground.
+  map->anzeige(0);
+  EXPECT_NE(map->Picture().pixel(300, 240) & 0xFFFFFF, centre & 0xFFFFFF);
 }
 
 class PaletteTest : public FormsTest {};
@@ -202,6 +285,24 @@ TEST_F(PaletteTest, DisplayButtonsHideLayersAndTheSwitchCancelsAChoice) {
   EXPECT_EQ(Forms().MapForm->Editor().State().MapMode, 0);
   EXPECT_EQ(Forms().MapForm->Editor().State().SelectedObject, 0);
   EXPECT_EQ(Forms().MapForm->Editor().State().Index, -1);
+}
+
+}  // namespace
+}  // namespace formstest
+
+namespace formstest {
+namespace {
+
+TEST(SymbolSheet, LayoutOfTheSheet) {
+  QImage sheet;
+  PaintSymbolSheet(sheet);
+  EXPECT_EQ(sheet.size(), QSize(scn::SymbolSheetWidth, scn::SymbolSheetHeight));
+  auto lit = [&](int x, int y) { return (sheet.pixel(x, y) & 0xFFFFFF) != 0; };
+  for (int column : {0, 9, 18, 27, 36}) EXPECT_TRUE(lit(column + 4, scn::NodeSymbolRow + 4)) << column;
+  EXPECT_TRUE(lit(7 * 20 + 10, scn::StrongpointSymbolRow + 8));
+  // The shaded copy of a symbol is darker than the symbol itself.
+  int x = scn::SymbolLeft(3) + 2, y = scn::SymbolTop(3) + 10;
+  EXPECT_LT(qGray(sheet.pixel(x, y + scn::ShadedSymbolOffset)), qGray(sheet.pixel(x, y)));
 }
 
 }  // namespace

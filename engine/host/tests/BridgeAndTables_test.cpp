@@ -405,3 +405,48 @@ TEST_F(ImpactTest, HitReportsGoToTheAIWithCrewReportsOnlyForThePlayer) {
 }
 
 }  // namespace
+
+#include "devtools/demodata/ModelWriter.h"
+#include "engine/scape/vxscape.h"
+
+namespace {
+
+// A vehicle whose turret (object kind 4) flies off: the part follows the table with the unit's turret angle.
+TEST_F(Records, TheTurretPartFollowsTheFlightTableWithTheTurretAngle) {
+  ASSERT_EQ(vxInitTrigTables(), 0);
+  ModelWriter w;
+  const int hull = w.addObject("hull", {0, 0, 0});
+  w.addBox(hull, -1, -1, 0, 1, 1, 1, 0x1F, 3);
+  const int turret = w.addObject("turret", {0, 0, F(1.5)}, hull, 4);
+  w.addBox(turret, -0.5, -0.5, 0, 0.5, 0.5, 0.5, 0x1F, 3);
+  const std::vector<uint8_t> bytes = w.build();
+  ModelImage* model = vxLoadModelBytes(bytes.data(), bytes.size(), "turret test");
+  ASSERT_NE(model, nullptr);
+  Scene* scene = vxCreateScene();
+  ScapeActor* actor = AddActor(scene, model, "unit5", 0, nullptr);
+  ASSERT_NE(actor, nullptr);
+  SceneNeighbours s = hostNeighbours.scene;
+  int token = 0;
+  s.actorOf = [actor, &token](void* object) { return object == &token ? actor : nullptr; };
+  vxInstallSceneNeighbours(s);
+  unit(5).TurretAngle = 0x1000;
+  uint8_t* d = vxUnitDestruction(5);
+  d[2] = 251;  // the last shown step: row 62
+  vxUnitDestructionStep(5, &token);
+  EXPECT_EQ(d[2], 255);
+  ActorPart* part = actor->parts.get() + turret;
+  FixMatrix expected = part->base;
+  const int32_t* row = turretFlightTable[62];
+  vxMatrixTranslatePost(&expected, row[0], row[1], row[2]);
+  vxMatrixRotatePost(&expected, row[3], row[4], row[5] + 0x1000);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(part->local[i], expected[i]) << i;
+  const FixMatrix hullBefore = actor->parts.get()[hull].local;
+  d[2] = 7;
+  vxUnitDestructionStep(5, &token);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(actor->parts.get()[hull].local[i], hullBefore[i]) << "the hull stays";
+  vxFreeScene(scene);
+  vxFreeModel(model);
+  vxFreeTrigTables();
+}
+
+}  // namespace

@@ -58,6 +58,9 @@ class EngineStart : public ScratchInstall {
     fs::copy(testsupport::demoDataDir() / "target", dir.path() / "game", fs::copy_options::recursive);
     fs::copy(testsupport::demoDataDir() / "source" / "UnitData", dir.path() / "game" / "UnitData",
              fs::copy_options::recursive);
+    // The tests make their own game and menu INI files.
+    fs::remove(dir.path() / "game" / "DATA" / "BR_GAME.INI");
+    fs::remove(dir.path() / "game" / "DATA" / "BR_MENUSYSTEM.INI");
     ASSERT_TRUE(writeEngineData(dir.file("game")));
     fs::create_directories(dir.path() / "game" / "SCENARIO" / "SCAPES");
     ASSERT_TRUE(writeScapeFiles(dir.file("game/SCENARIO/SCAPES"), "Demo", makeDemoScape()));
@@ -199,6 +202,44 @@ TEST_F(EngineStart, RealismCopyComesFromTheAIAndSwitchFortySixDecidesTheFirstVie
   EXPECT_EQ(rec.count("changeView 0 0 1"), engineScenario.realismSettings[46] ? 1 : 0);
   const ViewTriple expected = engineScenario.realismSettings[46] ? ViewTriple{0, 0, 1} : ViewTriple{};
   EXPECT_TRUE(engineHost.currentView == expected);
+}
+
+TEST_F(EngineStart, LongCommandLinesAreCutAndTerminatedInTheAIsFields) {
+  const std::string line = "Demo -Normandy -german -VariationA " + std::string(300, 'x');
+  engineHost.commandLine = line;
+  // The copies are made before the AI starts; the scenario loader later puts its own texts there.
+  struct Probe {
+    static void check(const std::string& l) {
+      EXPECT_EQ(std::string(_mg.ScenarioName), l.substr(0, 63));
+      EXPECT_EQ(std::string(_mg.BriefMapFile), l.substr(0, 255));
+    }
+  };
+  std::memset(_mg.ScenarioName, 'q', sizeof _mg.ScenarioName);
+  try {
+    vxStartAI("NoSuchScenario", 0);  // the AI ends the start: the fields are already written
+  } catch (const ProcessExit&) {
+  }
+  Probe::check(line);
+}
+
+TEST_F(EngineStart, AnAllocationRefusedOnTheStartEndsItCleanly) {
+  for (int allowed : {0, 1, 3}) {
+    SCOPED_TRACE(allowed);
+    vxExitArmed = 1;
+    LogRecorder log;
+    vxFailAllocAfter(allowed);
+    int code = 0;
+    try {
+      _vxScapeStart(nullptr, "Demo", "Demo -Normandy -german -VariationA");
+    } catch (const ProcessExit& e) {
+      code = e.code;
+    }
+    vxFailAllocAfter(-1);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(log.hasTag("Error vxAlloc"));
+    _vxReleaseRender();
+    engineHost = EngineHostState{};
+  }
 }
 
 // ---------------------------------------------------------------- the frame

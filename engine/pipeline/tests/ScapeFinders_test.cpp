@@ -1,0 +1,94 @@
+// Picking in the landscape view: the actor under a screen point by mode, the
+// terrain triangle, and the spotted actor nearest the view's centre line.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "devtools/demodata/DemoLandscape.h"
+#include "engine/pipeline/ScapeFinders.h"
+#include "engine/pipeline/TerrainMesh.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+class FinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DemoLandscapeOptions o;
+    std::string error;
+    ASSERT_TRUE(scape_.build(o, scratch_.path().string(), &error)) << error;
+    scape_.render();
+  }
+  // The tank standing in logical cell (j, i).
+  static ScapeActor* tankIn(int32_t j, int32_t i) {
+    ViewCell& c = viewArray->logical(j, i);
+    for (int k = 0; k < kCellActors && c.actors[k]; ++k)
+      if (std::strcmp(c.actors[k]->name, "tank") == 0) return c.actors[k];
+    return nullptr;
+  }
+  // A pixel inside the tank's projected hull: the mean of its first part's screen vertices.
+  static void screenPointOf(ScapeActor* a, int32_t* x, int32_t* y) {
+    const ActorPart* part = a->parts.get();
+    const ScreenVertex* s = reinterpret_cast<const ScreenVertex*>(part->screenVertices.get());
+    int64_t sx = 0, sy = 0;
+    const int32_t n = vxDrawnLod(part)->vertexCount;
+    for (int32_t k = 0; k < n; ++k) sx += s[k].x >> 16, sy += s[k].y >> 16;
+    *x = int32_t(sx / n);
+    *y = int32_t(sy / n);
+  }
+  static bool allFF(const uint8_t* t) {
+    for (int k = 0; k < 36; ++k)
+      if (t[k] != 0xFF) return false;
+    return true;
+  }
+
+  testsupport::ScratchDir scratch_{"scape_finders"};
+  DemoLandscape scape_;
+};
+
+TEST_F(FinderTest, ModesChooseWhatMayBeFound) {
+  const int32_t R = viewRadiusX;
+  ScapeActor* tank = tankIn(R, R + 1);
+  ASSERT_NE(tank, nullptr);
+  int32_t x = 0, y = 0;
+  screenPointOf(tank, &x, &y);
+  uint8_t triangle[36];
+  EXPECT_EQ(vxScapeFindActor(x, y, 1, triangle), tank);
+  // Mode 0 finds only actors that stand for units.
+  EXPECT_EQ(vxScapeFindActor(x, y, 0, triangle), nullptr);
+  scapeNeighbours.ownsUnitRecord = [](const ScapeActor* a) { return std::strcmp(a->name, "tank") == 0; };
+  EXPECT_EQ(vxScapeFindActor(x, y, 0, triangle), tank);
+  EXPECT_EQ(vxScapeFindActor(x, y, 2, triangle), nullptr);
+  EXPECT_TRUE(allFF(triangle));
+}
+
+TEST_F(FinderTest, TerrainUnderThePointGivesItsTriangle) {
+  uint8_t triangle[36];
+  EXPECT_EQ(vxScapeFindActor(320, 440, 1, triangle), nullptr);
+  ASSERT_FALSE(allFF(triangle));
+  FixVector corners[3];
+  std::memcpy(corners, triangle, sizeof corners);
+  // The three scene points are grid vertices in front of the eye, on the ground.
+  for (const FixVector& c : corners) {
+    EXPECT_GT(c.y, scape_.eye().y);
+    EXPECT_LT(c.z, scape_.eye().z);
+    EXPECT_GT(c.z, scape_.eye().z - 60 * kFixOne);
+  }
+  EXPECT_EQ(vxScapeFindActor(320, 440, 0, triangle), nullptr);
+  EXPECT_TRUE(allFF(triangle));
+}
+
+TEST_F(FinderTest, CentreLinePrefersTheSpottedActorStraightAhead) {
+  const int32_t R = viewRadiusX;
+  // Every tank is spotted: the far one of the middle column lies nearest the line.
+  scapeNeighbours.unitSpotsActor = [](int32_t, const ScapeActor* a) { return std::strcmp(a->name, "tank") == 0; };
+  EXPECT_EQ(vxScapeFindActorInCenter(0), tankIn(R, R + 2));
+  // Spotting only the side column leaves those.
+  ScapeActor* side = tankIn(R + 1, R + 1);
+  scapeNeighbours.unitSpotsActor = [side](int32_t, const ScapeActor* a) { return a == side; };
+  EXPECT_EQ(vxScapeFindActorInCenter(0), side);
+  scapeNeighbours.unitSpotsActor = nullptr;
+  EXPECT_EQ(vxScapeFindActorInCenter(0), nullptr);
+}
+
+}  // namespace
