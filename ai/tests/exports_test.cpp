@@ -89,6 +89,10 @@ constexpr Export kExports[] = {
     {"DrawAALine16", true}, {"DrawAALine32", true},
     // damage status queries
     {"_GetDamageStatus", false},
+    // mission goals
+    {"_CreateMissionGoalStrings", false},
+    // player orders
+    {"AICommand", true},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {
