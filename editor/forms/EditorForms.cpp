@@ -6,6 +6,7 @@
 
 #include "HauptFormular.h"
 #include "MapForm.h"
+#include "PathAreaForms.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -63,10 +64,14 @@ void CreateEditorForms() {
   f.ToolForm = new TToolForm;
   f.BorderForm = new TBorderForm;
   f.MapForm = new TMapForm;
+  f.PathForm = new TPathForm;
+  f.AreaForm = new TAreaForm;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.AreaForm;
+  delete f.PathForm;
   delete f.MapForm;
   delete f.BorderForm;
   delete f.ToolForm;

@@ -11,6 +11,8 @@ class TToolForm;
 class TWeatherForm;
 class TBorderForm;
 class TSelUnitForm;
+class TPathForm;
+class TAreaForm;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -19,6 +21,8 @@ struct EditorForms {
   TToolForm* ToolForm = nullptr;
   TBorderForm* BorderForm = nullptr;
   TMapForm* MapForm = nullptr;
+  TPathForm* PathForm = nullptr;
+  TAreaForm* AreaForm = nullptr;
 };
 EditorForms& Forms();
 
