@@ -7,6 +7,7 @@
 #include "HauptFormular.h"
 #include "MapForm.h"
 #include "PathAreaForms.h"
+#include "GroupSettingsForms.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -66,10 +67,14 @@ void CreateEditorForms() {
   f.MapForm = new TMapForm;
   f.PathForm = new TPathForm;
   f.AreaForm = new TAreaForm;
+  f.ComSetForm = new TComSetForm;
+  f.SPointSetForm = new TSPointSetForm;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.SPointSetForm;
+  delete f.ComSetForm;
   delete f.AreaForm;
   delete f.PathForm;
   delete f.MapForm;

@@ -13,6 +13,8 @@ class TBorderForm;
 class TSelUnitForm;
 class TPathForm;
 class TAreaForm;
+class TComSetForm;
+class TSPointSetForm;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -23,6 +25,8 @@ struct EditorForms {
   TMapForm* MapForm = nullptr;
   TPathForm* PathForm = nullptr;
   TAreaForm* AreaForm = nullptr;
+  TComSetForm* ComSetForm = nullptr;
+  TSPointSetForm* SPointSetForm = nullptr;
 };
 EditorForms& Forms();
 

@@ -20,6 +20,7 @@
 #include "EditorForms.h"
 #include "HauptFormular.h"
 #include "PathAreaForms.h"
+#include "GroupSettingsForms.h"
 #include "ToolForm.h"
 
 namespace {
@@ -198,6 +199,10 @@ class TMapForm::Host : public scn::MapEditorHost {
     int answer = plat::messageBox(text.c_str(), caption.c_str(), plat::BoxButtons::YesNo);
     return answer == plat::kIdYes || answer == plat::kIdOk;
   }
+  void EditCombatGroupSettings(int group) override {
+    if (Forms().ComSetForm) Forms().ComSetForm->EditGroup(group);
+  }
+  void EditStrongpoint(int strongpoint) override { ::EditStrongpoint(strongpoint); }
   bool LinkNodesTicked() const override {
     return Forms().ToolForm && Forms().ToolForm->cbLinkNodes->isChecked();
   }
