@@ -13,6 +13,7 @@
 #include "EngineExit.h"
 #include "DeviceModules.h"
 #include "EngineHost.h"
+#include "SceneLife.h"
 #include "HalSettings.h"
 #include "HostNeighbours.h"
 #include "OptionWords.h"
@@ -21,6 +22,8 @@
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
 #include "engine/core/vxcore.h"
+#include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/TerrainMesh.h"
 #include "engine/pipeline/vxpipeline.h"
 #include "engine/scape/Landscape.h"
 #include "engine/scape/vxscape.h"
@@ -268,17 +271,20 @@ void vxInitEngine(int keep, const char* line) {
   engineHost.scene = vxCreateScene();
   if (!engineHost.scene) return startFailed();
   engineHost.worldLight = FixVector{static_cast<Fixed>(0xF333), static_cast<Fixed>(-0x3D70), static_cast<Fixed>(0x35C2)};
+  for (int k = 0; k < 3; ++k) engineProcess.worldLight[k] = (&engineHost.worldLight.x)[k];
   engineHost.camera = vxAddNamedCamera(engineHost.scene, "cam01");
   scapeScene = engineHost.scene;
   installScapeNeighbours();
+  vxInstallSceneLife();
   installLabelServices();
   if (!g_pipelineInstalled) {
     vxInstallRenderPipeline();
     g_pipelineInstalled = true;
   }
+  vxInstallScapeServices();
   vxSetupFrameBuffer(renderSize.width, renderSize.height, 0);
   if (!engineHost.viewport) return startFailed();
-  // The default edit view comes with the scene's edit view.
+  vxInitEditView(engineHost.scene);
   vxLoadingProgress(7);
   vxNeighbour(hostNeighbours.scene.loadParticleSystem);
   vxNeighbour(hostNeighbours.scene.resetWeather);
@@ -318,9 +324,9 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxNeighbour(n.mapScreen.clearImpacts);
   vxLoadingProgress(12);
   vxNeighbour(n.input.initJoystick);
-  std::memset(engineHost.sceneCamera, 0, sizeof engineHost.sceneCamera);
-  engineHost.sceneCamera[0][2] = -24 * 65536;
-  engineHost.sceneCamera[0][3] = -0x333;
+  std::memset(engineScenario.viewCameraTable, 0, sizeof engineScenario.viewCameraTable);
+  engineScenario.viewCameraTable[0][2] = -24 * 65536;
+  engineScenario.viewCameraTable[0][3] = -0x333;
   engineHost.presetHeight = -24 * 65536;
   engineHost.presetPitch = -0x333;
   vxLoadingProgress(13);
@@ -369,6 +375,7 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxLoadingProgress(21);
   vxSyncUnits(1);
   vxResetViewArray(bridge.viewpointStartX, bridge.viewpointStartY);
+  vxPresetViewCamera(engineHost.presetHeight, engineHost.presetPitch);
   vxLoadingProgress(22);
   vxNeighbour(n.vehicles.setupPlayerVehicle);
 }
@@ -473,6 +480,7 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   vxFreeMapObjects();
   vxFreeScapeData();
   vxFreeVisibilityTables();
+  vxReleaseSceneLife();
   scapeScene = nullptr;
   vxFreeScene(engineHost.scene);
   engineHost.scene = nullptr;

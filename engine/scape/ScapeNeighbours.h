@@ -11,6 +11,7 @@
 struct ScapeActor;
 struct ActorPart;
 struct FixVector;
+struct vxMovingObject;
 
 struct ScapeNeighbours {
   // AI library: rebuild one block's entry of its block table.
@@ -20,6 +21,8 @@ struct ScapeNeighbours {
   // folder 0 (holds MISC\), the debug text output and the CRATER option.
   std::function<std::string()> modelFolder;
   std::function<std::string()> dataFolder0;
+  // The folder a unit's damage picture of this name is read from.
+  std::function<std::string(const char* name)> pictureFolder;
   std::function<void(int x, int y, const char* text)> debugText;
   std::function<int32_t()> craterOption;
   std::function<int32_t()> playerUnit;
@@ -89,6 +92,15 @@ struct ScapeNeighbours {
   std::function<void(int32_t sound)> playTerrainSound;
   std::function<void(int32_t sound)> stopSound;
   std::function<void(int32_t inside)> changeSoundView;
+  // Vehicle and infantry simulation of a unit actor: set-up at creation (with
+  // the unit) and the per-frame step of each kind.
+  std::function<void(vxMovingObject* slot, int32_t unit)> setupVehicle;
+  std::function<void(vxMovingObject* slot, int32_t unit)> setupInfantry;
+  std::function<void(vxMovingObject* slot)> playerGroundContact;
+  std::function<void(vxMovingObject* slot)> vehicleMotion;
+  std::function<void(vxMovingObject* slot)> infantryAnimation;
+  std::function<int32_t(const ScapeActor* actor)> infantryStateValue;
+  std::function<int32_t(int32_t unit)> unitSide;
 
   // The terrain mesh: its buffers for a view array of W x H cells.
   std::function<void(int32_t width, int32_t height)> setupTerrainBuffers;
