@@ -35,6 +35,9 @@
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
+#include "ai/combat/DamageModel.h"
+#include "ai/combat/Gunnery.h"
+#include "ai/combat/Spotting.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -333,7 +336,11 @@ void stepUnit(int index, int32_t step) {
     }
   }
   // Respawn timer of a network game: multiplayer respawn.
-  // State != 0: the damage step (profile slot 6).
+  if (u.State != 0) {
+    ProfileStart(&Profile, 6);
+    DamageStep(&u);
+    ProfileStop(&Profile, 6);
+  }
   if (u.State != 1) {
     u.WantsToMove = 0;
     if (u.State == 2 || u.State == 3) UnitCollision();
@@ -344,14 +351,15 @@ void stepUnit(int index, int32_t step) {
   // Network game: the unit's multiplayer zone flags.
   const bool remote = (u.ControlFlags & 2) != 0;
   if (!remote) {
-    // The hatch timer comes with the crew skills.
+    UpdateHatchTimer(&u);
     countDown(u.ReactionTimer, step);
     countDown(u.WaitTimer, step);
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
     timed(7, Leader);
-    // Spotting (slot 1) and the platoon state (slot 3) run here.
+    timed(1, Spotting);
+    // The platoon state (slot 3) runs here.
     timed(2, Drive);
     UpdateUnitGunSlots();
     timed(4, UnitCollision);
@@ -362,6 +370,15 @@ void stepUnit(int index, int32_t step) {
   }
   u.WantsToMove = 1;
   if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
+}
+
+// One spotting pass of every unit, each made the current unit.
+void spotAllUnits() {
+  if (!_Unit) return;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    CurrentUnit = &_Unit[i];
+    SpotUnits();
+  }
 }
 
 void firstFullTickReset() {
@@ -376,7 +393,7 @@ void firstFullTickReset() {
   g_fps.min = 100000.0f;
   g_fps.max = 0.0f;
   g.startCountdown = 0;
-  // Spotting pass for each of the 64 units.
+  spotAllUnits();
 }
 
 void gatherSecond() {
@@ -453,6 +470,11 @@ void logNetTraffic() {
 }
 
 }  // namespace
+
+void* EngineHitBox(int objectType) {
+  if (!g.getHitBox || objectType < 0 || objectType >= MAXOBJECT) return nullptr;
+  return g.getHitBox(objectType);
+}
 
 // ---------------------------------------------------------------- helpers with tests
 
@@ -656,7 +678,8 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadAmmoInit();
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
-  // The spotting matrix and the always scripts.
+  InitSpottingMatrix();
+  // The always scripts.
   FormationSpacing = 1.0f;
   if (_Platoon && _Unit)
     for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
@@ -685,7 +708,7 @@ int MainLoopAI(int) {
   }
   const bool firstFullTick = g.startCountdown == 1;
   if (firstFullTick) {
-    // A spotting pass for each unit.
+    spotAllUnits();
     if (isNetworkGame()) {
       // The multiplayer state is saved with the multiplayer loader.
       waitForAIReady();

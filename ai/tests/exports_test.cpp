@@ -87,6 +87,8 @@ constexpr Export kExports[] = {
     {"DrawAALine16", true}, {"DrawAALine32", true},
     // damage status queries
     {"_GetDamageStatus", false},
+    // hit reports of the engine
+    {"_ShotHit", false}, {"ObjectHit", true},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {
