@@ -12,6 +12,7 @@
 
 #include "EngineExit.h"
 #include "DeviceModules.h"
+#include "engine/host/sim/Simulation.h"
 #include "EngineHost.h"
 #include "SceneLife.h"
 #include "HalSettings.h"
@@ -251,6 +252,7 @@ void vxInitEngine(int keep, const char* line) {
   (void)line;
   vxStartAllocTracer();
   vxInstallDeviceModules();
+  vxInstallSimulation();
   vxReadPathOverrides();
   const std::string data = vxDataPath(0);
   vxNeighbour(hostNeighbours.input.loadKeyLayout, (data + "layout.txt").c_str(), (data + "keytable.txt").c_str());
