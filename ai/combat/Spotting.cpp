@@ -553,7 +553,7 @@ void EstimateTargetPosition(int r, int t, int* clock, int* metres, int station) 
   const TUnit* current = CurrentUnit ? CurrentUnit : &_Unit[r];
   const int skill = GetCrewSkill(current, station < 0 ? 0 : station, kSpotSkill);
   const int f = std::max(1, 20 - skill / 5);
-  const int g = (100 - std::rand() % f) * m / 100;
+  const int g = (100 - plat::rand15() % f) * m / 100;
   *metres = RoundReportedDistance(g);
 }
 

@@ -35,6 +35,7 @@
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
+#include "ai/combat/AIGunner.h"
 #include "ai/combat/DamageModel.h"
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
@@ -738,9 +739,12 @@ int MainLoopAI(int) {
     // The recorded frame for the mission time; the end of the replay ends the game.
   } else {
     ProfileStart(&Profile, 0);
-    // Network receive and the host's time sync; the automatic gunners.
-    if (_Unit)
+    // Network receive and the host's time sync.
+    if (_Unit) {
+      for (int i = 0; i < MAXUNIT; ++i)
+        if (_Unit[i].State == 1 && !(_Unit[i].ControlFlags & 2)) UpdateAIGunner(&_Unit[i]);
       for (int i = 0; i < MAXUNIT; ++i) stepUnit(i, step);
+    }
     // Network impacts and the flush of the send ring.
     AgeSmokeMap();
     ProfileStop(&Profile, 0);

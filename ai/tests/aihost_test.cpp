@@ -403,9 +403,17 @@ TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
     u.AimTask[1] = 0;
     u.TurretFree = 1;
     u.GunTask[0].GunSlot = static_cast<int8_t>(c.slot);
-    u.GunTask[0].Target = 0x40000000;
+    // A map-point task carries its point in 2048ths of a cell; the gunner
+    // (no order mode, the task already known) keeps it as it stands.
+    u.PosX &= ~2047, u.PosY &= ~2047;
     u.EngagePointX[0] = u.PosX + (10 << 16);
     u.EngagePointY[0] = u.PosY;
+    u.GunTask[0].Target = 0x40000000 | (u.EngagePointX[0] >> 11);
+    u.GunTask[0].OrderY = static_cast<uint16_t>(u.EngagePointY[0] >> 11);
+    u.OrderMode = 0;
+    u.AutoEngaging = 1;
+    u.LastTaskTarget[0] = u.GunTask[0].Target;
+    u.LastTaskTarget[1] = u.GunTask[1].Target;
     u.SlotOrder[c.slot] = 0x40000000 | (u.EngagePointX[0] >> 11);
     u.SlotOrderY[c.slot] = u.EngagePointY[0] >> 11;
     const int shotsBefore = s.shots;
