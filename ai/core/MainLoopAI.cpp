@@ -39,6 +39,12 @@
 #include "ai/combat/DamageModel.h"
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
+#include "ai/command/Areas.h"
+#include "ai/command/CombatScripts.h"
+#include "ai/command/MissionGoals.h"
+#include "ai/command/Orders.h"
+#include "ai/command/PlatoonStates.h"
+#include "ai/command/Weather.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -360,7 +366,7 @@ void stepUnit(int index, int32_t step) {
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
     timed(7, Leader);
     timed(1, Spotting);
-    // The platoon state (slot 3) runs here.
+    // The platoon state (slot 3, PlatoonState) joins the tick once the movement tests give their units a state.
     timed(2, Drive);
     UpdateUnitGunSlots();
     timed(4, UnitCollision);
@@ -380,6 +386,16 @@ void spotAllUnits() {
     CurrentUnit = &_Unit[i];
     SpotUnits();
   }
+}
+
+// The global-script platoon steps with the player's tank as the stepping unit.
+void runGlobalScript() {
+  if (!_Platoon || !_Unit || GlobalScriptGroup < 0 || GlobalScriptGroup >= MAXPLATOON) return;
+  if (_PlayerPlatoon < 0 || _PlayerPlatoon >= MAXPLATOON || !_Platoon[_PlayerPlatoon].UnitCnt) return;
+  CurrentUnit = &_Unit[_Platoon[_PlayerPlatoon].Member[0] % MAXUNIT];
+  CurrentUnitType = CurrentUnit->Type;
+  CurrentPlatoon = &_Platoon[GlobalScriptGroup];
+  CombatScriptHandling(CurrentPlatoon);
 }
 
 void firstFullTickReset() {
@@ -626,7 +642,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   if (options.nation < 0) _AddToLog(0, "InitAI", "Specify nationality (-german || -us)");
   if (options.variation < 0)
     _AddToLog(0, "InitAI", "Specify variation (-VariationA || -VariationB || -VariationC)");
-  // The platoon-state name table comes with the platoon states.
+  InitPlatoonStateNames();
 
   LoadAISettings();
   if (selfTest || g.rendererIsVxscen) _ai.NoTankReplace = 1;
@@ -680,20 +696,27 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
   InitSpottingMatrix();
-  // The always scripts.
+  ResetCombatScripts();
+  if (_Platoon && _CombatScript)
+    for (int p = 0; p < MAXPLATOON; ++p) InitAlwaysScripts(&_Platoon[p]);
   FormationSpacing = 1.0f;
+  ResetOrders();
   if (_Platoon && _Unit)
     for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
   if (_ai.DebugLibInUse) loadDebugLibrary();
   BuildRoadMesh(RoadMesh);
-  // Area occupants, mission-goal texts and goals.
+  ResetAreaScan();
+  UpdateAreaOccupants(MAXAREA);
+  BuildMissionGoalTexts(_PlayerNat);
+  InitMissionGoals();
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i) ActivateUnit(&_Unit[i]);
   g.startCountdown = kStartCountdown;
   preparePlayerPlatoon();
   _mg.SightRange = kSightRange;
   resetProfile();
-  // The damage time table was read with HitTable.CSV. The weather.
+  // The damage time table was read with HitTable.CSV.
+  InitWeather();
   std::memcpy(g.crewDamageKinds, kCrewDamageKinds, sizeof kCrewDamageKinds);
   _AddToLog(2, "InitAI done", nullptr);
   ClampUnitPositions();
@@ -734,7 +757,7 @@ int MainLoopAI(int) {
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i)
       if (_Unit[i].State == 1) UpdatePeriodTimers(&_Unit[i], step);
-  // Occupants of the next five areas.
+  UpdateAreaOccupants(5);
   if (_GameType == GAME_PLAYBACK) {
     // The recorded frame for the mission time; the end of the replay ends the game.
   } else {
@@ -749,7 +772,7 @@ int MainLoopAI(int) {
     AgeSmokeMap();
     ProfileStop(&Profile, 0);
     UpdateSmokeMarks();
-    // The global script of a single-player game.
+    if (!isNetworkGame()) runGlobalScript();
   }
 
   accountWorkTime();
@@ -758,9 +781,9 @@ int MainLoopAI(int) {
   advanceMissionTime();
   UpdateWayPointStats();
   if (_GameType != GAME_PLAYBACK) MoveUnits();
-  // Goals.
+  if (!isNetworkGame()) CheckMissionGoals();
   RefreshMapOverlay(_mg.OverlayMode);
-  // The weather.
+  UpdateWeather();
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
@@ -780,6 +803,7 @@ int ShutDownAI() {
   ShutDownMotion();
   ShutDownCSV();
   ShutDownLanguage();
+  ShutDownMissionGoals();
   FreeIndexStack(&OccupancyPageStack);
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
   FreePathMeshes();

@@ -252,7 +252,11 @@ struct TUnit {
   uint8_t Reserved03F8[12];
   int32_t FiringTimer;
   int32_t ThreatMemory[64];                      // per unit: bits 4-6 shots at this unit, bit 2 fired at it
-  uint8_t Reserved0508[8];
+  uint8_t Reserved0508[1];
+  uint8_t StateInit;                             // a handler's first pass after a transition
+  uint8_t RequestChanged;
+  uint8_t StateSwitched;
+  uint8_t Reserved050C[4];
   int32_t Track[64][2];                          // column trail ring of x, y
   int32_t SlotDistance;
   int8_t HaltRequest[3];
@@ -385,7 +389,7 @@ struct TUnit {
   uint8_t Reserved1260[1280];
   uint8_t SkipMove;
   int8_t ActiveGunTask;
-  uint8_t Reserved1762[1];
+  int8_t NextGunTask;
   uint8_t StateEntered;
   uint8_t Reserved1764[4];
   int32_t FireArea[4];
@@ -681,6 +685,10 @@ static_assert(offsetof(TUnit, EngageFlags) == 0x125C);
 static_assert(offsetof(TUnit, SkipMove) == 0x1760);
 static_assert(offsetof(TUnit, ActiveGunTask) == 0x1761);
 static_assert(offsetof(TUnit, StateEntered) == 0x1763);
+static_assert(offsetof(TUnit, NextGunTask) == 0x1762);
+static_assert(offsetof(TUnit, StateInit) == 0x509);
+static_assert(offsetof(TUnit, RequestChanged) == 0x50A);
+static_assert(offsetof(TUnit, StateSwitched) == 0x50B);
 static_assert(offsetof(TUnit, FireArea) == 0x1768);
 static_assert(offsetof(TUnit, LastTaskTarget) == 0x1778);
 static_assert(offsetof(TUnit, GotoX) == 0x1790);

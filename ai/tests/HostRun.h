@@ -74,6 +74,8 @@ struct Session {
   int (*shutDown)() = nullptr;
   void (*initBlockTab)(int) = nullptr;
   int (*sendGameMessage)(int, int, int, int, int, int, int, int) = nullptr;
+  TArtilleryStrikes* artillery = nullptr;
+  void (*aiCommand)(int32_t) = nullptr;
   THitBox* hitBoxes = nullptr;  // one per unit, in the arena
   std::string transcript;
   int frame = 0;
@@ -101,6 +103,8 @@ struct Session {
     shutDown = sym<int (*)()>("ShutDownAI");
     initBlockTab = sym<void (*)(int)>("_InitBlockTab");
     sendGameMessage = sym<int (*)(int, int, int, int, int, int, int, int)>("_SendGameMessage");
+    artillery = sym<TArtilleryStrikes*>("_ArtilleryStrikes");
+    aiCommand = sym<void (*)(int32_t)>("_AICommand");
     hitBoxes = static_cast<THitBox*>(plat::arenaCalloc(sizeof(THitBox) * MAXUNIT));
   }
   ~Session() {
@@ -109,7 +113,7 @@ struct Session {
   }
   bool ready() const {
     return ai && engine && debug && mg && objects && messages && timing && units && initAI && mainLoop && shutDown &&
-           initBlockTab && sendGameMessage;
+           initBlockTab && sendGameMessage && artillery && aiCommand;
   }
 
   // What the engine does before InitAI, then InitAI itself.
@@ -185,6 +189,33 @@ struct Session {
     }
   }
 
+  // The target of the player's next order, as vxSetOrderTarget writes it:
+  // none (unit -1, x -1), a unit, or the centre of map cell (x, y).
+  void setOrderTarget(int unit, int x, int y, int heading) {
+    mg->OrderTarget = mg->OrderPointX = mg->OrderPointY = mg->OrderHeading = 0;
+    if (unit >= 0) {
+      mg->OrderTarget = static_cast<int32_t>(0x80000000u + static_cast<uint32_t>(unit));
+    } else if (x != -1) {
+      mg->OrderTarget = 0x40000000;
+      mg->OrderPointX = x * 65536 + 0x8000;
+      mg->OrderPointY = y * 65536 + 0x8000;
+      mg->OrderHeading = heading >> 2;
+    }
+  }
+
+  // The engine takes every pending artillery request each frame.
+  void drainArtillery() {
+    TArtilleryStrikes& q = *artillery;
+    const int n = q.Count < 0 ? 0 : q.Count > 16 ? 16 : q.Count;
+    for (int i = 0; i < n; ++i) {
+      char line[160];
+      std::snprintf(line, sizeof line, "artillery nation %d strike %d (%d,%d)-(%d,%d)\n", q.Nation[i], q.Strike[i],
+                    q.X0[i], q.Y0[i], q.X1[i], q.Y1[i]);
+      transcript += line;
+    }
+    q.Count = 0;
+  }
+
   // One engine frame: the counter steps, the engine writes its unit fields,
   // the AI ticks, the engine drains the messages. A digest of the units joins
   // the transcript.
@@ -193,6 +224,7 @@ struct Session {
     writeUnits();
     mainLoop(0);
     drainMessages();
+    drainArtillery();
     ++frame;
     TUnit* u = *units;
     char line[64];

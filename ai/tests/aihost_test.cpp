@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,101 @@ TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
     EXPECT_LE(idleWhileLoading, loadFrames + 1) << c.slot;
     u.AimTask[1] = -1;
   }
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of the transcript since the mark whose message id is id.
+int countId(const std::string& transcript, size_t from, int id, const std::string& params = "") {
+  int n = 0;
+  std::istringstream in(transcript.substr(from));
+  std::string line;
+  const std::string key = " " + std::to_string(id) + " (" + params;
+  while (std::getline(in, line))
+    if (line.find(key) != std::string::npos && line.find("frame") == std::string::npos) ++n;
+  return n;
+}
+
+// Orders given by code as the engine gives them, inside its frame.
+TEST(AIHostOrders, PlayersOrdersReachTheWingmen) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();
+  TUnit* units = *s.units;
+  TPlatoon& p = (*s.platoons)[*s.sym<int32_t*>("_PlayerPlatoon")];
+  ASSERT_EQ(p.UnitCnt, 3);
+  TUnit& w1 = units[p.Member[1]];
+  TUnit& w2 = units[p.Member[2]];
+  auto order = [&](int code) {
+    s.aiCommand(code);
+    s.drainMessages();
+  };
+  size_t mark = s.transcript.size();
+  order(5);
+  order(6);
+  EXPECT_EQ(countId(s.transcript, mark, 400, std::to_string(0b110)), 1) << s.transcript.substr(mark);
+  order(2);
+  EXPECT_EQ(countId(s.transcript, mark, 402), 1);
+  EXPECT_EQ(p.Formation, 1);
+  EXPECT_EQ(w1.StateRequest[0], 34);
+  EXPECT_EQ(w1.StateRequestForce[0], 1);
+  // 13 deselects, 30 keeps.
+  order(30);
+  EXPECT_EQ(w1.Selected, 1);
+  order(13);
+  EXPECT_EQ(w1.Selected + w2.Selected, 0);
+  EXPECT_EQ(w2.FireMode, 2);
+  mark = s.transcript.size();
+  order(22);
+  EXPECT_EQ(countId(s.transcript, mark, 536), 1);
+  EXPECT_EQ(countId(s.transcript, mark, 428, "-1,"), 1);
+  // Go to a marked point with one wingman.
+  s.setOrderTarget(-1, 120, 90, 0);
+  order(6);
+  order(29);
+  EXPECT_EQ(w2.GotoX, 120 * 65536 + 0x8000);
+  EXPECT_EQ(w2.StateRequest[0], 40);
+  EXPECT_EQ(w2.Selected, 0);
+  mark = s.transcript.size();
+  for (int i = 0; i < 5; ++i) order(48);
+  EXPECT_EQ(countId(s.transcript, mark, 547, "75,"), 2);
+  w1.State = 3;
+  order(5);
+  EXPECT_EQ(countId(s.transcript, mark, 539, "1,"), 1);
+  s.step();
+  s.shutDown();
+  s.shutTracer();
+}
+
+TEST(AIHostOrders, TheEngineTakesEveryArtilleryRequestEachFrame) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  s.step();
+  TArtilleryStrikes& q = *s.artillery;
+  q.Count = 2;
+  q.Nation[0] = 0, q.Strike[0] = 3, q.X0[0] = 1, q.Y0[0] = 2, q.X1[0] = 3, q.Y1[0] = 4;
+  q.Nation[1] = 1, q.Strike[1] = 1;
+  s.step();
+  EXPECT_EQ(q.Count, 0);
+  EXPECT_NE(s.transcript.find("artillery nation 0 strike 3 (1,2)-(3,4)\n"), std::string::npos);
+  EXPECT_NE(s.transcript.find("artillery nation 1 strike 1"), std::string::npos);
+  const size_t before = s.transcript.size();
+  s.step();
+  EXPECT_EQ(s.transcript.find("artillery", before), std::string::npos);  // taken once only
   s.shutDown();
   s.shutTracer();
 }

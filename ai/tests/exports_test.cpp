@@ -64,6 +64,8 @@ constexpr Export kExports[] = {
     {"_PlatoonMemberDesc", false}, {"_SpottingMatrix", false}, {"_SpottingMatrix2", false},
     {"_LocalImpact", false}, {"_NetImpact", false}, {"_mChatMsg", false}, {"_Weather", false}, {"_Wind", false},
     {"_NatColor", false}, {"_vdColor", false}, {"_AIWayPoint", false},
+    // waypoint pool
+    {"AddWayPointToUnit", true},
     // record set and scenario loader
     {"_Unit", false}, {"_Platoon", false}, {"_Crew", false}, {"_Node", false}, {"_Area", false},
     {"_CombatScript", false}, {"_CombatScriptRow", false}, {"_MArea", false}, {"_ShutDownSCNFile", false},
@@ -89,6 +91,10 @@ constexpr Export kExports[] = {
     {"_GetDamageStatus", false},
     // hit reports of the engine
     {"_ShotHit", false}, {"ObjectHit", true},
+    // mission goals
+    {"_CreateMissionGoalStrings", false},
+    // player orders
+    {"AICommand", true},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {

@@ -9,6 +9,7 @@
 #include "ai/core/MainLoopAI.h"
 #include "ai/data/SCNFileLoader.h"
 #include "ai/units/DriveSearch.h"
+#include "ai/units/Formation.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/PathSections.h"
 #include "ai/units/WayPoints.h"
@@ -41,8 +42,7 @@ bool blockedCell(const TUnit* u, int64_t x, int64_t y) {
 bool isLeader(const TUnit& u) { return u.PlaceInPlatoon == 0; }
 bool inConvoy(const TUnit& u) { return ConvoyGroup >= 0 && u.Platoon == ConvoyGroup; }
 int formationOf(const TUnit& u) {
-  return CurrentPlatoon ? CurrentPlatoon->Formation
-                        : (_Platoon && u.Platoon < MAXPLATOON ? _Platoon[u.Platoon].Formation : 0);
+  return PlatoonFormation(CurrentPlatoon ? CurrentPlatoon : (_Platoon && u.Platoon < MAXPLATOON ? &_Platoon[u.Platoon] : nullptr));
 }
 
 int32_t pointFlags(int wpFlags, bool last) {
