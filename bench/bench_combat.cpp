@@ -3,7 +3,10 @@
 // spotting, the automatic gunners and the damage steps, one core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 #include "ai/combat/Spotting.h"
@@ -77,9 +80,21 @@ struct SixtyFourFighting {
   }
 };
 
+// Spotting passes come once a second per unit, so ticks differ: the median
+// tick and the time of 90 minutes at 30 ticks a second are reported too.
 void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
   static SixtyFourFighting run;
-  for (auto _ : state) run.frame();
+  std::vector<double> ticks;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run.frame();
+    ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double sum = 0;
+  for (double t : ticks) sum += t;
+  std::sort(ticks.begin(), ticks.end());
+  state.counters["tick_median_us"] = ticks[ticks.size() / 2];
+  state.counters["ninety_minutes_s"] = sum / static_cast<double>(ticks.size()) * 30 * 60 * 90 / 1e6;
   int spotted = 0;
   for (int a = 0; a < MAXUNIT; ++a)
     for (int b = 0; b < MAXUNIT; ++b) spotted += (_SpottingMatrix[a][b] & SPOT_EVER) != 0;
@@ -87,8 +102,6 @@ void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
 }
 BENCHMARK(BM_TickSixtyFourUnitsFighting)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(1800);
 
 }  // namespace
