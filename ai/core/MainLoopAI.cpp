@@ -35,16 +35,16 @@
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
-#include "ai/combat/AIGunner.h"
-#include "ai/combat/DamageModel.h"
-#include "ai/combat/Gunnery.h"
-#include "ai/combat/Spotting.h"
 #include "ai/command/Areas.h"
 #include "ai/command/CombatScripts.h"
 #include "ai/command/MissionGoals.h"
 #include "ai/command/Orders.h"
 #include "ai/command/PlatoonStates.h"
 #include "ai/command/Weather.h"
+#include "ai/combat/AIGunner.h"
+#include "ai/combat/DamageModel.h"
+#include "ai/combat/Gunnery.h"
+#include "ai/combat/Spotting.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -366,7 +366,8 @@ void stepUnit(int index, int32_t step) {
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
     timed(7, Leader);
     timed(1, Spotting);
-    // The platoon state (slot 3, PlatoonState) joins the tick once the movement tests give their units a state.
+    // The platoon state (slot 3, PlatoonState) joins the tick once the movement
+    // tests give their units a state.
     timed(2, Drive);
     UpdateUnitGunSlots();
     timed(4, UnitCollision);
@@ -379,15 +380,6 @@ void stepUnit(int index, int32_t step) {
   if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
 }
 
-// One spotting pass of every unit, each made the current unit.
-void spotAllUnits() {
-  if (!_Unit) return;
-  for (int i = 0; i < MAXUNIT; ++i) {
-    CurrentUnit = &_Unit[i];
-    SpotUnits();
-  }
-}
-
 // The global-script platoon steps with the player's tank as the stepping unit.
 void runGlobalScript() {
   if (!_Platoon || !_Unit || GlobalScriptGroup < 0 || GlobalScriptGroup >= MAXPLATOON) return;
@@ -396,6 +388,15 @@ void runGlobalScript() {
   CurrentUnitType = CurrentUnit->Type;
   CurrentPlatoon = &_Platoon[GlobalScriptGroup];
   CombatScriptHandling(CurrentPlatoon);
+}
+
+// One spotting pass of every unit, each made the current unit.
+void spotAllUnits() {
+  if (!_Unit) return;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    CurrentUnit = &_Unit[i];
+    SpotUnits();
+  }
 }
 
 void firstFullTickReset() {
