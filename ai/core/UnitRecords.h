@@ -382,7 +382,7 @@ struct TUnit {
   int32_t AutoEngaging;
   int32_t OrderMode;
   uint8_t FireLineSearched;
-  uint8_t Reserved1259[1];
+  uint8_t NoFireLineShots;
   uint8_t NoFireLineCount;
   uint8_t SubGroup;
   int32_t EngageFlags;
