@@ -535,3 +535,36 @@ TEST(AIHostOrders, TheEngineTakesEveryArtilleryRequestEachFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AIHostWeather, TheDemosRainRunsFromElevenToHalfPast) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();  // the start countdown
+  auto* weather = s.sym<TWeather*>("_Weather");
+  auto* wind = s.sym<TWind*>("_Wind");
+  ASSERT_NE(weather, nullptr);
+  EXPECT_EQ(weather->Record[0].Kind, 2);
+  struct Case {
+    int minutes;  // of the day
+    int current;
+  } cases[] = {{10 * 60 + 59, 6}, {11 * 60, 0}, {11 * 60 + 15, 0}, {11 * 60 + 29, 0}, {11 * 60 + 30, 1}, {12 * 60 + 30, 6}};
+  for (const auto& c : cases) {
+    s.timing[TIM_MISSION_TIME] = c.minutes * 60000 - 20;  // the frame adds about 33 ms
+    s.step();
+    EXPECT_EQ(weather->Current, c.current) << c.minutes << " t=" << s.timing[TIM_MISSION_TIME] << " " << weather->Record[0].Start << ".." << weather->Record[0].End;
+    EXPECT_EQ(std::memcmp(wind->Layer, weather->Record[weather->Current].Layer, sizeof wind->Layer), 0);
+  }
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
