@@ -568,3 +568,25 @@ TEST(AIHostWeather, TheDemosRainRunsFromElevenToHalfPast) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AIHostScripts, TheGlobalScriptsArtilleryRowLeavesOneRequest) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 12; ++i) s.step();
+  size_t n = 0;
+  for (size_t at = s.transcript.find("artillery nation"); at != std::string::npos;
+       at = s.transcript.find("artillery nation", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << s.transcript;
+  EXPECT_NE(s.transcript.find("artillery nation 0 strike 0 ("), std::string::npos);
+  EXPECT_EQ(s.artillery->Count, 0);
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
