@@ -41,6 +41,9 @@
 #include "ai/command/Orders.h"
 #include "ai/command/PlatoonStates.h"
 #include "ai/command/Weather.h"
+#include "ai/combat/DamageModel.h"
+#include "ai/combat/Gunnery.h"
+#include "ai/combat/Spotting.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -339,7 +342,11 @@ void stepUnit(int index, int32_t step) {
     }
   }
   // Respawn timer of a network game: multiplayer respawn.
-  // State != 0: the damage step (profile slot 6).
+  if (u.State != 0) {
+    ProfileStart(&Profile, 6);
+    DamageStep(&u);
+    ProfileStop(&Profile, 6);
+  }
   if (u.State != 1) {
     u.WantsToMove = 0;
     if (u.State == 2 || u.State == 3) UnitCollision();
@@ -350,15 +357,16 @@ void stepUnit(int index, int32_t step) {
   // Network game: the unit's multiplayer zone flags.
   const bool remote = (u.ControlFlags & 2) != 0;
   if (!remote) {
-    // The hatch timer comes with the crew skills.
+    UpdateHatchTimer(&u);
     countDown(u.ReactionTimer, step);
     countDown(u.WaitTimer, step);
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
     timed(7, Leader);
-    // Spotting (slot 1) and the platoon state (slot 3, PlatoonState) run here; the
-    // state step joins the tick once the movement tests give their units a state.
+    timed(1, Spotting);
+    // The platoon state (slot 3, PlatoonState) joins the tick once the movement
+    // tests give their units a state.
     timed(2, Drive);
     UpdateUnitGunSlots();
     timed(4, UnitCollision);
@@ -381,6 +389,15 @@ void runGlobalScript() {
   CombatScriptHandling(CurrentPlatoon);
 }
 
+// One spotting pass of every unit, each made the current unit.
+void spotAllUnits() {
+  if (!_Unit) return;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    CurrentUnit = &_Unit[i];
+    SpotUnits();
+  }
+}
+
 void firstFullTickReset() {
   const int32_t start = _Timing[TIM_TICK_START];
   const int32_t missionStart = _Timing[TIM_MISSION_START];
@@ -393,7 +410,7 @@ void firstFullTickReset() {
   g_fps.min = 100000.0f;
   g_fps.max = 0.0f;
   g.startCountdown = 0;
-  // Spotting pass for each of the 64 units.
+  spotAllUnits();
 }
 
 void gatherSecond() {
@@ -470,6 +487,11 @@ void logNetTraffic() {
 }
 
 }  // namespace
+
+void* EngineHitBox(int objectType) {
+  if (!g.getHitBox || objectType < 0 || objectType >= MAXOBJECT) return nullptr;
+  return g.getHitBox(objectType);
+}
 
 // ---------------------------------------------------------------- helpers with tests
 
@@ -673,7 +695,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadAmmoInit();
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
-  // The spotting matrix.
+  InitSpottingMatrix();
   ResetCombatScripts();
   if (_Platoon && _CombatScript)
     for (int p = 0; p < MAXPLATOON; ++p) InitAlwaysScripts(&_Platoon[p]);
@@ -710,7 +732,7 @@ int MainLoopAI(int) {
   }
   const bool firstFullTick = g.startCountdown == 1;
   if (firstFullTick) {
-    // A spotting pass for each unit.
+    spotAllUnits();
     if (isNetworkGame()) {
       // The multiplayer state is saved with the multiplayer loader.
       waitForAIReady();

@@ -50,10 +50,25 @@ static_assert(offsetof(TPosHistory, GunElevation) == 0x10);
 
 struct TDamagePart {
   uint8_t PartState;                             // 0..3
-  uint8_t Reserved0001[15];
+  uint8_t PartRepairing;                         // 1 while repaired this tick
+  int8_t PartRepairPrio;
+  int8_t PartShownState;                         // state last told to the player
+  uint8_t PartSevere;                            // parts 29 and 30: the hit was severe
+  uint8_t PartWeight;
+  uint16_t PartHits;
+  int32_t PartRepairTime;                        // 1/1024 s
+  int32_t PartRepairLeft;                        // 1/1024 s
 };
 static_assert(sizeof(TDamagePart) == 0x10);
 static_assert(offsetof(TDamagePart, PartState) == 0x0);
+static_assert(offsetof(TDamagePart, PartRepairing) == 0x1);
+static_assert(offsetof(TDamagePart, PartRepairPrio) == 0x2);
+static_assert(offsetof(TDamagePart, PartShownState) == 0x3);
+static_assert(offsetof(TDamagePart, PartSevere) == 0x4);
+static_assert(offsetof(TDamagePart, PartWeight) == 0x5);
+static_assert(offsetof(TDamagePart, PartHits) == 0x6);
+static_assert(offsetof(TDamagePart, PartRepairTime) == 0x8);
+static_assert(offsetof(TDamagePart, PartRepairLeft) == 0xC);
 
 struct TGunTask {
   int32_t Target;                                // target code
@@ -321,7 +336,7 @@ struct TUnit {
   uint8_t Reserved1007[37];
   uint8_t AimSequence[8];
   int32_t BurnClock;
-  uint8_t Reserved1038[4];
+  int32_t BurnCount;
   uint8_t AnnounceLoaded[5];
   uint8_t Reserved1041[259];
   float FollowPointX;
@@ -407,10 +422,14 @@ struct TUnit {
   int32_t LinedUpX;
   int32_t LinedUpY;
   int32_t ShotsByAmmo[6];
-  uint8_t Reserved1834[24];
-  int32_t ShotDistMin;
+  int32_t ShotHitEnemy[3];                       // by the target's class
+  int32_t ShotHitOwn[3];
+  int32_t ShotDistMin;                           // kill distances, tenths of a map unit
   int32_t ShotDistMax;
-  uint8_t Reserved1854[32];
+  int32_t ShotDistSum;
+  int32_t DestroyedEnemy[3];
+  int32_t DestroyedOwn[3];
+  int32_t KillCount;
   int32_t ShotsFired;
   int32_t Odometer;                              // 16.16 cells driven
   int32_t Score;
@@ -623,6 +642,7 @@ static_assert(offsetof(TUnit, AimPointIdx) == 0xFC4);
 static_assert(offsetof(TUnit, WreckFlags) == 0x1004);
 static_assert(offsetof(TUnit, AimSequence) == 0x102C);
 static_assert(offsetof(TUnit, BurnClock) == 0x1034);
+static_assert(offsetof(TUnit, BurnCount) == 0x1038);
 static_assert(offsetof(TUnit, AnnounceLoaded) == 0x103C);
 static_assert(offsetof(TUnit, FollowPointX) == 0x1144);
 static_assert(offsetof(TUnit, FollowPointY) == 0x1148);
@@ -694,7 +714,13 @@ static_assert(offsetof(TUnit, LinedUpX) == 0x1814);
 static_assert(offsetof(TUnit, LinedUpY) == 0x1818);
 static_assert(offsetof(TUnit, ShotsByAmmo) == 0x181C);
 static_assert(offsetof(TUnit, ShotDistMin) == 0x184C);
+static_assert(offsetof(TUnit, ShotHitEnemy) == 0x1834);
+static_assert(offsetof(TUnit, ShotHitOwn) == 0x1840);
 static_assert(offsetof(TUnit, ShotDistMax) == 0x1850);
+static_assert(offsetof(TUnit, ShotDistSum) == 0x1854);
+static_assert(offsetof(TUnit, DestroyedEnemy) == 0x1858);
+static_assert(offsetof(TUnit, DestroyedOwn) == 0x1864);
+static_assert(offsetof(TUnit, KillCount) == 0x1870);
 static_assert(offsetof(TUnit, ShotsFired) == 0x1874);
 static_assert(offsetof(TUnit, Odometer) == 0x1878);
 static_assert(offsetof(TUnit, Score) == 0x187C);

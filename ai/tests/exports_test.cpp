@@ -93,6 +93,8 @@ constexpr Export kExports[] = {
     {"_CreateMissionGoalStrings", false},
     // player orders
     {"AICommand", true},
+    // hit reports of the engine
+    {"_ShotHit", false}, {"ObjectHit", true},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {
