@@ -590,3 +590,32 @@ TEST(AIHostScripts, TheGlobalScriptsArtilleryRowLeavesOneRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AIHostScripts, TheUSTanksStartOnTheirAlwaysScriptAndTheVillageHoldWaits) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 6; ++i) s.step();
+  const TPlatoon* platoons = *s.platoons;
+  const TUnit* units = *s.units;
+  const TPlatoon* us = nullptr;
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = &platoons[p];
+  ASSERT_NE(us, nullptr);
+  EXPECT_EQ(us->AlwaysScript, 3);
+  EXPECT_EQ(us->CurScript, 3);
+  EXPECT_EQ(us->CurRow, 4);
+  for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].HoldGoalMask, 1u) << m;
+  const TMissionGoal* goals = s.sym<TMissionGoal*>("_MissionGoal");
+  EXPECT_STREQ(goals[0].Text, "Hold Village");
+  EXPECT_EQ(goals[0].GoalState, 0);  // the US tanks' scripts still lead into the Village
+  EXPECT_EQ(s.mg->MissionResult, 0);
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
