@@ -3,8 +3,8 @@
 //   makeparticles <file>
 // Tiles 0-63 smoke, 64-127 fire, 128-191 dust, 192-218 flashes and sparks
 // (round, alpha falling off from the centre, growing within each group),
-// 219 a rain streak, 224 a snow flake, 240 the crater decal (the number the
-// demo's game INI names), the rest debris specks.
+// 219 a rain streak, 224 a snow flake, 240 a crater decal (for a game INI
+// whose CRATER names it), the rest debris specks.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

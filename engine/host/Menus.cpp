@@ -37,22 +37,9 @@ const char* messageText(int id) {
   return text ? text : "";
 }
 
-// The menus come from the game INI; a game INI without menu sections takes
-// them from the demo's menu file beside it.
-std::string g_menuFile;
-
-std::string menuFile() {
-  char probe[8] = {};
-  if (plat::iniGetString("MENUE0", "ENTRY0NAME", "", probe, sizeof probe, engineHost.gameIni.c_str()) > 0)
-    return engineHost.gameIni;
-  const size_t slash = engineHost.gameIni.find_last_of("\\/");
-  const std::string folder = slash == std::string::npos ? std::string() : engineHost.gameIni.substr(0, slash + 1);
-  return folder + "BR_MENUS.INI";
-}
-
 std::string iniString(const char* section, const char* key) {
   char value[256] = {};
-  plat::iniGetString(section, key, "", value, sizeof value, g_menuFile.c_str());
+  plat::iniGetString(section, key, "", value, sizeof value, engineHost.gameIni.c_str());
   return value;
 }
 
@@ -97,7 +84,6 @@ void vline(uint16_t* buffer, int32_t pitch, int32_t height, int32_t x, int32_t y
 }  // namespace
 
 void vxLoadMenus() {
-  g_menuFile = menuFile();
   for (int m = 0; m < kMenuCount; ++m) {
     Menu& menu = menuSystem.menus[m];
     menu = Menu{};
@@ -122,7 +108,7 @@ void vxLoadMenus() {
         line.command = command;
       }
       std::snprintf(key, sizeof key, "ENTRY%dSUBNO", n);
-      const auto sub = static_cast<int32_t>(plat::iniGetInt(section, key, -1, g_menuFile.c_str()));
+      const auto sub = static_cast<int32_t>(plat::iniGetInt(section, key, -1, engineHost.gameIni.c_str()));
       line.subMenu = sub >= 0 && sub < kMenuCount ? sub : -1;
       line.left = 0, line.top = 10 * n, line.right = 128, line.bottom = 10 * n + 9;
       line.highlight = 0;

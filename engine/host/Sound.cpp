@@ -14,6 +14,8 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/Transform.h"
+#include "engine/scape/UnitActors.h"
+#include "engine/scape/vxscape.h"
 #include "ext/soundlib/soundlib.h"
 #include "platform/Platform.h"
 
@@ -236,6 +238,22 @@ void vxSetListenerPosition(float x, float y, float z) {
   soundState.listener[0] = x, soundState.listener[1] = y, soundState.listener[2] = z;
 }
 
+void vxUpdateViewpointSounds(vxMovingObject* object, int nation) {
+  if (!object || !soundState.on) return;
+  ScapeActor* actor = object->actor;
+  if (!actor) return;
+  // A unit actor's owner record is its local data.
+  const auto* local = static_cast<const ActorLocalData*>(actor->owner.get());
+  const int32_t* p = actor->position;
+  const int first = nation == 1 ? 4 : 0;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t value = k == 0 ? (local ? local->engineValue : 0) : soundState.playerEngineSpeed;
+    vxUpdateEngineSound(&object->sounds[k], p[0], p[1], p[2], value, kLoopValue, first + k);
+  }
+  const Place at = toListenerSpace(p[0], p[1], p[2]);
+  vxSetListenerPosition(at.x, at.y, at.z);
+}
+
 void vxInstallSound() {
   SoundNeighbours s;
   s.init = [](int channels) {
@@ -258,8 +276,8 @@ void vxInstallSound() {
   s.playSpeech = vxPlaySpeech;
   s.playEffectAt = [](int n, int32_t x, int32_t y, int32_t z, int volume) { vxPlayPositionedSound(n, x, y, z, volume); };
   s.countTimerDown = vxTickSoundTimer;
-  // The viewpoint's engine loops need the vehicle's position and engine
-  // speed, which the vehicle simulation's moving object carries; its module
-  // calls vxUpdateEngineSound once it lands.
+  s.updateEngineSounds = [](void* object, int nation) {
+    vxUpdateViewpointSounds(static_cast<vxMovingObject*>(object), nation);
+  };
   vxInstallSoundNeighbours(std::move(s));
 }

@@ -20,6 +20,8 @@ struct SoundState {
   int32_t engineLock = 0;
   int32_t engineRunning = 1;
   int32_t engineStartTime = 0;
+  // The player vehicle's engine speed value, kept by the drivetrain.
+  int32_t playerEngineSpeed = 0;
   SoundState() {
     for (int32_t& s : slots) s = kSlotFree;
   }
@@ -41,6 +43,10 @@ void vxTickSoundTimer();
 // One engine loop of the viewpoint vehicle: kinds 0-3 German, 4-7 US.
 void vxUpdateEngineSound(int32_t* handle, int32_t x, int32_t y, int32_t z, int32_t value, int32_t distance, int kind);
 void vxSetListenerPosition(float x, float y, float z);
+// The viewpoint vehicle's four loops (kinds 0-3 for nation 0, 4-7 for nation 1)
+// in its moving object's sound handles, then the listener at its actor.
+struct vxMovingObject;
+void vxUpdateViewpointSounds(vxMovingObject* object, int nation);
 // The two volumes an engine loop of this kind gets for an engine value (both 0: silent).
 void vxEngineLoopVolumes(int kind, int32_t value, int32_t* first, int32_t* second);
 

@@ -299,7 +299,7 @@ TEST_F(MouseFixture, DemoLayoutAndMenusBindEveryCommandTheyName) {
     EXPECT_EQ(vxFindKeyBinding(bound, &command, &input, &modifier), 0) << bound;
   }
   EXPECT_EQ(keyDisplayNames[27], "Esc");
-  engineHost.gameIni = data + "BR_GAME.INI";  // none in the demo data: the menu file beside it
+  engineHost.gameIni = data + "BR_GAME.INI";
   vxLoadMenus();
   EXPECT_EQ(log.countText("Keylayout Error"), 0);
   for (int m = 0; m < 4; ++m) {

@@ -308,3 +308,42 @@ TEST_F(SoundFixture, NeighbourTablesCarryTheSoundCalls) {
 }
 
 }  // namespace
+
+#include "engine/scape/UnitActors.h"
+#include "engine/scape/vxscape.h"
+#include "platform/Platform.h"
+
+namespace {
+
+TEST_F(SoundFixture, ViewpointLoopsFillTheMovingObjectsHandles) {
+  for (const char* f : {"outside_track_us.wav", "outside_us.wav", "highrpm_1.wav", "highrpm_2.wav", "highrpm_3.wav",
+                        "highrpm_4.wav", "highrpm_5.wav"})
+    wave(f);
+  auto* actor = static_cast<ScapeActor*>(plat::arenaCalloc(sizeof(ScapeActor)));
+  auto* local = static_cast<ActorLocalData*>(plat::arenaCalloc(sizeof(ActorLocalData)));
+  actor->owner = local;
+  actor->type = 0;
+  local->engineValue = 256 << 7;  // tracks: volume 2 x 256 at 50 percent
+  actor->position[0] = 2 * 64 << 16;
+  vxMovingObject object{};
+  object.actor = actor;
+  for (int32_t& h : object.sounds) h = -1;
+  soundState.playerEngineSpeed = 1200;
+  // One loop starts per five synchronisations: the lock holds the others back.
+  for (int sync = 0; sync < 16; ++sync) {
+    vxTickSoundTimer();
+    vxUpdateViewpointSounds(&object, 1);
+  }
+  for (int k = 0; k < 4; ++k) ASSERT_GT(object.sounds[k], 0) << k;
+  EXPECT_EQ(tail(snd::voiceInfo(object.sounds[0]).file), "outside_track_us.wav");
+  EXPECT_EQ(snd::voiceInfo(object.sounds[0]).volume1, 256);
+  EXPECT_EQ(tail(snd::voiceInfo(object.sounds[3]).second), "highrpm_5.wav");
+  EXPECT_EQ(snd::voiceInfo(object.sounds[1]).volume1, 0);     // 1200 silences the idle loop
+  EXPECT_EQ(snd::voiceInfo(object.sounds[2]).volume1, 5200);  // v = 200
+  EXPECT_FLOAT_EQ(snd::voiceInfo(object.sounds[2]).x, 2.0f);
+  EXPECT_FLOAT_EQ(soundState.listener[0], 2.0f);
+  plat::arenaFree(local);
+  plat::arenaFree(actor);
+}
+
+}  // namespace
