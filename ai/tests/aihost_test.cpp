@@ -614,6 +614,14 @@ TEST(AIHostScripts, TheUSTanksStartOnTheirAlwaysScriptAndTheVillageHoldWaits) {
   EXPECT_STREQ(goals[0].Text, "Hold Village");
   EXPECT_EQ(goals[0].GoalState, 0);  // the US tanks' scripts still lead into the Village
   EXPECT_EQ(s.mg->MissionResult, 0);
+  // Within about two seconds the leader step runs the script: the move row orders InitMove.
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  for (int i = 0; i < 90 && us->ScriptStatus != 2; ++i) s.step();
+  EXPECT_EQ(us->ScriptStatus, 2);
+  for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].StateRequest[0], 10) << m;
   s.shutDown();
   s.shutTracer();
 }
