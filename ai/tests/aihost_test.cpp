@@ -610,3 +610,95 @@ TEST(AIHostOrders, TheEngineTakesEveryArtilleryRequestEachFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AIHostWeather, TheDemosRainRunsFromElevenToHalfPast) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();  // the start countdown
+  auto* weather = s.sym<TWeather*>("_Weather");
+  auto* wind = s.sym<TWind*>("_Wind");
+  ASSERT_NE(weather, nullptr);
+  EXPECT_EQ(weather->Record[0].Kind, 2);
+  struct Case {
+    int minutes;  // of the day
+    int current;
+  } cases[] = {{10 * 60 + 59, 6}, {11 * 60, 0}, {11 * 60 + 15, 0}, {11 * 60 + 29, 0}, {11 * 60 + 30, 1}, {12 * 60 + 30, 6}};
+  for (const auto& c : cases) {
+    s.timing[TIM_MISSION_TIME] = c.minutes * 60000 - 20;  // the frame adds about 33 ms
+    s.step();
+    EXPECT_EQ(weather->Current, c.current) << c.minutes << " t=" << s.timing[TIM_MISSION_TIME] << " " << weather->Record[0].Start << ".." << weather->Record[0].End;
+    EXPECT_EQ(std::memcmp(wind->Layer, weather->Record[weather->Current].Layer, sizeof wind->Layer), 0);
+  }
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AIHostScripts, TheGlobalScriptsArtilleryRowLeavesOneRequest) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 12; ++i) s.step();
+  size_t n = 0;
+  for (size_t at = s.transcript.find("artillery nation"); at != std::string::npos;
+       at = s.transcript.find("artillery nation", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << s.transcript;
+  EXPECT_NE(s.transcript.find("artillery nation 0 strike 0 ("), std::string::npos);
+  EXPECT_EQ(s.artillery->Count, 0);
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AIHostScripts, TheUSTanksStartOnTheirAlwaysScriptAndTheVillageHoldWaits) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 6; ++i) s.step();
+  const TPlatoon* platoons = *s.platoons;
+  const TUnit* units = *s.units;
+  const TPlatoon* us = nullptr;
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = &platoons[p];
+  ASSERT_NE(us, nullptr);
+  EXPECT_EQ(us->AlwaysScript, 3);
+  EXPECT_EQ(us->CurScript, 3);
+  EXPECT_EQ(us->CurRow, 4);
+  for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].HoldGoalMask, 1u) << m;
+  const TMissionGoal* goals = s.sym<TMissionGoal*>("_MissionGoal");
+  EXPECT_STREQ(goals[0].Text, "Hold Village");
+  EXPECT_EQ(goals[0].GoalState, 0);  // the US tanks' scripts still lead into the Village
+  EXPECT_EQ(s.mg->MissionResult, 0);
+  // Within about two seconds the leader step runs the script: the move row orders InitMove.
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  for (int i = 0; i < 90 && us->ScriptStatus != 2; ++i) s.step();
+  EXPECT_EQ(us->ScriptStatus, 2);
+  for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].StateRequest[0], 10) << m;
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
