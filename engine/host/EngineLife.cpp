@@ -250,6 +250,8 @@ void vxInitEngine(int keep, const char* line) {
   (void)line;
   vxStartAllocTracer();
   vxReadPathOverrides();
+  installScapeNeighbours();
+  vxInstallSceneLife();
   const std::string data = vxDataPath(0);
   vxNeighbour(hostNeighbours.input.loadKeyLayout, (data + "layout.txt").c_str(), (data + "keytable.txt").c_str());
   std::memset(engineHost.input, 0, sizeof engineHost.input);
@@ -273,8 +275,6 @@ void vxInitEngine(int keep, const char* line) {
   for (int k = 0; k < 3; ++k) engineProcess.worldLight[k] = (&engineHost.worldLight.x)[k];
   engineHost.camera = vxAddNamedCamera(engineHost.scene, "cam01");
   scapeScene = engineHost.scene;
-  installScapeNeighbours();
-  vxInstallSceneLife();
   installLabelServices();
   if (!g_pipelineInstalled) {
     vxInstallRenderPipeline();

@@ -6,17 +6,22 @@
 #include "engine/core/DataPaths.h"
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/CameraView.h"
+#include "engine/scape/Sky.h"
 #include "engine/scape/UnitActors.h"
 
 void vxInstallSceneLife() {
   vxInstallUnitActorHooks();
   scapeNeighbours.pictureFolder = [](const char* name) { return vxPickDataPath(7, name); };
+  scapeNeighbours.skyName = [](int32_t n) { return engineHost.options.sky[size_t(n)].name; };
   scapeNeighbours.unitSide = [](int32_t unit) { return vxUnitSide(unit); };
   // Entries already installed (a test's recorders) are kept.
   SceneNeighbours scene = hostNeighbours.scene;
   auto fill = [](auto& entry, auto function) {
     if (!entry) entry = function;
   };
+  fill(scene.loadSky, [] { vxLoadSky(); });
+  fill(scene.freeSky, [] { vxFreeSky(); });
+  fill(scene.loadScenarioSky, [] { vxLoadScenarioSky(); });
   fill(scene.updateUnitActors, [] { vxUpdateUnitActors(); });
   fill(scene.loadUnitModel, [](const char* file, const char* fallback, const char* second) {
     return vxLoadUnitModel(file, fallback, second);
