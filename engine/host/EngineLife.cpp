@@ -22,6 +22,7 @@
 #include "engine/core/DataPaths.h"
 #include "engine/core/vxcore.h"
 #include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/ShotTrace.h"
 #include "engine/pipeline/TerrainMesh.h"
 #include "engine/pipeline/vxpipeline.h"
 #include "engine/scape/Landscape.h"
@@ -334,6 +335,7 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxSetupScape(size, size, static_cast<float>(kFirstFactor[0]), static_cast<float>(kOtherFactor[0]),
                static_cast<float>(kOtherFactor[0]));
   engineHost.viewRange = size * 156;
+  vxShotStepLimit = size * 156;
   const std::string dataFile = vxScenarioDataFile(scenario);
   vxLoadingProgress(14);
   vxLoadingProgress(15);

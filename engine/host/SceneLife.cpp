@@ -6,6 +6,8 @@
 #include "engine/core/DataPaths.h"
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/ShotTrace.h"
+#include "engine/scape/Markers.h"
 #include "engine/scape/Sky.h"
 #include "engine/scape/UnitActors.h"
 
@@ -14,6 +16,20 @@ void vxInstallSceneLife() {
   scapeNeighbours.pictureFolder = [](const char* name) { return vxPickDataPath(7, name); };
   scapeNeighbours.skyName = [](int32_t n) { return engineHost.options.sky[size_t(n)].name; };
   scapeNeighbours.unitSide = [](int32_t unit) { return vxUnitSide(unit); };
+  scapeNeighbours.findPartChain = [](ScapeActor* actor, int32_t kind) -> ActorPart* {
+    ActorPart* chain[kMaxPartChain];
+    return vxFindPartChain(actor, kind, chain) > 0 ? chain[0] : nullptr;
+  };
+  ShotServices shot;
+  shot.spawnEffect = [](int32_t kind, const FixVector& at, int32_t, int32_t, int32_t) {
+    vxNeighbour(hostNeighbours.scene.spawnEffect, kind, at.x, at.y, at.z);
+  };
+  shot.playSound = [](int32_t sound, const FixVector& at, int32_t volume) {
+    vxNeighbour(hostNeighbours.sound.playEffectAt, sound, at.x, at.y, at.z, volume);
+  };
+  shot.unitIsInfantry = [](int32_t unit) { return vxUnitIsInfantry(unit) != 0; };
+  shot.playerActor = [] { return vxActorOfUnit(vxPlayerUnit); };
+  vxInstallShotServices(std::move(shot));
   // Entries already installed (a test's recorders) are kept.
   SceneNeighbours scene = hostNeighbours.scene;
   auto fill = [](auto& entry, auto function) {
@@ -37,6 +53,12 @@ void vxInstallSceneLife() {
   fill(scene.loadModelWithFallback,
        [](const char* file, const char* fallback) { return vxLoadModelWithFallback(file, fallback); });
   vxInstallSceneNeighbours(std::move(scene));
+}
+
+ScapeActor* vxActorOfUnit(int32_t unit) {
+  for (int32_t n = 0; n < movingObjectCount; ++n)
+    if (movingObjects[n].actor && vxActorUnitIndex(movingObjects[n].actor.get()) == unit) return movingObjects[n].actor.get();
+  return nullptr;
 }
 
 void vxPresetViewCamera(int32_t presetHeight, int32_t presetPitch) {

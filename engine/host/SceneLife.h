@@ -12,3 +12,7 @@ void vxPresetViewCamera(int32_t presetHeight, int32_t presetPitch);
 // One frame's scene update: unit actors in a game, the edit view outside one.
 void vxUpdateSceneActors(bool inGame);
 void vxReleaseSceneLife();
+
+struct ScapeActor;
+// The unit actor of a unit, null when it has none.
+ScapeActor* vxActorOfUnit(int32_t unit);
