@@ -2,6 +2,7 @@
 
 #include "EngineHost.h"
 #include "HostNeighbours.h"
+#include "Views.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
 #include "engine/core/EngineState.h"
@@ -12,6 +13,8 @@
 #include "engine/scape/UnitActors.h"
 
 void vxInstallSceneLife() {
+  vxInstallViewDefaults();
+  vxResetViews();
   vxInstallUnitActorHooks();
   scapeNeighbours.pictureFolder = [](const char* name) { return vxPickDataPath(7, name); };
   scapeNeighbours.skyName = [](int32_t n) { return engineHost.options.sky[size_t(n)].name; };
@@ -38,6 +41,7 @@ void vxInstallSceneLife() {
   fill(scene.loadSky, [] { vxLoadSky(); });
   fill(scene.freeSky, [] { vxFreeSky(); });
   fill(scene.loadScenarioSky, [] { vxLoadScenarioSky(); });
+  fill(scene.changeView, [](int direction, int view, int mode) { vxChangeView(direction, view, mode); });
   fill(scene.updateUnitActors, [] { vxUpdateUnitActors(); });
   fill(scene.loadUnitModel, [](const char* file, const char* fallback, const char* second) {
     return vxLoadUnitModel(file, fallback, second);
@@ -62,15 +66,17 @@ ScapeActor* vxActorOfUnit(int32_t unit) {
 }
 
 void vxPresetViewCamera(int32_t presetHeight, int32_t presetPitch) {
-  int32_t* pose = engineScenario.viewCameraTable[0];
   const int32_t ground = scapeMap ? vxScapeGetHeight(viewTileX + viewRadiusX, viewTileY + viewRadiusY, 0, 0, 0) : 0;
   // The camera keeps the negated eye: half a sub-cell behind a vertex row.
-  pose[0] = 24 * 0x10000;
-  pose[1] = 8 * 0x10000;
-  pose[2] = presetHeight - ground;
-  pose[3] = presetPitch;
-  pose[4] = 0;
-  pose[5] = 0;
+  // Every view starts there until the vehicle simulation places them.
+  for (int32_t* pose : engineScenario.viewCameraTable) {
+    pose[0] = 24 * 0x10000;
+    pose[1] = 8 * 0x10000;
+    pose[2] = presetHeight - ground;
+    pose[3] = presetPitch;
+    pose[4] = 0;
+    pose[5] = 0;
+  }
 }
 
 void vxUpdateSceneActors(bool inGame) {
