@@ -1,6 +1,7 @@
 #include "SceneLife.h"
 
 #include "EngineHost.h"
+#include "HalSettings.h"
 #include "HostNeighbours.h"
 #include "Views.h"
 #include "engine/core/AIRecordAccess.h"
@@ -11,6 +12,7 @@
 #include "engine/scape/Markers.h"
 #include "engine/scape/Sky.h"
 #include "engine/scape/UnitActors.h"
+#include "engine/scape/Weather.h"
 
 void vxInstallSceneLife() {
   vxInstallViewDefaults();
@@ -33,6 +35,20 @@ void vxInstallSceneLife() {
   shot.unitIsInfantry = [](int32_t unit) { return vxUnitIsInfantry(unit) != 0; };
   shot.playerActor = [] { return vxActorOfUnit(vxPlayerUnit); };
   vxInstallShotServices(std::move(shot));
+  weatherNeighbours.currentWeather = [](int32_t* kind, int32_t* intensity) { vxCurrentWeather(kind, intensity); };
+  weatherNeighbours.frameMilliseconds = [] { return static_cast<int32_t>(engineHost.frameFactor * 1000.0f); };
+  weatherNeighbours.screenSize = [](int32_t* w, int32_t* h) { *w = renderSize.width, *h = renderSize.height; };
+  weatherNeighbours.cameraZoom = [] {
+    static constexpr int32_t kZoom[3] = {6, 16, 34};
+    return viewGlobals.sightZoom >= 0 && viewGlobals.sightZoom < 3 ? kZoom[viewGlobals.sightZoom] : 6;
+  };
+  weatherNeighbours.cameraTurn = [](int32_t* first, int32_t* third) {
+    *first = cameraDelta.delta[0];
+    *third = cameraDelta.delta[2];
+  };
+  weatherNeighbours.setVisibilityRange = [](int32_t kind, int32_t fade, int32_t intensity) {
+    vxSetVisibilityRange(kind, fade, intensity);
+  };
   // Entries already installed (a test's recorders) are kept.
   SceneNeighbours scene = hostNeighbours.scene;
   auto fill = [](auto& entry, auto function) {
@@ -42,6 +58,8 @@ void vxInstallSceneLife() {
   fill(scene.freeSky, [] { vxFreeSky(); });
   fill(scene.loadScenarioSky, [] { vxLoadScenarioSky(); });
   fill(scene.changeView, [](int direction, int view, int mode) { vxChangeView(direction, view, mode); });
+  fill(scene.resetWeather, [] { vxResetWeather(); });
+  fill(scene.updateWeather, [] { vxUpdateWeather(); });
   fill(scene.updateUnitActors, [] { vxUpdateUnitActors(); });
   fill(scene.loadUnitModel, [](const char* file, const char* fallback, const char* second) {
     return vxLoadUnitModel(file, fallback, second);
