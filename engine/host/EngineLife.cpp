@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "EngineExit.h"
+#include "DeviceModules.h"
 #include "EngineHost.h"
 #include "SceneLife.h"
 #include "HalSettings.h"
@@ -250,6 +251,7 @@ void vxInitEngine(int keep, const char* line) {
   (void)keep;
   (void)line;
   vxStartAllocTracer();
+  vxInstallDeviceModules();
   vxReadPathOverrides();
   installScapeNeighbours();
   vxInstallSceneLife();
@@ -266,8 +268,7 @@ void vxInitEngine(int keep, const char* line) {
   engineHost.backgroundColour = 0;
   vxNeighbour(hostNeighbours.scene.loadSky);
   vxLoadingProgress(0);
-  // The five fonts (courier-fonts-10, dialog-titles, notepad, hatten-fonts,
-  // courier-fonts-12 of MISC) load here once the 2-D core has its font loader.
+  vxLoadEngineFonts(data);
   for (int step = 1; step <= 5; ++step) vxLoadingProgress(step);
   vxLoadingProgress(6);
   engineHost.scene = vxCreateScene();
@@ -501,6 +502,7 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   screenFrame.pixels = nullptr;
   engineHost.frameBitmap.clear();
   engineHost.clipRecord.clear();
+  vxReleaseEngineFonts();
   vxFreeRasterTables();
   vxFreeTrigTables();
   engineHost.engineUp = false;

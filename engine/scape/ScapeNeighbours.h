@@ -68,6 +68,9 @@ struct ScapeNeighbours {
   // The vehicle actors collected for this frame's drawing (at most 64), and
   // whether a unit has spotted the unit an actor stands for.
   std::function<int32_t(ScapeActor** actors, int32_t room)> frameVehicles;
+  // Adds the faces of the vehicles standing in visible cells to the render
+  // list (advancing its link counter); returns what the debug line shows.
+  std::function<int32_t(int32_t* counter)> collectVehicleActors;
   std::function<bool(int32_t unit, const ScapeActor* actor)> unitSpotsActor;
   std::function<int32_t()> presetCameraHeight;  // 16.16; -24.0 after scenario start
 
@@ -84,6 +87,14 @@ struct ScapeNeighbours {
       collideActorObjects;
   std::function<ActorPart*(ScapeActor* actor, int32_t kind)> findPartChain;
 
+  // Sound (the host's sound module): an effect sound at a view-relative
+  // position (volume 0: the default), a crew report, a looping driving sound
+  // and its stop, and the view change's inside (1) or outside (0) word.
+  std::function<void(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t volume)> playPositionedSound;
+  std::function<void(int32_t report)> playReport;
+  std::function<void(int32_t sound)> playTerrainSound;
+  std::function<void(int32_t sound)> stopSound;
+  std::function<void(int32_t inside)> changeSoundView;
   // Vehicle and infantry simulation of a unit actor: set-up at creation (with
   // the unit) and the per-frame step of each kind.
   std::function<void(vxMovingObject* slot, int32_t unit)> setupVehicle;
