@@ -8,6 +8,7 @@
 #include "MapForm.h"
 #include "PathAreaForms.h"
 #include "GroupSettingsForms.h"
+#include "PickerForm.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -69,10 +70,12 @@ void CreateEditorForms() {
   f.AreaForm = new TAreaForm;
   f.ComSetForm = new TComSetForm;
   f.SPointSetForm = new TSPointSetForm;
+  f.PickerForm = new TForm1;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.PickerForm;
   delete f.SPointSetForm;
   delete f.ComSetForm;
   delete f.AreaForm;

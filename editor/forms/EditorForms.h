@@ -15,6 +15,7 @@ class TPathForm;
 class TAreaForm;
 class TComSetForm;
 class TSPointSetForm;
+class TForm1;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -27,6 +28,7 @@ struct EditorForms {
   TAreaForm* AreaForm = nullptr;
   TComSetForm* ComSetForm = nullptr;
   TSPointSetForm* SPointSetForm = nullptr;
+  TForm1* PickerForm = nullptr;
 };
 EditorForms& Forms();
 
