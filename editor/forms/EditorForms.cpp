@@ -9,6 +9,7 @@
 #include "PathAreaForms.h"
 #include "GroupSettingsForms.h"
 #include "PickerForm.h"
+#include "ScriptForms.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -71,10 +72,14 @@ void CreateEditorForms() {
   f.ComSetForm = new TComSetForm;
   f.SPointSetForm = new TSPointSetForm;
   f.PickerForm = new TForm1;
+  f.ScriptForm = new TCGScriptForm;
+  f.ScriptList = new TCGScriptList;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.ScriptList;
+  delete f.ScriptForm;
   delete f.PickerForm;
   delete f.SPointSetForm;
   delete f.ComSetForm;

@@ -16,6 +16,8 @@ class TAreaForm;
 class TComSetForm;
 class TSPointSetForm;
 class TForm1;
+class TCGScriptForm;
+class TCGScriptList;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -29,6 +31,8 @@ struct EditorForms {
   TComSetForm* ComSetForm = nullptr;
   TSPointSetForm* SPointSetForm = nullptr;
   TForm1* PickerForm = nullptr;
+  TCGScriptForm* ScriptForm = nullptr;
+  TCGScriptList* ScriptList = nullptr;
 };
 EditorForms& Forms();
 

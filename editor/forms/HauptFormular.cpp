@@ -14,6 +14,7 @@
 
 #include "EditorForms.h"
 #include "MapForm.h"
+#include "ScriptForms.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
 #include "editor/document/DocumentEdit.h"
@@ -72,7 +73,7 @@ THauptFormular::THauptFormular() {
   button(btLoad, "btLoad", "Load", [this] { Open(); });
   button(btSave, "btSave", "Save", [this] { Save(); });
   button(btScriptList, "btScriptList", "Script", [] {
-    // The combat-script list shows here.
+    if (Forms().ScriptList) Forms().ScriptList->show();
   });
   button(btBehaviourList, "btBehaviourList", "Behaviour", [] {
     scn::ScenarioDocument.ScenarioChanged = true;
@@ -187,7 +188,7 @@ THauptFormular::THauptFormular() {
     // The combat-group window shows here.
   }, false, false, "Ctrl+C");
   AddItem(window, "Combat Scripts", [] {
-    // The combat-script list shows here.
+    if (Forms().ScriptList) Forms().ScriptList->show();
   }, false, false, "Ctrl+S");
   AddItem(window, "Selector", [] {
     // The texture and object palette shows here.
