@@ -10,6 +10,7 @@
 #include "GroupSettingsForms.h"
 #include "PickerForm.h"
 #include "ScriptForms.h"
+#include "ComGroForm.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -74,10 +75,12 @@ void CreateEditorForms() {
   f.PickerForm = new TForm1;
   f.ScriptForm = new TCGScriptForm;
   f.ScriptList = new TCGScriptList;
+  f.ComGroForm = new TComGroForm;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.ComGroForm;
   delete f.ScriptList;
   delete f.ScriptForm;
   delete f.PickerForm;

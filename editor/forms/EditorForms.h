@@ -18,6 +18,7 @@ class TSPointSetForm;
 class TForm1;
 class TCGScriptForm;
 class TCGScriptList;
+class TComGroForm;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -33,6 +34,7 @@ struct EditorForms {
   TForm1* PickerForm = nullptr;
   TCGScriptForm* ScriptForm = nullptr;
   TCGScriptList* ScriptList = nullptr;
+  TComGroForm* ComGroForm = nullptr;
 };
 EditorForms& Forms();
 

@@ -14,6 +14,7 @@
 
 #include "EditorForms.h"
 #include "MapForm.h"
+#include "ComGroForm.h"
 #include "ScriptForms.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -185,7 +186,7 @@ THauptFormular::THauptFormular() {
   menus_["Window"] = window;
   AddItem(window, "Map", [] { Map()->show(); }, false, false, "Ctrl+M");
   AddItem(window, "Combat Groups", [] {
-    // The combat-group window shows here.
+    if (Forms().ComGroForm) Forms().ComGroForm->show();
   }, false, false, "Ctrl+C");
   AddItem(window, "Combat Scripts", [] {
     if (Forms().ScriptList) Forms().ScriptList->show();
