@@ -11,6 +11,7 @@
 #include "PickerForm.h"
 #include "ScriptForms.h"
 #include "ComGroForm.h"
+#include "BSListForms.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -76,10 +77,14 @@ void CreateEditorForms() {
   f.ScriptForm = new TCGScriptForm;
   f.ScriptList = new TCGScriptList;
   f.ComGroForm = new TComGroForm;
+  f.BSListForm = new TBSListForm;
+  f.BehSetForm = new TBehSetForm;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.BehSetForm;
+  delete f.BSListForm;
   delete f.ComGroForm;
   delete f.ScriptList;
   delete f.ScriptForm;

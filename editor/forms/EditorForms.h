@@ -19,6 +19,8 @@ class TForm1;
 class TCGScriptForm;
 class TCGScriptList;
 class TComGroForm;
+class TBSListForm;
+class TBehSetForm;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -35,6 +37,8 @@ struct EditorForms {
   TCGScriptForm* ScriptForm = nullptr;
   TCGScriptList* ScriptList = nullptr;
   TComGroForm* ComGroForm = nullptr;
+  TBSListForm* BSListForm = nullptr;
+  TBehSetForm* BehSetForm = nullptr;
 };
 EditorForms& Forms();
 
