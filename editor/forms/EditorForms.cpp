@@ -12,6 +12,7 @@
 #include "ScriptForms.h"
 #include "ComGroForm.h"
 #include "BSListForms.h"
+#include "GlobalSetForm.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -79,10 +80,12 @@ void CreateEditorForms() {
   f.ComGroForm = new TComGroForm;
   f.BSListForm = new TBSListForm;
   f.BehSetForm = new TBehSetForm;
+  f.GlobalSetForm = new TGlobalSetForm;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.GlobalSetForm;
   delete f.BehSetForm;
   delete f.BSListForm;
   delete f.ComGroForm;

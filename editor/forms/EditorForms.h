@@ -21,6 +21,7 @@ class TCGScriptList;
 class TComGroForm;
 class TBSListForm;
 class TBehSetForm;
+class TGlobalSetForm;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -39,6 +40,7 @@ struct EditorForms {
   TComGroForm* ComGroForm = nullptr;
   TBSListForm* BSListForm = nullptr;
   TBehSetForm* BehSetForm = nullptr;
+  TGlobalSetForm* GlobalSetForm = nullptr;
 };
 EditorForms& Forms();
 

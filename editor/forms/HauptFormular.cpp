@@ -15,6 +15,7 @@
 #include "EditorForms.h"
 #include "MapForm.h"
 #include "ComGroForm.h"
+#include "GlobalSetForm.h"
 #include "ScriptForms.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -151,7 +152,7 @@ THauptFormular::THauptFormular() {
   QMenu* global = menuBar()->addMenu("Global");
   menus_["Global"] = global;
   AddItem(global, "Settings", [] {
-    // The global-settings window shows here.
+    if (Forms().GlobalSetForm) Forms().GlobalSetForm->show();
   });
   AddItem(global, "Border", [] { Forms().BorderForm->show(); });
   AddItem(global, "Weather", [] { Forms().WeatherForm->show(); });
