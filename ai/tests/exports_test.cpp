@@ -64,6 +64,8 @@ constexpr Export kExports[] = {
     {"_PlatoonMemberDesc", false}, {"_SpottingMatrix", false}, {"_SpottingMatrix2", false},
     {"_LocalImpact", false}, {"_NetImpact", false}, {"_mChatMsg", false}, {"_Weather", false}, {"_Wind", false},
     {"_NatColor", false}, {"_vdColor", false}, {"_AIWayPoint", false},
+    // waypoint pool
+    {"AddWayPointToUnit", true},
     // record set and scenario loader
     {"_Unit", false}, {"_Platoon", false}, {"_Crew", false}, {"_Node", false}, {"_Area", false},
     {"_CombatScript", false}, {"_CombatScriptRow", false}, {"_MArea", false}, {"_ShutDownSCNFile", false},
@@ -87,6 +89,12 @@ constexpr Export kExports[] = {
     {"DrawAALine16", true}, {"DrawAALine32", true},
     // damage status queries
     {"_GetDamageStatus", false},
+    // mission goals
+    {"_CreateMissionGoalStrings", false},
+    // player orders
+    {"AICommand", true},
+    // hit reports of the engine
+    {"_ShotHit", false}, {"ObjectHit", true},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {

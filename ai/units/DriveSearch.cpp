@@ -1,10 +1,12 @@
 // Search nodes live in static buffers stamped with a generation counter, so a
-// new search clears nothing. The open list is kept sorted by cost; a new node
-// goes before the first node that costs as much, so among equal costs the
-// newest is expanded first.
+// new search clears nothing. The open nodes are ordered by cost and, among
+// equal costs, newest first (a node whose cost improves counts as new): a
+// ring of buckets by cost, each a stack, wider than any single step, so the
+// open costs never wrap onto each other.
 #include "DriveSearch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "ai/core/Geometry.h"
@@ -15,12 +17,13 @@ struct SearchNode {
   uint32_t Cost;
   int32_t Cell;  // row << 16 | column
   SearchNode* Parent;
-  SearchNode* Prev;
-  SearchNode* Next;
-  uint8_t State;  // 1 open, 2 closed
+  int16_t Prev, Next;  // neighbours in its cost bucket, -1 none
+  uint8_t State;       // 1 open, 2 closed
   uint8_t CellCost;
   int32_t Generation;
 };
+
+constexpr int kBuckets = 8192;  // above the dearest step, 255 x 23
 
 struct Step {
   int dx, dy, cost;
@@ -32,7 +35,25 @@ constexpr int kCrossHalfCells = 5;
 constexpr int kBlocked = 250;
 
 SearchNode g_nodes[SEARCH_CELLS];
+int16_t g_bucketHead[kBuckets];
+uint64_t g_bucketBits[kBuckets / 64];
+uint32_t g_openMin = 0;
 uint32_t g_lineBits[SEARCH_WINDOW];
+uint32_t g_goalBits[SEARCH_WINDOW];
+// The window's costs with a border of 255, cells outside the map 255 too, so
+// that the inner loop needs no bounds tests.
+constexpr int kPad = SEARCH_WINDOW + 2;
+uint8_t g_padded[kPad * kPad];
+
+void fillPadded(const TSearchRequest* r) {
+  std::fill(std::begin(g_padded), std::end(g_padded), uint8_t{255});
+  // Only the part of the window inside the map.
+  const int ox = r->OriginX >> 16, oy = r->OriginY >> 16;
+  const int c0 = std::max(0, -ox), c1 = std::min(SEARCH_WINDOW, _mg.MapWidth - ox);
+  const int r0 = std::max(0, -oy), r1 = std::min(SEARCH_WINDOW, _mg.MapHeight - oy);
+  for (int row = r0; row < r1; ++row)
+    for (int col = c0; col < c1; ++col) g_padded[(row + 1) * kPad + col + 1] = r->Cost[row * SEARCH_WINDOW + col];
+}
 int32_t g_generation = 0;
 TPathCell g_output[SEARCH_OUTPUT];
 
@@ -66,21 +87,20 @@ int windowCost(const TSearchRequest* r, int col, int row) {
   return inWindow(col, row) ? r->Cost[row * SEARCH_WINDOW + col] : 255;
 }
 
-bool insideMap(const TSearchRequest* r, int col, int row) {
-  const int x = (r->OriginX >> 16) + col, y = (r->OriginY >> 16) + row;
-  return x >= 0 && y >= 0 && x < _mg.MapWidth && y < _mg.MapHeight;
-}
-
 void addGoal(TSearchRequest* r, int col, int row) {
   if (!inWindow(col, row) || r->GoalCount >= SEARCH_GOALS) return;
   r->Goal[r->GoalCount++] = row << 16 | col;
 }
 
-bool isGoal(const TSearchRequest* r, int32_t cell) {
-  for (int i = 0; i < r->GoalCount; ++i)
-    if (r->Goal[i] == cell) return true;
-  return false;
+void markGoals(const TSearchRequest* r) {
+  std::fill(std::begin(g_goalBits), std::end(g_goalBits), 0u);
+  for (int i = 0; i < r->GoalCount; ++i) {
+    const int col = r->Goal[i] & 0xFFFF, row = r->Goal[i] >> 16;
+    if (inWindow(col, row)) g_goalBits[row] |= 1u << col;
+  }
 }
+
+bool isGoal(int32_t cell) { return (g_goalBits[cell >> 16] >> (cell & 0xFFFF)) & 1; }
 
 template <class F>
 void walkLine(int c0, int r0, int c1, int r1, F use) {
@@ -115,26 +135,44 @@ void markLine(const TSearchRequest* r) {
   });
 }
 
-void openInsert(SearchNode*& head, SearchNode* n) {
-  SearchNode* prev = nullptr;
-  SearchNode* at = head;
-  while (at && at->Cost < n->Cost) prev = at, at = at->Next;
-  n->Prev = prev;
-  n->Next = at;
-  if (at) at->Prev = n;
-  if (prev)
-    prev->Next = n;
-  else
-    head = n;
+int16_t indexOf(const SearchNode* n) { return static_cast<int16_t>(n - g_nodes); }
+
+// On top of its bucket's stack: the newest of its cost.
+void openInsert(SearchNode* n) {
+  const int b = static_cast<int>(n->Cost % kBuckets);
+  const bool empty = !((g_bucketBits[b >> 6] >> (b & 63)) & 1);
+  n->Prev = -1;
+  n->Next = empty ? int16_t{-1} : g_bucketHead[b];
+  if (!empty) g_nodes[g_bucketHead[b]].Prev = indexOf(n);
+  g_bucketHead[b] = indexOf(n);
+  g_bucketBits[b >> 6] |= uint64_t{1} << (b & 63);
 }
 
-void openRemove(SearchNode*& head, SearchNode* n) {
-  if (n->Prev)
-    n->Prev->Next = n->Next;
+void openRemove(SearchNode* n) {
+  const int b = static_cast<int>(n->Cost % kBuckets);
+  if (n->Prev >= 0)
+    g_nodes[n->Prev].Next = n->Next;
   else
-    head = n->Next;
-  if (n->Next) n->Next->Prev = n->Prev;
-  n->Prev = n->Next = nullptr;
+    g_bucketHead[b] = n->Next;
+  if (n->Next >= 0) g_nodes[n->Next].Prev = n->Prev;
+  if (g_bucketHead[b] < 0) g_bucketBits[b >> 6] &= ~(uint64_t{1} << (b & 63));
+}
+
+// The cheapest open node (of equal costs the newest), or null.
+SearchNode* openPop() {
+  const int first = static_cast<int>(g_openMin % kBuckets);
+  for (int k = 0; k <= kBuckets / 64; ++k) {
+    const int w = ((first >> 6) + k) % (kBuckets / 64);
+    uint64_t bits = g_bucketBits[w];
+    if (k == 0) bits &= ~uint64_t{0} << (first & 63);
+    if (k == kBuckets / 64) bits &= (first & 63) ? ~(~uint64_t{0} << (first & 63)) : 0;
+    if (!bits) continue;
+    SearchNode* n = &g_nodes[g_bucketHead[w * 64 + __builtin_ctzll(bits)]];
+    openRemove(n);
+    g_openMin = n->Cost;
+    return n;
+  }
+  return nullptr;
 }
 
 bool nearObstacle(const TSearchRequest* r, int col, int row) {
@@ -239,33 +277,35 @@ int SearchLocalPath(TSearchRequest* r) {
   markLine(r);
   const int sc = (r->StartX - r->OriginX) >> 16, sr = (r->StartY - r->OriginY) >> 16;
   if (!inWindow(sc, sr) || r->GoalCount == 0) return 0;
-  SearchNode* head = nullptr;
+  markGoals(r);
+  fillPadded(r);
+  std::fill(std::begin(g_bucketBits), std::end(g_bucketBits), uint64_t{0});
+  g_openMin = 0;
+  const int threshold = r->Threshold;
   SearchNode* start = &g_nodes[sr * SEARCH_WINDOW + sc];
-  *start = {0, sr << 16 | sc, nullptr, nullptr, nullptr, 1, static_cast<uint8_t>(windowCost(r, sc, sr)), g_generation};
-  openInsert(head, start);
-  while (head) {
-    SearchNode* cur = head;
-    openRemove(head, cur);
+  *start = {0, sr << 16 | sc, nullptr, -1, -1, 1, static_cast<uint8_t>(windowCost(r, sc, sr)), g_generation};
+  openInsert(start);
+  while (SearchNode* cur = openPop()) {
     cur->State = 2;
-    if (isGoal(r, cur->Cell)) return buildOutput(r, cur);
+    if (isGoal(cur->Cell)) return buildOutput(r, cur);
     const int cc = cur->Cell & 0xFFFF, cr = cur->Cell >> 16;
+    const uint8_t* here = &g_padded[(cr + 1) * kPad + cc + 1];
     for (const Step& s : kNeighbours) {
       const int nc = cc + s.dx, nr = cr + s.dy;
-      if (s.dx && s.dy && (windowCost(r, cc, nr) >= r->Threshold || windowCost(r, nc, cr) >= r->Threshold)) continue;
-      if (!inWindow(nc, nr) || !insideMap(r, nc, nr)) continue;
-      const int cost = windowCost(r, nc, nr);
-      if (cost >= r->Threshold) continue;
+      const int cost = here[s.dy * kPad + s.dx];
+      if (cost >= threshold) continue;
+      if (s.dx && s.dy && (here[s.dy * kPad] >= threshold || here[s.dx] >= threshold)) continue;
       const int dirCost = (g_lineBits[nr] >> nc) & 1 ? 5 * s.cost / 8 : s.cost;
       const uint32_t newCost = cur->Cost + static_cast<uint32_t>(cur->CellCost * dirCost);
       SearchNode* n = &g_nodes[nr * SEARCH_WINDOW + nc];
       if (n->Generation != g_generation) {
-        *n = {newCost, nr << 16 | nc, cur, nullptr, nullptr, 1, static_cast<uint8_t>(cost), g_generation};
-        openInsert(head, n);
+        *n = {newCost, nr << 16 | nc, cur, -1, -1, 1, static_cast<uint8_t>(cost), g_generation};
+        openInsert(n);
       } else if (n->State == 1 && newCost < n->Cost) {
-        openRemove(head, n);
+        openRemove(n);
         n->Cost = newCost;
         n->Parent = cur;
-        openInsert(head, n);
+        openInsert(n);
       }
     }
   }

@@ -134,11 +134,12 @@ void applyFollowMode(TUnit& u, const TUnit& l, int& waiting) {
 
 }  // namespace
 
+int PlatoonFormation(const TPlatoon* p) { return p && p->Formation < FORMATIONS ? p->Formation : 0; }
+
 void FormationOffsets(TPlatoon* p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t xs[8], int32_t ys[8],
                       float e, float f) {
   if (!p || !_Unit) return;
-  int g = memberUnit(*p, 0).IsFootUnit ? kInfantryFormation : p->Formation;
-  if (g < 0 || g >= FORMATIONS) g = 0;  // an unknown formation marches in column
+  const int g = memberUnit(*p, 0).IsFootUnit ? kInfantryFormation : PlatoonFormation(p);
   const TVector d = unitVector(static_cast<float>(int64_t{x1} - x0), static_cast<float>(int64_t{y1} - y0));
   TVector q;
   PerpVector(&d, &q);
@@ -205,7 +206,8 @@ void FollowLeaderStep() {
   if (u.PlaceInPlatoon == 0 || u.MoraleState != 0 || !u.InFormation || p->UnitCnt == 0) return;
   TUnit& l = memberUnit(*p, 0);
   int waiting = 0;
-  if (p->Formation != 0)
+  const bool offset = PlatoonFormation(p) != 0;
+  if (offset)
     offsetFormationStep(u, *p, l, waiting);
   else
     columnStep(u, l, waiting);
@@ -220,7 +222,7 @@ void FollowLeaderStep() {
   if (side > 65536.0f) u.PastLine = 1;
   if (side < -65536.0f) u.PastLine = 0;
   u.OnFollowLine = (side >= -65535.0f && side <= 65535.0f) ? 1 : 0;
-  if (p->Formation != 0) applyFollowMode(u, l, waiting);
+  if (offset) applyFollowMode(u, l, waiting);
   u.HaltRequest[1] = static_cast<int8_t>(waiting);
 }
 

@@ -10,6 +10,9 @@
 // Spacing factor of the formation places (1.0 at start; the player's orders set 1.0 to 3.0).
 extern float FormationSpacing;
 
+// The platoon's formation; a number outside the table counts as column (0).
+int PlatoonFormation(const TPlatoon* platoon);
+
 // Offsets of the members of a platoon marching from (x0, y0) towards (x1, y1).
 void FormationOffsets(TPlatoon* platoon, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t xs[8],
                       int32_t ys[8], float e, float f);

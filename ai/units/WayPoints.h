@@ -39,7 +39,7 @@ void InitAIWayPoints(int capacity);
 void ShutDownAIWayPoints();
 // A record owned by (owner, list); WP_NONE when the pool is exhausted.
 int GetFreeAIWayPoint(int owner, int list);
-int AddWayPointToUnit(TUnit* unit, int32_t x, int32_t y, int list, int flags);
+extern "C" BR_EXPORT int AddWayPointToUnit(TUnit* unit, int32_t x, int32_t y, int list, int flags);
 extern "C" BR_EXPORT int _AddWayPointToUnit(TUnit* unit, int32_t x, int32_t y, int list, int flags);
 void FreeUnitWayPointList(TUnit* unit, int list);
 void FreeWayPoint(int index);

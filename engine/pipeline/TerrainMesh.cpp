@@ -6,11 +6,14 @@
 #include "TerrainMesh.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <climits>
 
 #include "engine/core/vxcore.h"
 #include "engine/render/RasterTables.h"
 #include "engine/scape/Landscape.h"
+#include "engine/scape/UnitActors.h"
 #include "FaceDrawers.h"
 #include "RenderList.h"
 #include "RenderServices.h"
@@ -193,7 +196,7 @@ void vxAddScapeTextureRegions() {
 // ---------------------------------------------------------------- vertices
 
 void vxMakeMapVertexe(const FixMatrix* camera, const FixMatrix* view) {
-  if (!scapeReady || !viewArray || !terrainPart || viewArray->width != g_width || !visibleTable()) return;
+  if (!scapeReady || !scapeMap || !mapBlock || !viewArray || !terrainPart || viewArray->width != g_width || !visibleTable()) return;
   vxAddScapeTextureRegions();
   const int32_t W = g_width, H = g_height, g = G();
   const uint8_t* visible = visibleTable();
@@ -271,7 +274,7 @@ void vxMakeMapVertexe(const FixMatrix* camera, const FixMatrix* view) {
 }
 
 void vxMakeFlatplanVertices(const FixMatrix* camera) {
-  if (!scapeReady || !viewArray || !terrainPart || viewArray->width != g_width || !visibleTable()) return;
+  if (!scapeReady || !scapeMap || !mapBlock || !viewArray || !terrainPart || viewArray->width != g_width || !visibleTable()) return;
   const int32_t W = g_width, H = g_height;
   // The inner rectangle is the flat plan's hole (its fog ring 0), in tiles.
   const int32_t ring = W / 8;
@@ -348,7 +351,7 @@ void vxMakeFlatplanVertices(const FixMatrix* camera) {
 // ---------------------------------------------------------------- faces
 
 void vxMakeMapFaces(int32_t* counter) {
-  if (!scapeReady || !viewArray || !terrainPart || viewArray->width != g_width || !visibleTable()) return;
+  if (!scapeReady || !scapeMap || !mapBlock || !viewArray || !terrainPart || viewArray->width != g_width || !visibleTable()) return;
   const int32_t W = g_width, g = G();
   const uint8_t* visible = visibleTable();
   int32_t faceIndex = 0;
@@ -388,14 +391,23 @@ void vxMakeMapFaces(int32_t* counter) {
     }
   }
   terrainFaceCount = faceIndex;
+  // The cockpit is drawn over everything: its faces go to the nearest bucket.
+  if (ScapeActor* cockpit = renderFrame.cockpitActor; cockpit && cockpit->hidden != 1)
+    vxAddObjectFaces(counter, cockpit, 0, INT32_MAX);
   faceIndex = vxMakeFlatplanFaces(counter, faceIndex);
   terrainFaceCount = faceIndex;
+  const int32_t vehicles = scapeNeighbours.collectVehicleActors ? scapeNeighbours.collectVehicleActors(counter) : 0;
   vxAddParticleSprites(counter);
   vxAddEffectSprites(counter);
+  if (scapeNeighbours.debugText) {
+    char text[48];
+    std::snprintf(text, sizeof text, "FC: %d %d ", vehicles, *counter);
+    scapeNeighbours.debugText(800, 0, text);
+  }
 }
 
 int32_t vxMakeFlatplanFaces(int32_t* counter, int32_t firstFace) {
-  if (!viewArray || !terrainScreen || !scapeMap) return firstFace;
+  if (!viewArray || !terrainScreen || !scapeMap || !mapBlock) return firstFace;
   const int32_t W = g_width, rowStride = 2 * W + 2;
   const uint8_t* visible = visibleTable();
   int32_t faceIndex = firstFace;
@@ -420,6 +432,7 @@ void vxInstallScapeServices() {
   services.makeMapVertices = [](const FixMatrix* view, const FixMatrix* world) { vxMakeMapVertexe(view, world); };
   services.updateViewGrid = [](const FixMatrix* view) { vxMakeFlatplanVertices(view); };
   services.makeMapFaces = [](int32_t* counter) { vxMakeMapFaces(counter); };
+  services.stampShadows = [] { vxStampShadows(); };
   vxInstallLandscapeServices(std::move(services));
   scapeNeighbours.setupTerrainBuffers = [](int32_t w, int32_t h) { vxAllocTerrainBuffers(w, h); };
 }

@@ -142,6 +142,9 @@ int32_t vxSetMapQuad(int32_t tileX, int32_t tileY, ScapeActor** actors, int32_t*
 void vxFreeQuadActors(ScapeActor** actors, int32_t count);
 }
 constexpr int kQuadListRoom = 9;
+// Removes every actor the cells hold and forgets their tiles (a new map is
+// coming); the array shows nothing until it is placed again.
+void vxEmptyViewArray();
 // Releases every cached list and empties the cache.
 void vxReleaseQuadCache();
 // The margin rule of the cell walks: whether logical cell (column, row) takes part.

@@ -305,6 +305,8 @@ int32_t vxLoadScapeFile(const char* name) {
   parseDat(rd, d);
   parseBmp(rb, size_t(bmpSize), b);
 
+  // The cells' actors and tile pointers belong to the old map.
+  vxEmptyViewArray();
   vxFreeScapeData();
   freeObjectTables();
   scapeMap = static_cast<ScapeMap*>(plat::arenaAlloc(8 + 4 * size_t(d.width) * size_t(d.height)));

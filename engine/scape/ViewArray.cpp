@@ -138,6 +138,17 @@ int32_t vxSetViewRect(int32_t firstColumn, int32_t firstRow, int32_t endColumn, 
                                                 firstColumn, firstRow);
 }
 
+void vxEmptyViewArray() {
+  if (!viewArray) return;
+  for (int32_t p = 0; p < viewArray->width * viewArray->height; ++p) {
+    ViewCell& cell = viewArray->cells()[p];
+    emptyCell(cell, "vxSetViewRect");
+    cell.block = nullptr;
+    cell.texture = nullptr;
+  }
+  scapeReady = 0;
+}
+
 void vxResetViewArray(int32_t tileX, int32_t tileY) {
   if (!viewArray) return;
   viewArray->originX = viewArray->originY = 0;

@@ -188,3 +188,42 @@ TEST_F(DriveTest, AfterFourTriesTheSameCellIsNotTriedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriveTest, PlanningSetsOneReplanningPointShortOfTheEnd) {
+  struct Case {
+    const char* name;
+    int wpFlags;     // of the route's last waypoint
+    bool twoPoints;  // a further waypoint beyond
+    bool expectEvent;
+  } cases[] = {
+      {"end of the route: driven out", 0, false, false},
+      {"a further route follows (0x10 on the waypoint)", 0x10, false, true},
+      {"more waypoints than this plan reaches", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    TUnit& u = tank(0, 40.5f, 90.5f);
+    u.Heading = 16384;
+    u.SectionCursor = 0;
+    for (int k = 0; k < SECTION_RING; ++k) UnitSection(&u, k)->Type = SECTION_END;
+    FreeUnitWayPointList(&u, WPL_DRIVE);
+    SetUnitDestination(&u, static_cast<int32_t>(50.5f * 65536), static_cast<int32_t>(90.5f * 65536), c.wpFlags,
+                       c.twoPoints ? static_cast<int32_t>(60.5f * 65536) : -1, c.twoPoints ? static_cast<int32_t>(90.5f * 65536) : -1, 0);
+    ASSERT_EQ(PlanDrivePath(&u, 1, 0), 1) << c.name;
+    int events = 0;
+    float eventPos = -1, total = 0;
+    for (int k = 0; k < SECTION_RING; ++k) {
+      const TDriveSection& s = *UnitSection(&u, k);
+      if (s.Type == SECTION_END) break;
+      if (s.EventPos >= 0) ++events, eventPos = s.EventPos, total = s.Total;
+    }
+    EXPECT_EQ(events, c.expectEvent ? 1 : 0) << c.name;
+    if (c.expectEvent) {
+      EXPECT_NEAR(eventPos, total - 3.0f, 1e-4f) << c.name;
+    }
+    EXPECT_EQ(u.RouteRestart, 0);
+  }
+}
+
+}  // namespace

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "ai/units/Collision.h"
 #include "ai/units/Formation.h"
 #include "ai/units/MoveUnits.h"
@@ -223,6 +225,39 @@ TEST_F(FormationTest, SpeedsAreMatchedSoThatTheMembersArriveTogether) {
   b.HaltRequest[0] = 1;
   step(0, MatchFormationSpeed);
   EXPECT_EQ(b.SpeedLimit, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormationTest, RouteFromTheScriptPathDropsPointsInTheSameCell) {
+  TUnit& u = tank(0, 10.5f, 50.5f);
+  platoon(1, {0});
+  AddWayPointToUnit(&u, static_cast<int32_t>(20.5f * 65536), static_cast<int32_t>(50.5f * 65536), WPL_ORDER, 0);
+  AddWayPointToUnit(&u, static_cast<int32_t>(20.8f * 65536), static_cast<int32_t>(50.2f * 65536), WPL_ORDER, 0);
+  AddWayPointToUnit(&u, static_cast<int32_t>(30.5f * 65536), static_cast<int32_t>(50.5f * 65536), WPL_ORDER, 8);
+  AddWayPointToUnit(&u, 5 << 16, 5 << 16, WPL_DRIVE, 0);
+  BuildRouteFromScriptPath(&u);
+  EXPECT_EQ(u.FirstWP[WPL_ORDER], WP_NONE);
+  EXPECT_EQ(u.FirstWP[WPL_DRIVE], WP_NONE);
+  std::vector<float> xs;
+  std::vector<int> flags;
+  for (int i : listOf(u, WPL_LEADER)) {
+    xs.push_back(_AIWayPoint[i].X / 65536.0f);
+    flags.push_back(_AIWayPoint[i].Flags);
+  }
+  // The unit's own position (the head of the script path, first in its cell), then one point a cell.
+  EXPECT_EQ(xs, (std::vector<float>{10.5f, 20.5f, 30.5f}));
+  EXPECT_EQ(flags, (std::vector<int>{0, 2, 2}));
+  EXPECT_EQ(u.CurrentWP[WPL_LEADER], listOf(u, WPL_LEADER)[1]);
+  EXPECT_EQ(CheckWaypoints(), 0);
+  // The player's own tank is left alone.
+  TUnit& p = tank(2, 10.5f, 60.5f);
+  p.PlayerUnit = 1;
+  AddWayPointToUnit(&p, 20 << 16, 60 << 16, WPL_ORDER, 0);
+  BuildRouteFromScriptPath(&p);
+  EXPECT_NE(p.FirstWP[WPL_ORDER], WP_NONE);
 }
 
 }  // namespace

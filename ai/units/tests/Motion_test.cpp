@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
@@ -122,7 +123,13 @@ TEST_F(MotionTest, UnitDestroyedTakesTheUnitOutOnce) {
   a.LastShooter = -1;
   AddWayPointToUnit(&a, 40 << 16, 20 << 16, WPL_DRIVE, 0);
   for (int j = 0; j < MAXUNIT; ++j) _SpottingMatrix[0][j] = _SpottingMatrix[j][0] = 3;
+  a.VDHullObject = 5;
+  a.VDTurretObject = 6;
+  _ai.DebugLibInUse = 1;
   EXPECT_EQ(UnitDestroyed(&a), 1);
+  _ai.DebugLibInUse = 0;
+  EXPECT_EQ(a.VDHullObject, -1);  // its map symbols are gone
+  EXPECT_EQ(a.VDTurretObject, -1);
   EXPECT_EQ(a.State, 3);
   EXPECT_EQ(a.Destroyed, 1);
   EXPECT_EQ(p.UnitCnt, 2);
@@ -219,6 +226,137 @@ TEST_F(MotionTest, TurretLaysOnAMapPointAndTheSlotIsOnTarget) {
   // A turn of 0.395 takes that share of the traverse time.
   const double seconds = ticks * 34 / 1024.0;
   EXPECT_NEAR(seconds, u.Type->TraverseTime * 25875 / 65536.0, 0.2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MotionTest, LossMessagesGoToTheRightAudience) {
+  struct Case {
+    const char* name;
+    bool playerUnit, playerMember, shotByPlayer, alone;
+    std::vector<int> ids;  // messages posted, in order
+  } cases[] = {
+      {"the player's own tank", true, true, false, false, {500}},
+      {"a wingman of the player", false, true, false, false, {500}},
+      {"an enemy the player shot", false, false, true, false, {501}},
+      {"an enemy lost to others", false, false, false, false, {}},
+      {"the last of a platoon the player shot", false, false, true, true, {501, 511}},
+  };
+  for (const Case& c : cases) {
+    std::memset(&_GameMessages, 0, sizeof _GameMessages);
+    _PlayerNat = 0;
+    TUnit& shooter = tank(20, 10.5f, 10.5f);
+    shooter.PlayerPlatoonMember = 1;
+    TUnit& u = unit(0, "M4A1", 30.5f, 30.5f, c.playerUnit || c.playerMember ? 0 : 1);
+    if (c.playerUnit || c.playerMember) u.Type = &_UnitCSV[0][UnitNameToCSVIndex("PzIVH", 0)];
+    u.Destroyed = 0;
+    u.PlayerUnit = c.playerUnit;
+    u.PlayerPlatoonMember = c.playerMember;
+    u.LastShooter = static_cast<int8_t>(c.shotByPlayer ? 20 : -1);
+    tank(1, 32.5f, 30.5f);
+    if (c.alone)
+      platoon(6, {0});
+    else
+      platoon(6, {0, 1});
+    std::snprintf(_Platoon[6].Name, sizeof _Platoon[6].Name, "%s", "Lost");
+    ASSERT_EQ(UnitDestroyed(&u), 1) << c.name;
+    std::vector<int> ids;
+    for (int i = 0; i < _GameMessages.WriteIndex; ++i) ids.push_back(_GameMessages.Entry[i].ID);
+    EXPECT_EQ(ids, c.ids) << c.name;
+    if (!ids.empty()) {
+      EXPECT_EQ(_GameMessages.Entry[0].Param[0], static_cast<int>(plat::arenaOffset(u.Type.get())));
+    }
+    if (c.alone) {
+      EXPECT_EQ(_Platoon[6].Moving, 0);
+    }
+  }
+}
+
+TEST_F(MotionTest, ThreatHeadingFacesTheWeightiestRecentEnemy) {
+  TUnit& u = tank(0, 50.5f, 50.5f);
+  platoon(1, {0});
+  TContact* contacts = static_cast<TContact*>(plat::arenaCalloc(sizeof(TContact) * MAXUNIT));
+  u.ContactTable = contacts;
+  _Timing[TIM_MISSION_TIME] = 100000;
+  TUnit& east = unit(5, "M4A1", 55.5f, 50.5f, 1);
+  TUnit& south = unit(6, "M4A1", 50.5f, 70.5f, 1);
+  struct Case {
+    const char* name;
+    bool eastSpotted, southSpotted;
+    int32_t eastSeen;  // mission time of the last sighting
+    uint16_t expected;
+  } cases[] = {
+      {"the nearer of two", true, true, 99000, 16384},
+      {"only one spotted", false, true, 99000, 32768},
+      {"an old sighting does not count", true, true, 100000 - 10241, 32768},
+      {"nobody: the leader's heading", false, false, 99000, 12345},
+  };
+  (void)east;
+  (void)south;
+  for (const Case& c : cases) {
+    u.Heading = 12345;
+    _SpottingMatrix[0][5] = c.eastSpotted ? 1 : 0;
+    _SpottingMatrix[0][6] = c.southSpotted ? 1 : 0;
+    contacts[5].Word[2] = c.eastSeen;
+    contacts[6].Word[2] = 99500;
+    const int e = static_cast<int16_t>(ThreatHeading(&u) - c.expected);
+    EXPECT_LE(std::abs(e), 40) << c.name;
+  }
+  u.ContactTable = nullptr;
+  plat::arenaFree(contacts);
+}
+
+TEST_F(MotionTest, UnitsOfAnotherMachineMoveBetweenTheirSamples) {
+  TUnit& u = tank(0, 20.5f, 20.5f);
+  u.ControlFlags = 2;
+  struct Case {
+    int32_t t0, t1, now;
+    int32_t x0, x1;
+    uint16_t h0, h1;
+    int32_t x;
+    uint16_t h;
+  } cases[] = {
+      {1000, 2000, 1500, 10 << 16, 11 << 16, 65000, 1000, (10 << 16) + 0x8000, 232},  // the short way round, through north
+      {1000, 1000, 1500, 10 << 16, 12 << 16, 0, 100, 20 << 16, 0},                           // equal times: stays
+      {1000, 2000, 1500, 10 << 16, 14 << 16, 0, 0, 14 << 16, 0},                             // a jump: the newer sample
+  };
+  for (const Case& c : cases) {
+    u.PosX = u.PosX0 = 20 << 16;
+    u.Heading = 0;
+    u.PosHistory[0] = {c.t0, c.x0, 5 << 16, c.h0, 0, 0, {}};
+    u.PosHistory[1] = {c.t1, c.x1, 5 << 16, c.h1, 0, 0, {}};
+    _Timing[TIM_MISSION_TIME] = c.now;
+    MoveUnits();
+    EXPECT_EQ(u.PosX, c.x) << c.x1;
+    EXPECT_EQ(u.Heading, c.h) << c.x1;
+  }
+}
+
+TEST_F(MotionTest, HoldingUnitTurnsToTheThreatAndDropsItsSections) {
+  TUnit& u = tank(0, 20.5f, 20.5f);
+  platoon(1, {0});
+  u.DriveMode = 5;
+  u.Heading = 0;
+  _Unit[0].Heading = 0;
+  TContact* contacts = static_cast<TContact*>(plat::arenaCalloc(sizeof(TContact) * MAXUNIT));
+  u.ContactTable = contacts;
+  unit(7, "M4A1", 30.5f, 20.5f, 1);
+  _SpottingMatrix[0][7] = 1;
+  contacts[7].Word[2] = _Timing[TIM_MISSION_TIME];
+  UnitSection(&u, 0)->Type = SECTION_LINE;
+  const int32_t y0 = u.PosY;
+  MoveUnits();
+  EXPECT_GT(u.Heading, 0);
+  EXPECT_EQ(u.Turning, 1);
+  EXPECT_NE(u.PosY, y0);  // it creeps while it turns
+  EXPECT_EQ(UnitSection(&u, 0)->Type, SECTION_END);
+  for (int i = 0; i < 40; ++i) MoveUnits();
+  EXPECT_NEAR(u.Heading, 16384, 400);  // it crept a little while it turned
+  EXPECT_EQ(u.Turning, 0);
+  u.ContactTable = nullptr;
+  plat::arenaFree(contacts);
 }
 
 }  // namespace

@@ -92,3 +92,28 @@ TEST_F(FinderTest, CentreLinePrefersTheSpottedActorStraightAhead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FinderTest, CockpitFacesAreDrawnLast) {
+  ScapeActor* tank = tankIn(viewRadiusX, viewRadiusX + 1);
+  ASSERT_NE(tank, nullptr);
+  ScapeActor* cockpit = AddActor(scapeScene, tank->model, "cockpit", 1, nullptr);
+  const FixVector eye = scape_.eye();
+  vxPlaceActor(cockpit, eye.x, eye.y + 12 * kFixOne, eye.z - 2 * kFixOne, 0, 0, 0);
+  renderFrame.cockpitActor = cockpit;
+  renderFrame.viewType = 5;
+  scape_.render();
+  renderFrame.cockpitActor = nullptr;
+  int nearest = 0, elsewhere = 0;
+  const ActorPart* first = cockpit->parts.get();
+  for (int32_t b = 0; b < sortBucketCount; ++b) {
+    if (sortList[b].item == -1) continue;
+    for (int32_t i = b, steps = 0; i >= 0 && steps < 100000; i = sortList[i].next, ++steps)
+      if (sortList[i].part.get() == first) (b == 1 ? nearest : elsewhere) += 1;
+  }
+  EXPECT_GT(nearest, 0);
+  EXPECT_EQ(elsewhere, 0);
+}
+
+}  // namespace

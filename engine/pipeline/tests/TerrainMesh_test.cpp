@@ -155,3 +155,21 @@ TEST_F(TerrainTest, NearVerticesFollowTheNearRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerrainTest, WithoutAMapNothingIsMade) {
+  ASSERT_EQ(vxSetupScape(4, 4, 0.75f, 0.55f, 0.55f), 0);
+  EXPECT_EQ(vxLoadScapeFile("missing.dat"), -1);
+  vxResetViewArray(0, 0);
+  const FixMatrix camera = overview();
+  vxMakeMapVertexe(&camera, &camera);
+  vxMakeFlatplanVertices(&camera);
+  int32_t counter = sortBucketCount;
+  terrainFaceCount = 0;
+  vxMakeMapFaces(&counter);
+  EXPECT_EQ(counter, sortBucketCount);
+  EXPECT_EQ(terrainFaceCount, 0);
+}
+
+}  // namespace

@@ -394,3 +394,23 @@ TEST_F(DamageTest, NameLookupFollowsTheChainLikeTheHitLookup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShadowTest, RemapAndDecalFollowTheLandscapePalette) {
+  // The test palette is grey: entry i is (i, i, i).
+  for (int i : {0, 1, 2, 100, 201, 255}) EXPECT_EQ(shadowCache.remap[i], i >> 1) << i;
+  std::vector<uint8_t> rgb(3 * 1024, 0);
+  const uint8_t texels[][3] = {{10, 16, 12}, {200, 200, 200}, {17, 0, 0}, {90, 90, 90}};
+  for (int k = 0; k < 4; ++k) std::memcpy(&rgb[3 * size_t(k)], texels[k], 3);
+  vxSetCraterDecalSource(rgb.data());
+  ASSERT_EQ(vxAllocShadowCache(1), 0);
+  vxSetCraterDecalSource(nullptr);
+  EXPECT_EQ(craterDecal[0], 0);    // every channel 16 or less: transparent
+  EXPECT_EQ(craterDecal[1], 200);
+  EXPECT_EQ(craterDecal[2], 6);    // (17, 0, 0): the nearest grey
+  EXPECT_EQ(craterDecal[3], 90);
+  EXPECT_EQ(craterDecal[4], 0);
+}
+
+}  // namespace

@@ -262,3 +262,20 @@ TEST_F(VisibilityTest, DetailClassesRingsAndTheCellList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewArrayTest, ANewMapTakesTheOldMapsActorsAway) {
+  vxResetViewArray(4, 4);
+  const int32_t withHouses = usedActors(scene_);
+  ASSERT_GT(withHouses, 0);
+  ASSERT_TRUE(load(flatMap(30, 30, 2)));
+  EXPECT_EQ(usedActors(scene_), 0);
+  EXPECT_EQ(scapeReady, 0);
+  EXPECT_EQ(viewArray->logical(0, 0).block.get(), nullptr);
+  vxResetViewArray(4, 4);
+  EXPECT_EQ(viewArray->logical(3, 3).block.get(), &vxTileBlock(7, 7));
+  EXPECT_EQ(viewArray->logical(3, 3).heights[0], 2 * 0x80000);
+}
+
+}  // namespace
