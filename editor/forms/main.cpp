@@ -8,6 +8,7 @@
 
 #include "EditorForms.h"
 #include "HauptFormular.h"
+#include "editor/document/CommandTable.h"
 #include "platform/Platform.h"
 #include "ai/SarvathAI.h"
 #include "editor/landscape/LoadLandscape.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     InstallQtMessageBoxes();
     CreateEditorForms();
+    // The picker's vocabulary; without it the editor cannot edit scripts and ends.
+    scn::ReadCombatScriptFileOrExit(editorDir);
     Forms().HauptFormular->show();
     try {
       result = app.exec();
