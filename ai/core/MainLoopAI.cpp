@@ -37,6 +37,7 @@
 #include "ai/units/WayPoints.h"
 #include "ai/net/MultiPlayer.h"
 #include "ai/net/NetMessages.h"
+#include "ai/net/Replay.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -325,6 +326,13 @@ void hostTimeSync() {
   first.PeriodFlags[4] = 0;
   SendTimeSync(&NetMessageRings);
   FlushNetMessages();
+}
+
+// A shot booked by the gun upkeep goes to the other machines and into the recording.
+void onShotBooked(TUnit* unit, int slot) {
+  const int index = UnitIndex(unit);
+  if (isNetworkGame()) SendShotMsg(index, slot, unit->LoadedAmmo[slot], unit->ShotWord[slot]);
+  if (g.replayMode == 1) AddReplayEvent(index, slot, unit->LoadedAmmo[slot]);
 }
 
 void updateNetSendTiming(int32_t rawStep) {
@@ -641,7 +649,9 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   AddStringToLog("CommandLine: %s", commandLine);
   const AIOptions options = ParseAIOptions(commandLine);
   g.replayMode = options.replayMode;
-  // Playback loads the replay file here.
+  ResetReplay();
+  if (g.replayMode == 2) LoadReplayFile(kReplayFileName);
+  SetShotObserver(onShotBooked);
   if (options.nation < 0) _AddToLog(0, "InitAI", "Specify nationality (-german || -us)");
   if (options.variation < 0)
     _AddToLog(0, "InitAI", "Specify variation (-VariationA || -VariationB || -VariationC)");
@@ -754,7 +764,10 @@ int MainLoopAI(int) {
       if (_Unit[i].State == 1) UpdatePeriodTimers(&_Unit[i], step);
   // Occupants of the next five areas.
   if (_GameType == GAME_PLAYBACK) {
-    // The recorded frame for the mission time; the end of the replay ends the game.
+    if (PlayReplayFrame(_Timing[TIM_MISSION_TIME])) {
+      if (g.quitGame) g.quitGame(0);
+      return 1;
+    }
   } else {
     ProfileStart(&Profile, 0);
     if (isNetworkGame()) {
@@ -794,7 +807,7 @@ int MainLoopAI(int) {
   ClampUnitPositions();
   ProfileFrameEnd(&Profile);
   if (_ai.CheckWaypoints) CheckWaypoints();
-  // The replay frame while recording.
+  if (g.replayMode == 1) RecordReplayFrame();
   return 1;
 }
 int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
@@ -824,6 +837,8 @@ int ShutDownAI() {
     logNetTraffic();
     ResetNetMessages();
   }
+  ResetReplay();
+  SetShotObserver(nullptr);
   g_fps = FrameRateStats{};
   g = AIState{};
   CurrentUnit = nullptr;
