@@ -765,6 +765,7 @@ int MainLoopAI(int) {
   // Occupants of the next five areas.
   if (_GameType == GAME_PLAYBACK) {
     if (PlayReplayFrame(_Timing[TIM_MISSION_TIME])) {
+      _AddToLog(2, "PlayReplayFrame", "end of the replay");
       if (g.quitGame) g.quitGame(0);
       return 1;
     }
