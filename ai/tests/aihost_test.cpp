@@ -216,8 +216,8 @@ TEST(AIHost, StartTicksAndShutDown) {
   EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(dlsym(lib.engine, "hostCallCount"))("_vxQuitGame"), 0);
 }
 
-// The network stand-in opens no session: a network option starts a single
-// game instead of waiting for players that never join.
+// Without session settings netlib opens no session: a network option starts
+// a single game instead of waiting for players that never join.
 TEST(AIHost, NetworkOptionWithoutANetworkPlaysSingle) {
   Install install;
   AILibrary lib;
