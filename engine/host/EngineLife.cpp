@@ -12,6 +12,7 @@
 
 #include "EngineExit.h"
 #include "DeviceModules.h"
+#include "engine/host/sim/Simulation.h"
 #include "EngineHost.h"
 #include "SceneLife.h"
 #include "HalSettings.h"
@@ -252,6 +253,7 @@ void vxInitEngine(int keep, const char* line) {
   (void)line;
   vxStartAllocTracer();
   vxInstallDeviceModules();
+  vxInstallSimulation();
   vxReadPathOverrides();
   installScapeNeighbours();
   vxInstallSceneLife();
