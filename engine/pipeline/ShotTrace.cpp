@@ -164,7 +164,7 @@ int32_t vxFireWeapon(ScapeActor* shooter, int32_t tileX, int32_t tileY, int32_t 
   const FixMatrix& root = shooter->parts.get()[0].local;
   const MapShot start{subX + p.x - root[3], subY + p.y - root[7], p.z};
   if (!exact) {
-    const int32_t r1 = vxRandom() % 16, r2 = vxRandom() % 16, r3 = vxRandom() % 16;
+    const int32_t r1 = vxRandom(16), r2 = vxRandom(16), r3 = vxRandom(16);
     s.x += r1 * 256 + 0x1100;
     s.y -= r2 * 384 + 2432;
     s.z += r3 * 32 - 480;

@@ -10,7 +10,7 @@ WeatherNeighbours weatherNeighbours;
 
 namespace {
 
-int32_t rnd(int32_t n) { return n > 0 ? vxRandom() % n : 0; }
+int32_t rnd(int32_t n) { return n > 0 ? static_cast<int32_t>(vxRandom(static_cast<uint32_t>(n))) : 0; }
 
 int32_t frameMs() { return weatherNeighbours.frameMilliseconds ? weatherNeighbours.frameMilliseconds() : 0; }
 
