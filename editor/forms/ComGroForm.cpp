@@ -52,6 +52,7 @@ TComGroForm::TComGroForm() {
     if (chosen) Command(chosen->text(), node);
   });
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
+  connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeView1Click(item); });
   connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     scn::TreeSelection node = NodeOf(item);
     if (node.Level() != 2 || scn::CurrentUnitEdit().NewUnit) return;
@@ -208,6 +209,39 @@ void TComGroForm::Command(const QString& caption, const scn::TreeSelection& node
     if (!map) return;
     for (const auto& step : scn::ScrollMapToSteps(map->ScrollBarX->value(), map->ScrollBarY->value(), x / 16, y / 16))
       map->SetScrollPositions(step.X, step.Y);
+  }
+}
+
+void TComGroForm::TreeView1Click(QTreeWidgetItem* item) {
+  auto& doc = scn::ScenarioDocument;
+  scn::TreeSelection node = NodeOf(item);
+  if (node.Level() < 1) return;
+  int g = scn::GroupSlotAt(node);
+  if (g < 0 || g >= scn::MaxCombatGroups) return;
+  const scn::TScnCombatGroup& group = doc.CombatGroups[static_cast<size_t>(g)];
+  TMapForm* map = Forms().MapForm;
+  TToolForm* tools = Forms().ToolForm;
+  if (group.PositionX == 0) {
+    if (node.Level() == 1 && item->childCount() > 0 && tools && tools->btPlaceCG->isEnabled()) tools->btPlaceCG->click();
+    return;
+  }
+  if (!map) return;
+  bool unitsOnly = node.Level() == 2 && map->Display().GroupUnitSwitch;
+  auto mark = [&](int sprite) {
+    if (sprite >= 0 && sprite < scn::MaxMapSprites) doc.MapSprites[static_cast<size_t>(sprite)].Selected = 1;
+  };
+  for (int flash = 0; flash < 2; ++flash) {
+    if (unitsOnly) {
+      int u = scn::UnitSlotAt(node);
+      if (u >= 0 && u < scn::MaxSceneUnits) mark(doc.Units[static_cast<size_t>(u)].SpriteIndex);
+    } else {
+      mark(group.SpriteIndex);
+      for (const auto& u : doc.Tree.GetNationalityNode(node.Root).Groups[static_cast<size_t>(node.Group)].Units)
+        if (u.Slot >= 0 && u.Slot < scn::MaxSceneUnits) mark(doc.Units[static_cast<size_t>(u.Slot)].SpriteIndex);
+    }
+    map->anzeige(0);
+    for (auto& s : doc.MapSprites) s.Selected = 0;
+    map->anzeige(0);
   }
 }
 

@@ -20,6 +20,8 @@ class TComGroForm : public QWidget {
   // Fills the pop-up menu for the node and returns it.
   QMenu* PopupFor(const scn::TreeSelection& node);
   void Command(const QString& caption, const scn::TreeSelection& node);
+  // A click on a group or unit: places an unplaced group, flashes a placed one.
+  void TreeView1Click(QTreeWidgetItem* item);
 
   QTreeWidget* TreeView1;
   QMenu* PopupMenu1;

@@ -56,3 +56,33 @@ TEST_F(ComGroFormTest, RemovingAGroupAsksFirst) {
 
 }  // namespace
 }  // namespace formstest
+
+#include "editor/forms/MapForm.h"
+#include "editor/forms/ToolForm.h"
+
+namespace formstest {
+namespace {
+
+TEST_F(ComGroFormTest, ClickingAPlacedGroupFlashesItAndAnUnplacedOneStartsPlacing) {
+  auto& doc = scn::ScenarioDocument;
+  scn::NewCombatGroup(0);
+  scn::SetText(doc.Units[0].Name, "T");
+  doc.Tree.GetNationalityNode(0).Groups[0].Units.push_back({0, "T", 8, 8});
+  Forms().ToolForm->PageControl1->setCurrentIndex(0);
+  form().ShowTree();
+  QTreeWidgetItem* group = form().TreeView1->topLevelItem(0)->child(0);
+  form().TreeView1->setCurrentItem(group);
+  ASSERT_TRUE(Forms().ToolForm->btPlaceCG->isEnabled());
+  form().TreeView1Click(group);
+  EXPECT_EQ(Forms().MapForm->Editor().State().MapMode, 2);
+
+  doc.CombatGroups[0].PositionX = doc.CombatGroups[0].PositionY = 500;
+  doc.CombatGroups[0].SpriteIndex = scn::AddSprite(500, 500, 0, 23, 22, 23, 0, true);
+  int redraws = Forms().MapForm->RedrawCount();
+  form().TreeView1Click(group);
+  EXPECT_EQ(Forms().MapForm->RedrawCount() - redraws, 4);
+  for (const auto& s : doc.MapSprites) EXPECT_EQ(s.Selected, 0);
+}
+
+}  // namespace
+}  // namespace formstest
