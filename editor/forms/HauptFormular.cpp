@@ -19,6 +19,7 @@
 #include "ComGroForm.h"
 #include "GlobalSetForm.h"
 #include "ScriptForms.h"
+#include "ListForms.h"
 #include "ProjectForms.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -82,10 +83,7 @@ THauptFormular::THauptFormular() {
   button(btScriptList, "btScriptList", "Script", [] {
     if (Forms().ScriptList) Forms().ScriptList->show();
   });
-  button(btBehaviourList, "btBehaviourList", "Behaviour", [] {
-    scn::ScenarioDocument.ScenarioChanged = true;
-    // The behaviour-set editor opens here on no particular set.
-  });
+  button(btBehaviourList, "btBehaviourList", "Behaviour", [] { ShowBehaviourSetEditor(-1); });
   button(btFinalData, "btFinalData", "Final Data", [this] { FinalData(); });
   button(btExecGame, "btExecGame", "Game", [this] { Game(); });
   button(btGameTemp, "btGameTemp", "German", [this] { btGameTempClick(); });
@@ -159,12 +157,8 @@ THauptFormular::THauptFormular() {
   });
   AddItem(global, "Border", [] { Forms().BorderForm->show(); });
   AddItem(global, "Weather", [] { Forms().WeatherForm->show(); });
-  AddItem(global, "Artillery/Airstrikes", [] {
-    // The strike window shows here.
-  });
-  AddItem(global, "Mission Goals", [] {
-    // The mission-goal window shows here.
-  });
+  AddItem(global, "Artillery/Airstrikes", [] { ShowArtAirForm(); });
+  AddItem(global, "Mission Goals", [] { ShowMissionGoals(); });
 
   QMenu* display = menuBar()->addMenu("Display");
   menus_["Display"] = display;
@@ -219,12 +213,8 @@ THauptFormular::THauptFormular() {
   QMenu* hidden = menuBar()->addMenu("Ulvo");
   menus_["Ulvo"] = hidden;
   hidden->menuAction()->setVisible(false);
-  AddItem(hidden, "SarvathAI", [] {
-    // The test run with flags 1 starts here.
-  });
-  AddItem(hidden, "GameProject", [] {
-    // The test run with flags 0 starts here.
-  });
+  AddItem(hidden, "SarvathAI", [this] { StartTestRun(land::kRunAIProbe); });
+  AddItem(hidden, "GameProject", [this] { StartTestRun(0); });
   AddItem(hidden, "Modify BehaviourSet", [] {}, true);
 
   AskLanguageQuit = [this] {
@@ -337,6 +327,7 @@ void THauptFormular::FirstShow() {
     return;
   }
   InstallProjectHooks();
+  InstallListForms();
   scn::ClearScenario();
   if (Forms().ToolForm) {
     Forms().ToolForm->move(0, 80);

@@ -18,4 +18,7 @@ BR_EXPORT void _vxSendTexturePal(int slot, const int32_t* palette, const uint8_t
 BR_EXPORT int _vxSendTexturePart(int id, int flags, int kind, int width, int height, const uint8_t* pixels);
 BR_EXPORT void _vxFinalTextureLib();
 BR_EXPORT void _vxInitColorTabelle();
+// An 8-bit 256 x 4096 bitmap: the palette (bytes 0 and 2 swapped) and every
+// RGB triple as its nearest system-palette colour, the first row last. 1 when written.
+BR_EXPORT int _vxSaveTextureBMP(const char* fileName, const uint8_t* palette, const uint8_t* pixels);
 }

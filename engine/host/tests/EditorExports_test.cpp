@@ -67,4 +67,35 @@ TEST_F(EditorExports, TheTheatresLibrariesLoadUnderItsPrefix) {
   EXPECT_TRUE(log.has("Error MTYPE.DAT", "Error MTYPE.DAT") || log.hasTag("Error MTYPE.DAT"));
 }
 
+TEST_F(EditorExports, TextureBitmapIsEightBitWithTheFirstRowLast) {
+  ColourList colours{};
+  colours.count = 256;
+  for (int i = 0; i < 256; ++i) colours.colours[i] = i | (255 - i) << 16;  // red up, blue down
+  ColourList* saved = systemPalette;
+  systemPalette = &colours;
+  std::vector<uint8_t> palette(1024);
+  for (int i = 0; i < 256; ++i) palette[size_t(4 * i)] = uint8_t(i), palette[size_t(4 * i + 2)] = uint8_t(255 - i);
+  std::vector<uint8_t> pixels(size_t(256) * 4096 * 3);
+  for (size_t p = 0; p < pixels.size(); p += 3) pixels[p] = 7, pixels[p + 2] = 248;  // index 7
+  for (size_t p = 0; p < 256 * 3; p += 3) pixels[p] = 200, pixels[p + 2] = 55;       // first row: index 200
+  pixels[3 * 300] = 201, pixels[3 * 300 + 2] = 54;                                  // row 1, column 44: 201
+  const std::string file = dir.file("tex.bmp");
+  const int written = _vxSaveTextureBMP(file.c_str(), palette.data(), pixels.data());
+  systemPalette = saved;
+  ASSERT_EQ(written, 1);
+  const std::vector<uint8_t> bmp = testsupport::readBytes(file);
+  ASSERT_EQ(bmp.size(), 1049654u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[10], 0x36);  // pixels at 1078
+  EXPECT_EQ(bmp[11], 0x04);
+  EXPECT_EQ(bmp[54 + 4 * 3], 252);  // entry 3: blue first
+  EXPECT_EQ(bmp[54 + 4 * 3 + 2], 3);
+  const size_t last = 1078 + size_t(4095) * 256;
+  EXPECT_EQ(bmp[last], 200);
+  EXPECT_EQ(bmp[last + 255], 200);
+  EXPECT_EQ(bmp[last - 256 + 44], 201);
+  EXPECT_EQ(bmp[1078], 7);
+  EXPECT_EQ(_vxSaveTextureBMP(dir.file("no/such/folder/x.bmp").c_str(), palette.data(), pixels.data()), 0);
+}
+
 }  // namespace
