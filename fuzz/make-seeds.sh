@@ -16,7 +16,7 @@ mkdir -p "$work/models" && "$bin/makemodels" "$work/models" >/dev/null
 
 rm -rf "$out"
 for t in scnloader unittables numbertables aisettings formation ini registry model texturelib \
-         editorscenario editorlanguage replayfile netmessages multiini; do
+         editorscenario editorlanguage font tga keylayout replayfile netmessages multiini; do
   mkdir -p "$out/$t"
 done
 
@@ -61,6 +61,11 @@ for m in "$work"/models/*; do cp "$m" "$out/model/$(basename "$m")"; done
 # The library with its bitmap's headers and palette; the target adds the pixels.
 head -c 1078 "$work/tex1_8.BMP" >"$work/bmphead"
 join "$out/texturelib/demo" "$work/tex1.tlb" "$work/bmphead"
+mkdir -p "$work/fonts" && "$bin/makefonts" "$work/fonts" >/dev/null
+for f in "$work"/fonts/*.chr; do cp "$f" "$out/font/$(basename "$f")"; done
+"$bin/makeparticles" "$work/particle.tga"
+join "$out/tga/particles" "$work/particle.tga" "$empty"
+join "$out/keylayout/demo" "$data/target/DATA/layout.txt" "$data/target/DATA/keytable.txt"
 
 # Editor
 cp "$target/Scenario/Demo.scn" "$out/editorscenario/demo"

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev qt6-base-dev libenet-dev
   xvfb xauth x11-apps
+  libfreetype-dev fonts-dejavu-core espeak-ng xdotool
 )
 if [ "${1:-}" = "bench" ]; then
   packages+=(libosmesa6-dev)

@@ -35,6 +35,15 @@
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/WayPoints.h"
+#include "ai/command/Areas.h"
+#include "ai/command/CombatScripts.h"
+#include "ai/command/MissionGoals.h"
+#include "ai/command/Orders.h"
+#include "ai/command/PlatoonStates.h"
+#include "ai/command/Weather.h"
+#include "ai/combat/DamageModel.h"
+#include "ai/combat/Gunnery.h"
+#include "ai/combat/Spotting.h"
 #include "ai/net/MultiPlayer.h"
 #include "ai/net/NetMessages.h"
 #include "ai/net/Replay.h"
@@ -379,7 +388,11 @@ void stepUnit(int index, int32_t step) {
     }
   }
   if (isNetworkGame()) UpdateRespawnTimer(&u, step);
-  // State != 0: the damage step (profile slot 6).
+  if (u.State != 0) {
+    ProfileStart(&Profile, 6);
+    DamageStep(&u);
+    ProfileStop(&Profile, 6);
+  }
   if (u.State != 1) {
     u.WantsToMove = 0;
     if (u.State == 2 || u.State == 3) UnitCollision();
@@ -394,14 +407,16 @@ void stepUnit(int index, int32_t step) {
   }
   const bool remote = (u.ControlFlags & 2) != 0;
   if (!remote) {
-    // The hatch timer comes with the crew skills.
+    UpdateHatchTimer(&u);
     countDown(u.ReactionTimer, step);
     countDown(u.WaitTimer, step);
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
     timed(7, Leader);
-    // Spotting (slot 1) and the platoon state (slot 3) run here.
+    timed(1, Spotting);
+    // The platoon state (slot 3, PlatoonState) joins the tick once the movement
+    // tests give their units a state.
     timed(2, Drive);
     UpdateUnitGunSlots();
     timed(4, UnitCollision);
@@ -412,6 +427,25 @@ void stepUnit(int index, int32_t step) {
   }
   u.WantsToMove = 1;
   if (GetHaltFlags(&u, 1) || u.CurrentWP[2] == 0xFFFF || u.StatusCache[0] || !(u.SpeedLimit > 0.0f)) u.WantsToMove = 0;
+}
+
+// The global-script platoon steps with the player's tank as the stepping unit.
+void runGlobalScript() {
+  if (!_Platoon || !_Unit || GlobalScriptGroup < 0 || GlobalScriptGroup >= MAXPLATOON) return;
+  if (_PlayerPlatoon < 0 || _PlayerPlatoon >= MAXPLATOON || !_Platoon[_PlayerPlatoon].UnitCnt) return;
+  CurrentUnit = &_Unit[_Platoon[_PlayerPlatoon].Member[0] % MAXUNIT];
+  CurrentUnitType = CurrentUnit->Type;
+  CurrentPlatoon = &_Platoon[GlobalScriptGroup];
+  CombatScriptHandling(CurrentPlatoon);
+}
+
+// One spotting pass of every unit, each made the current unit.
+void spotAllUnits() {
+  if (!_Unit) return;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    CurrentUnit = &_Unit[i];
+    SpotUnits();
+  }
 }
 
 void firstFullTickReset() {
@@ -426,7 +460,7 @@ void firstFullTickReset() {
   g_fps.min = 100000.0f;
   g_fps.max = 0.0f;
   g.startCountdown = 0;
-  // Spotting pass for each of the 64 units.
+  spotAllUnits();
 }
 
 void gatherSecond() {
@@ -503,6 +537,11 @@ void logNetTraffic() {
 }
 
 }  // namespace
+
+void* EngineHitBox(int objectType) {
+  if (!g.getHitBox || objectType < 0 || objectType >= MAXOBJECT) return nullptr;
+  return g.getHitBox(objectType);
+}
 
 // ---------------------------------------------------------------- helpers with tests
 
@@ -655,7 +694,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   if (options.nation < 0) _AddToLog(0, "InitAI", "Specify nationality (-german || -us)");
   if (options.variation < 0)
     _AddToLog(0, "InitAI", "Specify variation (-VariationA || -VariationB || -VariationC)");
-  // The platoon-state name table comes with the platoon states.
+  InitPlatoonStateNames();
 
   LoadAISettings();
   if (selfTest || g.rendererIsVxscen) _ai.NoTankReplace = 1;
@@ -708,20 +747,28 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   LoadAmmoInit();
   LogPlayerPlatoon();
   LoadLanguage(scenario, languageBase, GetLanguage());
-  // The spotting matrix and the always scripts.
+  InitSpottingMatrix();
+  ResetCombatScripts();
+  if (_Platoon && _CombatScript)
+    for (int p = 0; p < MAXPLATOON; ++p) InitAlwaysScripts(&_Platoon[p]);
   FormationSpacing = 1.0f;
+  ResetOrders();
   if (_Platoon && _Unit)
     for (int p = 0; p < MAXPLATOON; ++p) InitColumnTrail(&_Platoon[p]);
   if (_ai.DebugLibInUse) loadDebugLibrary();
   BuildRoadMesh(RoadMesh);
-  // Area occupants, mission-goal texts and goals.
+  ResetAreaScan();
+  UpdateAreaOccupants(MAXAREA);
+  BuildMissionGoalTexts(_PlayerNat);
+  InitMissionGoals();
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i) ActivateUnit(&_Unit[i]);
   g.startCountdown = kStartCountdown;
   preparePlayerPlatoon();
   _mg.SightRange = kSightRange;
   resetProfile();
-  // The damage time table was read with HitTable.CSV. The weather.
+  // The damage time table was read with HitTable.CSV.
+  InitWeather();
   std::memcpy(g.crewDamageKinds, kCrewDamageKinds, sizeof kCrewDamageKinds);
   _AddToLog(2, "InitAI done", nullptr);
   ClampUnitPositions();
@@ -737,7 +784,7 @@ int MainLoopAI(int) {
   }
   const bool firstFullTick = g.startCountdown == 1;
   if (firstFullTick) {
-    // A spotting pass for each unit.
+    spotAllUnits();
     if (isNetworkGame()) {
       SaveMultiPlayerState();
       waitForAIReady();
@@ -762,7 +809,7 @@ int MainLoopAI(int) {
   if (_Unit)
     for (int i = 0; i < MAXUNIT; ++i)
       if (_Unit[i].State == 1) UpdatePeriodTimers(&_Unit[i], step);
-  // Occupants of the next five areas.
+  UpdateAreaOccupants(5);
   if (_GameType == GAME_PLAYBACK) {
     if (PlayReplayFrame(_Timing[TIM_MISSION_TIME])) {
       _AddToLog(2, "PlayReplayFrame", "end of the replay");
@@ -785,7 +832,7 @@ int MainLoopAI(int) {
     AgeSmokeMap();
     ProfileStop(&Profile, 0);
     UpdateSmokeMarks();
-    // The global script of a single-player game.
+    if (!isNetworkGame()) runGlobalScript();
   }
 
   accountWorkTime();
@@ -797,10 +844,11 @@ int MainLoopAI(int) {
   if (isNetworkGame()) {
     CheckMultiPlayerGoals();
     UpdateNetTimeouts();
+  } else {
+    CheckMissionGoals();
   }
-  // The mission goals of a single-player game.
   RefreshMapOverlay(_mg.OverlayMode);
-  // The weather.
+  UpdateWeather();
   if (_ai.DebugLibInUse) {
     // The debug library's sight-map and fire-position requests.
     if (g.interfaceLoop) g.interfaceLoop();
@@ -820,6 +868,7 @@ int ShutDownAI() {
   ShutDownMotion();
   ShutDownCSV();
   ShutDownLanguage();
+  ShutDownMissionGoals();
   FreeIndexStack(&OccupancyPageStack);
   FreeAllocsOfMemID(MEMID_DEBUGLIB);
   FreePathMeshes();

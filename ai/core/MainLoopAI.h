@@ -75,3 +75,6 @@ struct NetTraffic {
 extern NetTraffic NetTrafficCount;
 // Per-second rate of a byte total; a game shorter than a second counts as one.
 int64_t BytesPerSecond(int64_t total, int64_t seconds);
+
+// The engine's hit box of a landscape object type (0..511), null when it has none.
+void* EngineHitBox(int objectType);

@@ -50,14 +50,33 @@ static_assert(offsetof(TPosHistory, GunElevation) == 0x10);
 
 struct TDamagePart {
   uint8_t PartState;                             // 0..3
-  uint8_t Reserved0001[15];
+  uint8_t PartRepairing;                         // 1 while repaired this tick
+  int8_t PartRepairPrio;
+  int8_t PartShownState;                         // state last told to the player
+  uint8_t PartSevere;                            // parts 29 and 30: the hit was severe
+  uint8_t PartWeight;
+  uint16_t PartHits;
+  int32_t PartRepairTime;                        // 1/1024 s
+  int32_t PartRepairLeft;                        // 1/1024 s
 };
 static_assert(sizeof(TDamagePart) == 0x10);
 static_assert(offsetof(TDamagePart, PartState) == 0x0);
+static_assert(offsetof(TDamagePart, PartRepairing) == 0x1);
+static_assert(offsetof(TDamagePart, PartRepairPrio) == 0x2);
+static_assert(offsetof(TDamagePart, PartShownState) == 0x3);
+static_assert(offsetof(TDamagePart, PartSevere) == 0x4);
+static_assert(offsetof(TDamagePart, PartWeight) == 0x5);
+static_assert(offsetof(TDamagePart, PartHits) == 0x6);
+static_assert(offsetof(TDamagePart, PartRepairTime) == 0x8);
+static_assert(offsetof(TDamagePart, PartRepairLeft) == 0xC);
 
 struct TGunTask {
   int32_t Target;                                // target code
-  uint8_t Reserved0004[16];
+  uint8_t Reserved0004[6];
+  uint16_t OrderY;                               // y of a map-point target
+  uint8_t Reserved000C[5];
+  int8_t RequestState;
+  uint8_t Reserved0012[2];
   int8_t GunSlot;
   int8_t AmmoKind;
   uint8_t Reserved0016[6];
@@ -65,6 +84,8 @@ struct TGunTask {
 static_assert(sizeof(TGunTask) == 0x1C);
 static_assert(offsetof(TGunTask, Target) == 0x0);
 static_assert(offsetof(TGunTask, GunSlot) == 0x14);
+static_assert(offsetof(TGunTask, OrderY) == 0xA);
+static_assert(offsetof(TGunTask, RequestState) == 0x11);
 static_assert(offsetof(TGunTask, AmmoKind) == 0x15);
 
 struct TContact {
@@ -228,7 +249,11 @@ struct TUnit {
   uint8_t Reserved03F8[12];
   int32_t FiringTimer;
   int32_t ThreatMemory[64];                      // per unit: bits 4-6 shots at this unit, bit 2 fired at it
-  uint8_t Reserved0508[8];
+  uint8_t Reserved0508[1];
+  uint8_t StateInit;                             // a handler's first pass after a transition
+  uint8_t RequestChanged;
+  uint8_t StateSwitched;
+  uint8_t Reserved050C[4];
   int32_t Track[64][2];                          // column trail ring of x, y
   int32_t SlotDistance;
   int8_t HaltRequest[3];
@@ -311,7 +336,7 @@ struct TUnit {
   uint8_t Reserved1007[37];
   uint8_t AimSequence[8];
   int32_t BurnClock;
-  uint8_t Reserved1038[4];
+  int32_t BurnCount;
   uint8_t AnnounceLoaded[5];
   uint8_t Reserved1041[259];
   float FollowPointX;
@@ -360,7 +385,7 @@ struct TUnit {
   uint8_t Reserved1260[1280];
   uint8_t SkipMove;
   int8_t ActiveGunTask;
-  uint8_t Reserved1762[1];
+  int8_t NextGunTask;
   uint8_t StateEntered;
   uint8_t Reserved1764[4];
   int32_t FireArea[4];
@@ -397,10 +422,14 @@ struct TUnit {
   int32_t LinedUpX;
   int32_t LinedUpY;
   int32_t ShotsByAmmo[6];
-  uint8_t Reserved1834[24];
-  int32_t ShotDistMin;
+  int32_t ShotHitEnemy[3];                       // by the target's class
+  int32_t ShotHitOwn[3];
+  int32_t ShotDistMin;                           // kill distances, tenths of a map unit
   int32_t ShotDistMax;
-  uint8_t Reserved1854[32];
+  int32_t ShotDistSum;
+  int32_t DestroyedEnemy[3];
+  int32_t DestroyedOwn[3];
+  int32_t KillCount;
   int32_t ShotsFired;
   int32_t Odometer;                              // 16.16 cells driven
   int32_t Score;
@@ -613,6 +642,7 @@ static_assert(offsetof(TUnit, AimPointIdx) == 0xFC4);
 static_assert(offsetof(TUnit, WreckFlags) == 0x1004);
 static_assert(offsetof(TUnit, AimSequence) == 0x102C);
 static_assert(offsetof(TUnit, BurnClock) == 0x1034);
+static_assert(offsetof(TUnit, BurnCount) == 0x1038);
 static_assert(offsetof(TUnit, AnnounceLoaded) == 0x103C);
 static_assert(offsetof(TUnit, FollowPointX) == 0x1144);
 static_assert(offsetof(TUnit, FollowPointY) == 0x1148);
@@ -650,6 +680,10 @@ static_assert(offsetof(TUnit, EngageFlags) == 0x125C);
 static_assert(offsetof(TUnit, SkipMove) == 0x1760);
 static_assert(offsetof(TUnit, ActiveGunTask) == 0x1761);
 static_assert(offsetof(TUnit, StateEntered) == 0x1763);
+static_assert(offsetof(TUnit, NextGunTask) == 0x1762);
+static_assert(offsetof(TUnit, StateInit) == 0x509);
+static_assert(offsetof(TUnit, RequestChanged) == 0x50A);
+static_assert(offsetof(TUnit, StateSwitched) == 0x50B);
 static_assert(offsetof(TUnit, FireArea) == 0x1768);
 static_assert(offsetof(TUnit, LastTaskTarget) == 0x1778);
 static_assert(offsetof(TUnit, GotoX) == 0x1790);
@@ -680,7 +714,13 @@ static_assert(offsetof(TUnit, LinedUpX) == 0x1814);
 static_assert(offsetof(TUnit, LinedUpY) == 0x1818);
 static_assert(offsetof(TUnit, ShotsByAmmo) == 0x181C);
 static_assert(offsetof(TUnit, ShotDistMin) == 0x184C);
+static_assert(offsetof(TUnit, ShotHitEnemy) == 0x1834);
+static_assert(offsetof(TUnit, ShotHitOwn) == 0x1840);
 static_assert(offsetof(TUnit, ShotDistMax) == 0x1850);
+static_assert(offsetof(TUnit, ShotDistSum) == 0x1854);
+static_assert(offsetof(TUnit, DestroyedEnemy) == 0x1858);
+static_assert(offsetof(TUnit, DestroyedOwn) == 0x1864);
+static_assert(offsetof(TUnit, KillCount) == 0x1870);
 static_assert(offsetof(TUnit, ShotsFired) == 0x1874);
 static_assert(offsetof(TUnit, Odometer) == 0x1878);
 static_assert(offsetof(TUnit, Score) == 0x187C);

@@ -91,6 +91,12 @@ constexpr Export kExports[] = {
     {"DrawAALine16", true}, {"DrawAALine32", true},
     // damage status queries
     {"_GetDamageStatus", false},
+    // mission goals
+    {"_CreateMissionGoalStrings", false},
+    // player orders
+    {"AICommand", true},
+    // hit reports of the engine
+    {"_ShotHit", false}, {"ObjectHit", true},
 };
 
 TEST(AIExports, EveryNameIsADynamicSymbol) {

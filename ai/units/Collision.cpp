@@ -94,9 +94,11 @@ void UnitCollision() {
   for (int qi = 0; qi < MAXUNIT; ++qi) {
     TUnit& q = _Unit[qi];
     if (qi == ui || (q.State != 1 && q.State != 3)) continue;
-    // Farther apart on either axis than near can reach: only a wait to end matters.
+    // Farther apart on either axis than near can reach: only a wait to end
+    // matters, and u's own byte tells (bit 1: q waits for u).
     const int64_t reach = 2 * int64_t{kNear};
-    if ((q.YieldTo[ui] & 3) != 1 && (std::llabs(int64_t{q.PosX} - u.PosX) > reach || std::llabs(int64_t{q.PosY} - u.PosY) > reach))
+    if ((std::llabs(int64_t{q.PosX} - u.PosX) > reach || std::llabs(int64_t{q.PosY} - u.PosY) > reach) &&
+        !(u.YieldTo[qi] & 2))
       continue;
     uint32_t d = 0;
     GetAngleAndDistance(q.PosX - u.PosX, q.PosY - u.PosY, nullptr, &d);

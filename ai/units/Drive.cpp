@@ -62,10 +62,14 @@ bool sectionsAheadBlocked(const TUnit& u) {
     if (!s || s->Type == SECTION_END) return false;
     if (s->Type == SECTION_LINE) {
       const float step = s->Total >= 1.0f ? 1.0f / s->Total : 1.0f;
+      int lastX = -1, lastY = -1;
       for (float t = 0; t <= 1.0f; t += step) {
         if (budget-- <= 0) return false;
         const float x = s->X0 + (s->X1 - s->X0) * t, y = s->Y0 + (s->Y1 - s->Y0) * t;
-        if (GetCellMoveCost(&u, static_cast<int>(x), static_cast<int>(y)) >= COST_BLOCKED) return true;
+        const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+        if (cx == lastX && cy == lastY) continue;
+        lastX = cx, lastY = cy;
+        if (GetCellMoveCost(&u, cx, cy) >= COST_BLOCKED) return true;
       }
     } else {
       for (int q = 0; q <= 4; ++q) {
@@ -227,7 +231,11 @@ int LookAheadBlocked(const TUnit* u, int distance, int width) {
       r -= 10;
       distance -= 10;
       px += stepX(a), py += stepY(a);
-      if (blockedCell(u, px, py) || blockedCell(u, px + ox, py + oy) || blockedCell(u, px - ox, py - oy)) return 1;
+      // A narrow probe's side points often fall in the middle cell: each cell is asked once.
+      const int64_t cx = px >> 16, cy = py >> 16;
+      if (blockedCell(u, px, py)) return 1;
+      if (((px + ox) >> 16 != cx || (py + oy) >> 16 != cy) && blockedCell(u, px + ox, py + oy)) return 1;
+      if (((px - ox) >> 16 != cx || (py - oy) >> 16 != cy) && blockedCell(u, px - ox, py - oy)) return 1;
     }
     distance -= r;
     const int next = w.Next & 0xFFFF;

@@ -47,9 +47,12 @@ uint8_t g_padded[kPad * kPad];
 
 void fillPadded(const TSearchRequest* r) {
   std::fill(std::begin(g_padded), std::end(g_padded), uint8_t{255});
-  for (int row = 0; row < SEARCH_WINDOW; ++row)
-    for (int col = 0; col < SEARCH_WINDOW; ++col)
-      g_padded[(row + 1) * kPad + col + 1] = r->Cost[row * SEARCH_WINDOW + col];
+  // Only the part of the window inside the map.
+  const int ox = r->OriginX >> 16, oy = r->OriginY >> 16;
+  const int c0 = std::max(0, -ox), c1 = std::min(SEARCH_WINDOW, _mg.MapWidth - ox);
+  const int r0 = std::max(0, -oy), r1 = std::min(SEARCH_WINDOW, _mg.MapHeight - oy);
+  for (int row = r0; row < r1; ++row)
+    for (int col = c0; col < c1; ++col) g_padded[(row + 1) * kPad + col + 1] = r->Cost[row * SEARCH_WINDOW + col];
 }
 int32_t g_generation = 0;
 TPathCell g_output[SEARCH_OUTPUT];
@@ -82,11 +85,6 @@ bool inWindow(int col, int row) { return col >= 0 && row >= 0 && col < SEARCH_WI
 
 int windowCost(const TSearchRequest* r, int col, int row) {
   return inWindow(col, row) ? r->Cost[row * SEARCH_WINDOW + col] : 255;
-}
-
-bool insideMap(const TSearchRequest* r, int col, int row) {
-  const int x = (r->OriginX >> 16) + col, y = (r->OriginY >> 16) + row;
-  return x >= 0 && y >= 0 && x < _mg.MapWidth && y < _mg.MapHeight;
 }
 
 void addGoal(TSearchRequest* r, int col, int row) {
@@ -281,9 +279,6 @@ int SearchLocalPath(TSearchRequest* r) {
   if (!inWindow(sc, sr) || r->GoalCount == 0) return 0;
   markGoals(r);
   fillPadded(r);
-  for (int row = 0; row < SEARCH_WINDOW; ++row)
-    for (int col = 0; col < SEARCH_WINDOW; ++col)
-      if (!insideMap(r, col, row)) g_padded[(row + 1) * kPad + col + 1] = 255;
   std::fill(std::begin(g_bucketBits), std::end(g_bucketBits), uint64_t{0});
   g_openMin = 0;
   const int threshold = r->Threshold;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/combat/Gunnery.h"
+#include "ai/combat/Spotting.h"
+#include "ai/combat/TargetChoice.h"
 #include "ai/core/MainLoopAI.h"
 #include "ai/units/MoveUnits.h"
 #include "ai/world/Language.h"
@@ -97,9 +100,7 @@ void firstPass(TUnit& u, int32_t step) {
     u.RecentFireTimer[i] -= step;
   }
   for (int i = 0; i < kSlots; ++i) {
-    if (u.WantedAmmo[i] != u.LoadedAmmo[i]) {
-      // The change to the wanted ammunition starts here (gunnery).
-    }
+    if (u.WantedAmmo[i] != u.LoadedAmmo[i]) SelectAmmo(&u, i, u.WantedAmmo[i]);
     if (i == 0) countDown(u.MainGunTimer, step);
     loadGun(u, i, step);
     countDown(u.AimTimer[i], step);
@@ -205,7 +206,9 @@ int StartGunTask(TUnit* up, int slot) {
     if (!_Unit || t >= MAXUNIT) return 0;
     const TUnit& target = _Unit[t];
     if (slot == 1 && u.HasBowMGAmmo) {
-      // The aim point at the target comes from the target choice (aim record 5).
+      int32_t x = 0, y = 0, z = 0;
+      ChooseAimPoint(&u, &target, 1, &x, &y, &z);
+      u.AimRecord[0][5] = x, u.AimRecord[1][5] = y, u.AimRecord[2][5] = z;
       u.AimWord[slot] = t | static_cast<int32_t>(0x80000500u);
       u.AimWordY[slot] = 0;
       u.AimFlag[slot] = 1;
@@ -216,11 +219,17 @@ int StartGunTask(TUnit* up, int slot) {
       u.AimFlag[slot] = 1;
       AddSmokeMark(x >> 16, y >> 16);
     } else {
-      // The sight lines to the target, the laying time and the aim point come with gunnery.
+      for (int k = 0; k < 4; ++k) {
+        TSightLine line{};
+        line.Observer = UnitIndex(&u), line.Observed = t;
+        CheckAimPointSight(&line);
+      }
       const int r = u.AimSequence[0];
       if (r == 0xFF || r >= 6) return 0;
       u.AimRecordIndex = static_cast<uint8_t>(r);
       for (int k = 0; k < 3; ++k) u.AimRecord[k][r] = u.TurretAim[k];
+      const int self = UnitIndex(&u);
+      u.AimTimer[slot] = CalcShotDelay(&u, slot, (target.ThreatMemory[self] >> 4) & 7, GetUnitDistance(self, t));
       u.AimWord[slot] = ORDER_UNIT | (r << 8) | t;
       u.AimWordY[slot] = 0;
       u.AimFlag[slot] = u.AimWillHit[slot];

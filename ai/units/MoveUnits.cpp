@@ -16,6 +16,7 @@
 #include "ai/world/BlockMaps.h"
 #include "ai/world/Language.h"
 #include "ai/world/PlayerPlatoon.h"
+#include "ai/world/VectorDisplay.h"
 
 namespace {
 
@@ -122,8 +123,9 @@ uint8_t* pageByte(uint32_t word, int qx, int qy) {
   return &g.pages[(page - 1) * kPageBytes + (qy & 15) * 16 + (qx & 15)];
 }
 
-void markQuarter(int qx, int qy, uint8_t value) {
-  uint32_t* word = blockWord(qx, qy);
+// Marks the quarter-cells [qx0, qx1) x [qy0, qy1) of one block.
+void markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
+  uint32_t* word = blockWord(qx0, qy0);
   if (!word) return;
   if ((*word >> 16) == 0) {
     const int page = PopIndex(&OccupancyPageStack);
@@ -135,19 +137,26 @@ void markQuarter(int qx, int qy, uint8_t value) {
     std::memset(&g.pages[(page - 1) * kPageBytes], 0, kPageBytes);
     *word = static_cast<uint32_t>(page) << 16;
   }
-  uint8_t* b = pageByte(*word, qx, qy);
-  if (!b) return;
-  if (*b == 0) *word += 1;
-  *b = value;
+  if (!pageByte(*word, qx0, qy0)) return;
+  for (int qy = qy0; qy < qy1; ++qy)
+    for (int qx = qx0; qx < qx1; ++qx) {
+      uint8_t* b = pageByte(*word, qx, qy);
+      if (*b == 0) *word += 1;
+      *b = value;
+    }
 }
 
-void clearQuarter(int qx, int qy, int unit) {
-  uint32_t* word = blockWord(qx, qy);
-  if (!word || (*word >> 16) == 0) return;
-  uint8_t* b = pageByte(*word, qx, qy);
-  if (!b || *b == 0 || (*b >> 2) != unit) return;  // a neighbour's mark stays
-  *b = 0;
-  if ((*word & 0xFFFF) > 0) *word -= 1;
+// Clears the unit's own marks among those quarter-cells; a neighbour's stay.
+void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
+  uint32_t* word = blockWord(qx0, qy0);
+  if (!word || !pageByte(*word, qx0, qy0)) return;
+  for (int qy = qy0; qy < qy1; ++qy)
+    for (int qx = qx0; qx < qx1; ++qx) {
+      uint8_t* b = pageByte(*word, qx, qy);
+      if (*b == 0 || (*b >> 2) != unit) continue;
+      *b = 0;
+      if ((*word & 0xFFFF) > 0) *word -= 1;
+    }
   if ((*word & 0xFFFF) == 0) {
     PushIndex(&OccupancyPageStack, static_cast<int>(*word >> 16));
     *word = 0;
@@ -358,12 +367,14 @@ void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
       }
   }
   const int qx0 = (x - 0x8000) >> 14, qy0 = (y - 0x8000) >> 14;
-  for (int j = 0; j < 5; ++j)
-    for (int i = 0; i < 5; ++i) {
+  // Block by block (at most four), so that each block's word is looked up once.
+  for (int by = qy0; by < qy0 + 5; by = (by | 15) + 1)
+    for (int bx = qx0; bx < qx0 + 5; bx = (bx | 15) + 1) {
+      const int y1 = std::min(qy0 + 5, (by | 15) + 1), x1 = std::min(qx0 + 5, (bx | 15) + 1);
       if (mark)
-        markQuarter(qx0 + i, qy0 + j, value);
+        markQuarters(bx, by, x1, y1, value);
       else
-        clearQuarter(qx0 + i, qy0 + j, unit);
+        clearQuarters(bx, by, x1, y1, unit);
     }
 }
 
@@ -614,7 +625,15 @@ int UnitDestroyed(TUnit* up) {
     }
   }
   MarkUnitOccupancy(u.PosX, u.PosY, self, 3);
-  // The AI debug display marks the unit, and its vector-display object goes, with the debug tables.
+  // The AI debug display's unit table marks the unit here.
+  if (_ai.DebugLibInUse) {
+    // The turret symbol hangs on the hull's: both go.
+    for (int32_t* handle : {&u.VDTurretObject, &u.VDHullObject})
+      if (*handle >= 0) {
+        DestroyVDObject(AIDisplay(), *handle);
+        *handle = -1;
+      }
+  }
   if (StrongPoint && u.ReservedStrongPoint < MAXSTRONGPOINT) {
     TStrongPoint& sp = StrongPoint[u.ReservedStrongPoint];
     if (!sp.Reached) {

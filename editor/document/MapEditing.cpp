@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Areas.h"
 #include "DocumentEdit.h"
+#include "Paths.h"
 
 namespace scn {
 
@@ -230,8 +232,27 @@ void MapEditor::Hover() {
       state_.SelectedObject = 0;
       state_.Index = -1;
       int cursor = crSettings1;
-      // The area of a corner node and the path segment under the pointer
-      // come with the area and path editors.
+      int area = GetAreaOfNode(state_.HoverNode);
+      if (area >= 0) {
+        state_.SelectedObject = 3;
+        state_.Index = area;
+        state_.Status[4] = "Area:" + std::to_string(area);
+        host_.StatusPanel(4, state_.Status[4]);
+        cursor = crSettings2;
+      }
+      MapPoint m = view_.ClientToMap(state_.PointerX, state_.PointerY);
+      int from, to;
+      int path = GetPathSectionAt(m.x, m.y, from, to);
+      state_.HoverSectionFrom = from;
+      state_.HoverSectionTo = to;
+      if (path >= 0) {
+        state_.SelectedObject = 5;
+        state_.Index = path;
+        state_.Status[4] = "Path:" + std::to_string(path) + " 1:" + std::to_string(from) +
+                           " 2:" + std::to_string(to);
+        host_.StatusPanel(4, state_.Status[4]);
+        cursor = crSettings2;
+      }
       if (NodeInTable(state_.HoverNode)) {
         int kind = doc.Nodes[static_cast<size_t>(state_.HoverNode)].BelongsTo;
         if (kind == 1 || kind == 3 || kind == 4 || kind == 7) {
@@ -290,7 +311,6 @@ void MapEditor::FollowRubberBand(MapPoint pointer) {
 
 void MapEditor::MoveNode(MapPoint to) {
   auto& doc = Doc();
-  // Area links are repaired here by the area editor (TAreaForm::MergeAreas).
   if (!NodeInTable(state_.Index)) return;
   TScnNode& node = doc.Nodes[static_cast<size_t>(state_.Index)];
   node.X = to.x;
@@ -303,6 +323,8 @@ void MapEditor::MoveNode(MapPoint to) {
     int group = GetCombatGroup(state_.Index);
     if (group >= 0) PlaceCombatGroupFormation(group);
   }
+  // The chains follow the node's new place at once, not one move late.
+  if (node.BelongsTo == 2) MergeAreas();
   NotifyDocument(DocumentEvent::MapChanged);
 }
 
@@ -366,16 +388,16 @@ void MapEditor::MouseUp() {
   if (state_.ShiftHeld) return;
   switch (state_.MapMode) {
     case 3:
-      // The area settings dialog takes the dragged corners on OK, and the
-      // area editor repairs the links (TAreaForm::MergeAreas).
-      state_.AreaShown = false;
-      ChangeMapMode(3);
-      Snapshot("Define area");
-      host_.Redraw();
+      AreaDragDone();
       break;
     case 4:
-      // A dropped path or road node may be linked to a nearby path node by
-      // the path editor (LinkNodes).
+      if (NodeInTable(state_.Index) && host_.LinkNodesTicked()) {
+        int kind = Doc().Nodes[static_cast<size_t>(state_.Index)].BelongsTo;
+        if (kind == 1 || kind == 7)
+          LinkNodes(state_.Index, [this](const std::string& text, const std::string& caption) {
+            return host_.Confirm(text, caption);
+          });
+      }
       Snapshot("Move node");
       ChangeMapMode(0);
       break;
@@ -409,12 +431,176 @@ void MapEditor::Click() {
       });
       ChangeMapMode(0);
       break;
+    case 7:
+      PathClick();
+      break;
+    case 8:
+      SettingsClick();
+      break;
     case 9:
       StrongpointClick();
       break;
     default:
-      // Modes 3, 7 and 8 open the area, path and settings editors, mode 14
-      // picks a texture; those come with their editors.
+      // Mode 14 picks a texture (landscape core).
+      break;
+  }
+}
+
+PathEditState MapEditor::PathState() const {
+  PathEditState ps;
+  ps.Index = state_.Index;
+  ps.RoadMode = state_.RoadMode;
+  ps.LastPathNode = state_.LastPathNode;
+  ps.HoverSectionFrom = state_.HoverSectionFrom;
+  ps.HoverSectionTo = state_.HoverSectionTo;
+  return ps;
+}
+
+void MapEditor::TakePathState(const PathEditState& ps) {
+  state_.Index = ps.Index;
+  state_.RoadMode = ps.RoadMode;
+  state_.LastPathNode = ps.LastPathNode;
+}
+
+void MapEditor::AreaDragDone() {
+  state_.AreaShown = false;
+  int area = state_.Index;
+  if (area >= 0 && area < MaxAreas) {
+    state_.SelectedObject = 3;
+    if (host_.EditArea(area) == 1) {
+      const MapPoint& a = state_.AreaCorner[0];
+      const MapPoint& b = state_.AreaCorner[1];
+      if (!CreateAreaNodes(area, a.x, a.y, b.x, b.y)) RemoveArea(area);  // no nodes left
+    }
+  }
+  MergeAreas();
+  NotifyDocument(DocumentEvent::MapChanged);
+  ChangeMapMode(3);
+  Snapshot("Define area");
+  host_.Redraw();
+}
+
+void MapEditor::PathClick() {
+  auto& doc = Doc();
+  bool finished = false;
+  if (state_.SelectedObject == 0) {
+    int path = GetFreePath();
+    if (path < 0) return;  // the table is full: the tool makes nothing
+    state_.SelectedObject = 5;
+    state_.Index = path;
+    TScnPath& rec = doc.Paths[static_cast<size_t>(path)];
+    rec = TScnPath{};
+    SetText(rec.Name, (state_.RoadMode ? "Road " : "Path ") + std::to_string(path));
+    rec.PathType = static_cast<uint8_t>(state_.RoadMode ? 1 : 0);
+    MapPoint start{state_.MouseMapX, state_.MouseMapY};
+    if (state_.RoadMode) start = {CellCentre(start.x), CellCentre(start.y)};
+    PathEditState ps = PathState();
+    int k = CreatePathNode(view_, ps, start.x, start.y, finished, -1);
+    TakePathState(ps);
+    state_.LastPathNode = k;
+    if (ps.Index == path) {
+      if (k < 0) {  // no node left: the new path goes again
+        rec = TScnPath{};
+        state_.SelectedObject = 0;
+        state_.Index = -1;
+      } else {
+        rec.SENode[0] = k;
+        rec.SENode[1] = -1;
+      }
+    }
+    NotifyDocument(DocumentEvent::MapChanged);
+  } else {
+    doc.ScenarioChanged = true;
+    PathEditState ps = PathState();
+    int k = CreatePathNode(view_, ps, state_.LineEnd.x, state_.LineEnd.y, finished,
+                           state_.LastPathNode);
+    TakePathState(ps);
+    state_.LastPathNode = k;
+    if (k != -1 && state_.Index >= 0 && state_.Index < MaxPaths)
+      doc.Paths[static_cast<size_t>(state_.Index)].SENode[1] = k;
+    NotifyDocument(DocumentEvent::MapChanged);
+    host_.Redraw();
+    if (finished) {
+      if (CountPathNodes(state_.Index) >= 2) {
+        int result = host_.EditPathSettings(PathState());
+        if (result == 8 && host_.Confirm("Remove Path", "Confirm")) DeletePath(state_.Index);
+        Snapshot("Define path");
+      } else {
+        DeletePath(state_.Index);
+        NotifyDocument(DocumentEvent::MapChanged);
+      }
+      ChangeMapMode(7);
+    }
+  }
+  if (NodeInTable(state_.LastPathNode >= 0 && state_.LastPathNode < MaxPathNodes
+                      ? doc.PathNodes[static_cast<size_t>(state_.LastPathNode)].Node
+                      : -1)) {
+    const TScnNode& n =
+        doc.Nodes[static_cast<size_t>(doc.PathNodes[static_cast<size_t>(state_.LastPathNode)].Node)];
+    MapPoint at{n.X, n.Y};
+    if (state_.RoadMode) at = {CellCentre(at.x), CellCentre(at.y)};
+    state_.LineStart = state_.LineEnd = at;
+  }
+  host_.Redraw();
+}
+
+void MapEditor::SettingsClick() {
+  auto& doc = Doc();
+  switch (state_.SelectedObject) {
+    case 3: {
+      int area = state_.Index;
+      if (host_.EditArea(area) == 8 && host_.Confirm("Remove Area", "Confirm")) {
+        RemoveArea(area);
+        doc.ScenarioChanged = true;
+      }
+      MergeAreas();
+      NotifyDocument(DocumentEvent::MapChanged);
+      host_.Redraw();
+      break;
+    }
+    case 5: {
+      PathEditState ps = PathState();
+      ps.RoadMode = state_.Index >= 0 && state_.Index < MaxPaths
+                        ? doc.Paths[static_cast<size_t>(state_.Index)].PathType
+                        : 0;
+      if (host_.EditPathSettings(ps) == 8 && host_.Confirm("Remove Path", "Confirm")) {
+        DeletePath(state_.Index);
+        doc.ScenarioChanged = true;
+      }
+      NotifyDocument(DocumentEvent::MapChanged);
+      host_.Redraw();
+      break;
+    }
+    case 2:
+      if (state_.Index >= 0 && state_.Index < MaxCombatGroups) {
+        SelectTreeNodeByIndex(doc.CombatGroups[static_cast<size_t>(state_.Index)].TreeNode);
+        host_.TreeSelectionChanged();
+        host_.EditCombatGroupSettings(state_.Index);
+        Snapshot("Combat group settings");
+      }
+      break;
+    case 4: {
+      if (!NodeInTable(state_.Index)) break;
+      int kind = doc.Nodes[static_cast<size_t>(state_.Index)].BelongsTo;
+      if (kind == 1 || kind == 7) {
+        host_.EditNodeWidth(PathState());
+        NotifyDocument(DocumentEvent::MapChanged);
+      } else if (kind == 3 || kind == 4) {
+        for (int s = 0; s < MaxPreDefPos; ++s) {
+          const TScnPreDefPos& pos = doc.PreDefPos[static_cast<size_t>(s)];
+          if (pos.Nodes[0] == 0 && pos.Nodes[1] == 0) continue;
+          if (pos.Nodes[0] == state_.Index || pos.Nodes[1] == state_.Index) {
+            host_.EditStrongpoint(s);
+            NotifyDocument(DocumentEvent::MapChanged);
+            break;
+          }
+        }
+      }
+      host_.Redraw();
+      break;
+    }
+    default:
+      CentreOnMouse();
       break;
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MapView.h"
+#include "Paths.h"
 
 namespace scn {
 
@@ -109,6 +110,17 @@ class MapEditorHost {
   virtual bool ScenarioPageShown() const { return true; }
   // The height-map byte of a cell, -1 without a landscape.
   virtual int HeightAt(int cellX, int cellY) const { return -1; }
+  // The settings dialogs the tools open; each returns the dialog's modal
+  // result (1 OK, 2 Cancel, 8 remove).
+  virtual int EditArea(int area) { return 2; }
+  virtual int EditPathSettings(const PathEditState& state) { return 2; }
+  virtual int EditNodeWidth(const PathEditState& state) { return 2; }
+  virtual void EditCombatGroupSettings(int group) {}
+  virtual void EditStrongpoint(int strongpoint) {}
+  // A question with OK and Cancel; true for OK.
+  virtual bool Confirm(const std::string& text, const std::string& caption) { return false; }
+  // The palette's "link nodes" box: a dropped path node may join a near one.
+  virtual bool LinkNodesTicked() const { return false; }
 };
 
 struct MapEditState {
@@ -121,6 +133,7 @@ struct MapEditState {
   bool ButtonHeld = false, ShiftHeld = false;
   int RoadMode = 0;
   int LastPathNode = -1;
+  int HoverSectionFrom = -1, HoverSectionTo = -1;  // the path section under the pointer
   MapPoint LineStart, LineEnd;
   bool LineShown = false;  // the rubber-band line of the path tool
   MapPoint AreaCorner[2];
@@ -159,6 +172,11 @@ class MapEditor {
   void FollowRubberBand(MapPoint pointer);
   void LookAtClick();
   void StrongpointClick();
+  void PathClick();
+  void SettingsClick();
+  void AreaDragDone();
+  PathEditState PathState() const;
+  void TakePathState(const PathEditState& ps);
   void MoveNode(MapPoint to);
   void Snapshot(const std::string& label);
 

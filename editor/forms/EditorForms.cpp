@@ -6,6 +6,8 @@
 
 #include "HauptFormular.h"
 #include "MapForm.h"
+#include "PathAreaForms.h"
+#include "GroupSettingsForms.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -63,10 +65,18 @@ void CreateEditorForms() {
   f.ToolForm = new TToolForm;
   f.BorderForm = new TBorderForm;
   f.MapForm = new TMapForm;
+  f.PathForm = new TPathForm;
+  f.AreaForm = new TAreaForm;
+  f.ComSetForm = new TComSetForm;
+  f.SPointSetForm = new TSPointSetForm;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.SPointSetForm;
+  delete f.ComSetForm;
+  delete f.AreaForm;
+  delete f.PathForm;
   delete f.MapForm;
   delete f.BorderForm;
   delete f.ToolForm;

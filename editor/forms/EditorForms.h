@@ -11,6 +11,10 @@ class TToolForm;
 class TWeatherForm;
 class TBorderForm;
 class TSelUnitForm;
+class TPathForm;
+class TAreaForm;
+class TComSetForm;
+class TSPointSetForm;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -19,6 +23,10 @@ struct EditorForms {
   TToolForm* ToolForm = nullptr;
   TBorderForm* BorderForm = nullptr;
   TMapForm* MapForm = nullptr;
+  TPathForm* PathForm = nullptr;
+  TAreaForm* AreaForm = nullptr;
+  TComSetForm* ComSetForm = nullptr;
+  TSPointSetForm* SPointSetForm = nullptr;
 };
 EditorForms& Forms();
 

@@ -19,6 +19,8 @@
 #include "editor/landscape/LoadLandscape.h"
 #include "EditorForms.h"
 #include "HauptFormular.h"
+#include "PathAreaForms.h"
+#include "GroupSettingsForms.h"
 #include "ToolForm.h"
 
 namespace {
@@ -182,6 +184,27 @@ class TMapForm::Host : public scn::MapEditorHost {
   }
   bool ScenarioPageShown() const override {
     return !Forms().ToolForm || Forms().ToolForm->PageControl1->currentIndex() == 0;
+  }
+  int EditArea(int area) override {
+    return Forms().AreaForm ? Forms().AreaForm->EditArea(area, form_->Editor().State().SelectedObject) : 2;
+  }
+  int EditPathSettings(const scn::PathEditState& state) override {
+    return Forms().PathForm ? Forms().PathForm->EditPathSettings(state) : 2;
+  }
+  int EditNodeWidth(const scn::PathEditState& state) override {
+    return Forms().PathForm ? Forms().PathForm->EditNodeWidth(state) : 2;
+  }
+  bool Confirm(const std::string& text, const std::string& caption) override {
+    // The platform's question box: OK and Cancel read as Yes and No.
+    int answer = plat::messageBox(text.c_str(), caption.c_str(), plat::BoxButtons::YesNo);
+    return answer == plat::kIdYes || answer == plat::kIdOk;
+  }
+  void EditCombatGroupSettings(int group) override {
+    if (Forms().ComSetForm) Forms().ComSetForm->EditGroup(group);
+  }
+  void EditStrongpoint(int strongpoint) override { ::EditStrongpoint(strongpoint); }
+  bool LinkNodesTicked() const override {
+    return Forms().ToolForm && Forms().ToolForm->cbLinkNodes->isChecked();
   }
 
  private:

@@ -13,6 +13,9 @@ struct EngineProcessState {
   int32_t messageWindowHeight = 46;
   // One step per render of a viewport; parts stamped with it were transformed this frame.
   uint32_t renderFrameNumber = 1000;
+  // The light of the scene in world space (16.16, unit length); the camera
+  // turns it into each frame's view.
+  int32_t worldLight[3] = {0, -0x10000, 0};
 };
 
 // Cleared when a scenario starts.
@@ -22,6 +25,12 @@ struct EngineScenarioState {
   // The AI's realism switches, copied when the AI starts (byte 6: show unknown
   // units' labels, byte 43: target labels on).
   uint8_t realismSettings[64] = {};
+  // The camera of each view: position x, y, z (16.16) and angles a, b, c
+  // (0x20000 a turn). The vehicle simulation places them; entry 0 is the
+  // scenario's start view.
+  int32_t viewCameraTable[16][6] = {};
+  // The player's current view type (0..15).
+  int32_t viewType = 0;
 };
 
 extern EngineProcessState engineProcess;

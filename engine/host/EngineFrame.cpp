@@ -7,6 +7,8 @@
 #include "EngineHost.h"
 #include "HalSettings.h"
 #include "HostNeighbours.h"
+#include "SceneLife.h"
+#include "engine/pipeline/CameraView.h"
 #include "ai/SarvathAI.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/vxcore.h"
@@ -94,8 +96,7 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
       section(3, false);
     }
     section(4, true);
-    // Outside a game the editor's edit view and scene-view meshes are applied here.
-    vxNeighbour(n.scene.updateUnitActors);
+    vxUpdateSceneActors(started());
     section(4, false);
   }
   section(5, true);
@@ -108,6 +109,7 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   renderFrame.landscapeView = started() && scapeReady;
   // The light is kept in world space; the camera turns it into the view.
   renderFrame.viewLightVector = engineHost.worldLight;
+  if (started()) vxSetupCameraView(engineHost.camera, engineScenario.viewType);
   section(6, true);
   if (engineHost.viewport) vxClearViewport(engineHost.viewport);
   section(6, false);

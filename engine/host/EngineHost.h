@@ -92,7 +92,6 @@ struct EngineHostState {
   std::array<LoadingPicture, 20> animationPictures;
 
   int32_t detail = 1, viewRange = 0, viewX = 0, viewY = 0;
-  int32_t sceneCamera[8][6] = {};
   int32_t presetHeight = 0, presetPitch = 0;
   bool mouseCapture = true;
 };

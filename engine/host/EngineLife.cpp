@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "EngineExit.h"
+#include "DeviceModules.h"
 #include "EngineHost.h"
+#include "SceneLife.h"
 #include "HalSettings.h"
 #include "HostNeighbours.h"
 #include "OptionWords.h"
@@ -20,6 +22,8 @@
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
 #include "engine/core/vxcore.h"
+#include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/TerrainMesh.h"
 #include "engine/pipeline/vxpipeline.h"
 #include "engine/scape/Landscape.h"
 #include "engine/scape/vxscape.h"
@@ -246,6 +250,7 @@ void vxInitEngine(int keep, const char* line) {
   (void)keep;
   (void)line;
   vxStartAllocTracer();
+  vxInstallDeviceModules();
   vxReadPathOverrides();
   const std::string data = vxDataPath(0);
   vxNeighbour(hostNeighbours.input.loadKeyLayout, (data + "layout.txt").c_str(), (data + "keytable.txt").c_str());
@@ -260,24 +265,26 @@ void vxInitEngine(int keep, const char* line) {
   engineHost.backgroundColour = 0;
   vxNeighbour(hostNeighbours.scene.loadSky);
   vxLoadingProgress(0);
-  // The five fonts (courier-fonts-10, dialog-titles, notepad, hatten-fonts,
-  // courier-fonts-12 of MISC) load here once the 2-D core has its font loader.
+  vxLoadEngineFonts(data);
   for (int step = 1; step <= 5; ++step) vxLoadingProgress(step);
   vxLoadingProgress(6);
   engineHost.scene = vxCreateScene();
   if (!engineHost.scene) return startFailed();
   engineHost.worldLight = FixVector{static_cast<Fixed>(0xF333), static_cast<Fixed>(-0x3D70), static_cast<Fixed>(0x35C2)};
+  for (int k = 0; k < 3; ++k) engineProcess.worldLight[k] = (&engineHost.worldLight.x)[k];
   engineHost.camera = vxAddNamedCamera(engineHost.scene, "cam01");
   scapeScene = engineHost.scene;
   installScapeNeighbours();
+  vxInstallSceneLife();
   installLabelServices();
   if (!g_pipelineInstalled) {
     vxInstallRenderPipeline();
     g_pipelineInstalled = true;
   }
+  vxInstallScapeServices();
   vxSetupFrameBuffer(renderSize.width, renderSize.height, 0);
   if (!engineHost.viewport) return startFailed();
-  // The default edit view comes with the scene's edit view.
+  vxInitEditView(engineHost.scene);
   vxLoadingProgress(7);
   vxNeighbour(hostNeighbours.scene.loadParticleSystem);
   vxNeighbour(hostNeighbours.scene.resetWeather);
@@ -317,9 +324,9 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxNeighbour(n.mapScreen.clearImpacts);
   vxLoadingProgress(12);
   vxNeighbour(n.input.initJoystick);
-  std::memset(engineHost.sceneCamera, 0, sizeof engineHost.sceneCamera);
-  engineHost.sceneCamera[0][2] = -24 * 65536;
-  engineHost.sceneCamera[0][3] = -0x333;
+  std::memset(engineScenario.viewCameraTable, 0, sizeof engineScenario.viewCameraTable);
+  engineScenario.viewCameraTable[0][2] = -24 * 65536;
+  engineScenario.viewCameraTable[0][3] = -0x333;
   engineHost.presetHeight = -24 * 65536;
   engineHost.presetPitch = -0x333;
   vxLoadingProgress(13);
@@ -368,6 +375,7 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxLoadingProgress(21);
   vxSyncUnits(1);
   vxResetViewArray(bridge.viewpointStartX, bridge.viewpointStartY);
+  vxPresetViewCamera(engineHost.presetHeight, engineHost.presetPitch);
   vxLoadingProgress(22);
   vxNeighbour(n.vehicles.setupPlayerVehicle);
 }
@@ -472,6 +480,7 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   vxFreeMapObjects();
   vxFreeScapeData();
   vxFreeVisibilityTables();
+  vxReleaseSceneLife();
   scapeScene = nullptr;
   vxFreeScene(engineHost.scene);
   engineHost.scene = nullptr;
@@ -491,6 +500,7 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   screenFrame.pixels = nullptr;
   engineHost.frameBitmap.clear();
   engineHost.clipRecord.clear();
+  vxReleaseEngineFonts();
   vxFreeRasterTables();
   vxFreeTrigTables();
   engineHost.engineUp = false;

@@ -13,6 +13,7 @@
 #include "engine/core/vxcore.h"
 #include "engine/render/RasterTables.h"
 #include "engine/scape/Landscape.h"
+#include "engine/scape/UnitActors.h"
 #include "FaceDrawers.h"
 #include "RenderList.h"
 #include "RenderServices.h"
@@ -431,6 +432,7 @@ void vxInstallScapeServices() {
   services.makeMapVertices = [](const FixMatrix* view, const FixMatrix* world) { vxMakeMapVertexe(view, world); };
   services.updateViewGrid = [](const FixMatrix* view) { vxMakeFlatplanVertices(view); };
   services.makeMapFaces = [](int32_t* counter) { vxMakeMapFaces(counter); };
+  services.stampShadows = [] { vxStampShadows(); };
   vxInstallLandscapeServices(std::move(services));
   scapeNeighbours.setupTerrainBuffers = [](int32_t w, int32_t h) { vxAllocTerrainBuffers(w, h); };
 }

@@ -11,6 +11,7 @@
 struct ScapeActor;
 struct ActorPart;
 struct FixVector;
+struct vxMovingObject;
 
 struct ScapeNeighbours {
   // AI library: rebuild one block's entry of its block table.
@@ -20,6 +21,8 @@ struct ScapeNeighbours {
   // folder 0 (holds MISC\), the debug text output and the CRATER option.
   std::function<std::string()> modelFolder;
   std::function<std::string()> dataFolder0;
+  // The folder a unit's damage picture of this name is read from.
+  std::function<std::string(const char* name)> pictureFolder;
   std::function<void(int x, int y, const char* text)> debugText;
   std::function<int32_t()> craterOption;
   std::function<int32_t()> playerUnit;
@@ -80,6 +83,24 @@ struct ScapeNeighbours {
                         int32_t slot, int32_t flag)>
       collideActorObjects;
   std::function<ActorPart*(ScapeActor* actor, int32_t kind)> findPartChain;
+
+  // Sound (the host's sound module): an effect sound at a view-relative
+  // position (volume 0: the default), a crew report, a looping driving sound
+  // and its stop, and the view change's inside (1) or outside (0) word.
+  std::function<void(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t volume)> playPositionedSound;
+  std::function<void(int32_t report)> playReport;
+  std::function<void(int32_t sound)> playTerrainSound;
+  std::function<void(int32_t sound)> stopSound;
+  std::function<void(int32_t inside)> changeSoundView;
+  // Vehicle and infantry simulation of a unit actor: set-up at creation (with
+  // the unit) and the per-frame step of each kind.
+  std::function<void(vxMovingObject* slot, int32_t unit)> setupVehicle;
+  std::function<void(vxMovingObject* slot, int32_t unit)> setupInfantry;
+  std::function<void(vxMovingObject* slot)> playerGroundContact;
+  std::function<void(vxMovingObject* slot)> vehicleMotion;
+  std::function<void(vxMovingObject* slot)> infantryAnimation;
+  std::function<int32_t(const ScapeActor* actor)> infantryStateValue;
+  std::function<int32_t(int32_t unit)> unitSide;
 
   // The terrain mesh: its buffers for a view array of W x H cells.
   std::function<void(int32_t width, int32_t height)> setupTerrainBuffers;

@@ -163,3 +163,24 @@ TEST_F(DriveSearchTest, GoalCellsAreClippedAndTheCrossLineLiesAcrossTheWay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriveSearchTest, CellsOutsideTheMapAreNeverEntered) {
+  TUnit& u = tank(1, 3.5f, 60.5f);
+  InitSearchWindow(&r, &u);  // the window's first 13 columns lie west of the map
+  std::memset(r.Cost, 10, sizeof r.Cost);
+  r.StartX = u.PosX, r.StartY = u.PosY;
+  r.EndX = u.PosX - (6 << 16), r.EndY = u.PosY;
+  r.GoalCount = 0;
+  goal(16 - 6, 16);
+  EXPECT_EQ(SearchLocalPath(&r), 0);
+  // A goal inside the map is found along the map's edge.
+  r.GoalCount = 0;
+  goal(13, 26);
+  r.OutCount = 0;
+  ASSERT_EQ(SearchLocalPath(&r), 1);
+  for (int k = 0; k < r.OutCount; ++k) EXPECT_GE(r.Out[k].X, 0) << k;
+}
+
+}  // namespace

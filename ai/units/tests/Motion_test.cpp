@@ -123,7 +123,13 @@ TEST_F(MotionTest, UnitDestroyedTakesTheUnitOutOnce) {
   a.LastShooter = -1;
   AddWayPointToUnit(&a, 40 << 16, 20 << 16, WPL_DRIVE, 0);
   for (int j = 0; j < MAXUNIT; ++j) _SpottingMatrix[0][j] = _SpottingMatrix[j][0] = 3;
+  a.VDHullObject = 5;
+  a.VDTurretObject = 6;
+  _ai.DebugLibInUse = 1;
   EXPECT_EQ(UnitDestroyed(&a), 1);
+  _ai.DebugLibInUse = 0;
+  EXPECT_EQ(a.VDHullObject, -1);  // its map symbols are gone
+  EXPECT_EQ(a.VDTurretObject, -1);
   EXPECT_EQ(a.State, 3);
   EXPECT_EQ(a.Destroyed, 1);
   EXPECT_EQ(p.UnitCnt, 2);

@@ -1,0 +1,629 @@
+#include "Spotting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "ai/combat/Gunnery.h"
+#include "ai/core/Geometry.h"
+#include "ai/core/LandscapeRecords.h"
+#include "ai/core/MainLoopAI.h"
+#include "ai/core/ProfileRandom.h"
+#include "ai/data/NumberTables.h"
+#include "ai/units/DriveSearch.h"
+#include "ai/units/MoveUnits.h"
+#include "ai/world/BlockMaps.h"
+#include "ai/world/GroundMap.h"
+#include "ai/world/Language.h"
+#include "ai/world/UnitStatus.h"
+
+namespace {
+
+constexpr int kFootKind = 10;
+constexpr int kSpotSkill = 6;
+constexpr float kMetre = 1.0f / 6553.6f;
+constexpr int kMaxCover = 200;
+constexpr int kDefaultSightRange = 160;
+// Realism switches read here.
+constexpr int kSwitchSeeAll = 0, kSwitchSpotAll = 1, kSwitchReducedSpotting = 6, kSwitchIdentify = 8,
+              kSwitchManualSpotting = 34;
+
+// Crew stations: the sectors each sees, relative to the turret (stations 0-2) or the hull.
+constexpr uint8_t kStationSectors[5] = {0x3F, 0x03, 0x21, 0x03, 0x21};
+constexpr bool kTurretStation[5] = {true, true, true, false, false};
+
+bool sw(int n) { return _mg.RealismSwitch[n] != 0; }
+bool validIndex(int i) { return i >= 0 && i < MAXUNIT; }
+const UNITCSV* typeOf(const TUnit& u) { return u.Type.get(); }
+int kindOf(const TUnit& u) { return typeOf(u) ? typeOf(u)->Kind : 0; }
+int32_t heightUnits(const TUnit& u) { return typeOf(u) ? static_cast<int32_t>(typeOf(u)->Height * 6553.6f) : 0; }
+
+// Sine and cosine of a 16-bit angle from the word tables, amplitude 32767.
+int sinW(int a) { return -_mg.SinTab[(a & 0xFFFF) >> 5]; }
+int cosW(int a) { return _mg.CosTab[(a & 0xFFFF) >> 5]; }
+int sinB(int a) { return -_mg.SinTabB[(a & 0xFFFF) >> 5]; }
+int cosB(int a) { return _mg.CosTabB[(a & 0xFFFF) >> 5]; }
+
+int mapCells(int v) { return v > 0 && v <= 4096 ? v : 0; }
+int32_t limitX() { return (mapCells(_mg.MapWidth) - 1) * 65536; }
+int32_t limitY() { return (mapCells(_mg.MapHeight) - 1) * 65536; }
+int sightRange() { return _mg.SightRange > 0 ? _mg.SightRange : kDefaultSightRange; }
+
+int coverRow(int row, int column) {
+  return row >= 0 && row < CSVTABLE_ROWS && column < CSVTABLE_COLUMNS ? _ObjectAttribute.Rows[row][column] : 0;
+}
+
+bool insideMap(int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < limitX() && y < limitY(); }
+
+const MapBlock* blockAt(int32_t x, int32_t y, const MapTile** cellOut) {
+  if (!insideMap(x, y)) return nullptr;
+  const MapTile* cell = LandCellAt(x >> 16, y >> 16);
+  const auto* blocks = reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get());
+  if (!cell || !blocks || cell->block >= std::min(_mg.BlockCount, MAXBLOCK)) return nullptr;
+  if (cellOut) *cellOut = cell;
+  return &blocks[cell->block];
+}
+
+// A box covers the line when 1 to 3 of its corners lie left of it and the
+// line's height at some corner falls inside the box's height range.
+bool boxHidesLine(const TSightLine& l, const float cx[4], const float cy[4], int32_t low, int32_t high) {
+  const TSegment seg{l.StartX * kMetre, l.StartY * kMetre, l.EndX * kMetre, l.EndY * kMetre};
+  int left = 0;
+  for (int i = 0; i < 4; ++i) {
+    const TVector p{cx[i], cy[i]};
+    left += IsLeftOfLine(&seg, &p);
+  }
+  if (left == 0 || left == 4) return false;
+  const bool majorX = std::fabs(seg.X1 - seg.X0) >= std::fabs(seg.Y1 - seg.Y0);
+  const float s = majorX ? seg.X0 : seg.Y0, e = majorX ? seg.X1 : seg.Y1;
+  if (s == e) return false;
+  for (int i = 0; i < 4; ++i) {
+    const float c = majorX ? cx[i] : cy[i];
+    const float z = static_cast<float>(l.StartZ) + static_cast<float>(l.EndZ - l.StartZ) * (s - c) / (s - e);
+    if (z >= static_cast<float>(low) && z <= static_cast<float>(high)) return true;
+  }
+  return false;
+}
+
+void boxCorners(const THitBox& b, int shift, int angle, int32_t ox, int32_t oy, float cx[4], float cy[4]) {
+  const int sa = sinB(angle), ca = cosB(angle);
+  for (int i = 0; i < 4; ++i) {
+    const int32_t x = (b.CornerX[i] + b.CentreX) >> shift, y = (b.CornerY[i] + b.CentreY) >> shift;
+    const int32_t rx = (x * ca - y * sa) >> 7, ry = (x * sa + y * ca) >> 7;
+    cx[i] = static_cast<float>(ox + rx) * kMetre;
+    cy[i] = static_cast<float>(oy + ry) * kMetre;
+  }
+}
+
+bool unitHidesLine(const TSightLine& l, const TUnit& u) {
+  const THitBox* b = u.HitBox.get();
+  if (!b) return false;
+  float cx[4], cy[4];
+  boxCorners(*b, 5, -u.Heading, u.PosX, u.PosY, cx, cy);
+  return boxHidesLine(l, cx, cy, u.PosZ, u.PosZ + static_cast<int32_t>(typeOf(u) ? typeOf(u)->Height * 6554.0f : 0.0f));
+}
+
+void addObjects(TSightLine& l, int32_t x, int32_t y, int observerClass) {
+  const MapTile* cell = nullptr;
+  const MapBlock* block = blockAt(x, y, &cell);
+  const auto* chain = reinterpret_cast<const ObjectTabEntry*>(_mg.lpObjectChain.get());
+  if (!block || !chain) return;
+  const int32_t cornerX = x & ~0xFFFF, cornerY = y & ~0xFFFF;
+  const int32_t base = (block->low + 32 * cell->height) << 8;
+  int entry = block->objects;
+  for (int steps = 0; entry > 0 && entry < _mg.MapValue58 && steps < _mg.MapValue58; ++steps) {
+    const ObjectTabEntry& o = chain[entry];
+    entry = o.next;
+    // Object types are checked; a type without a hit box is no obstacle.
+    if (o.object >= MAXOBJECT) continue;
+    const THitBox* b = static_cast<const THitBox*>(EngineHitBox(o.object));
+    if (!b) continue;
+    float cx[4], cy[4];
+    boxCorners(*b, 6, o.heading, cornerX + o.dx * 256, cornerY + o.dy * 256, cx, cy);
+    if (!boxHidesLine(l, cx, cy, base + ((b->BaseHeight + b->LowHeight) >> 6), base + ((b->BaseHeight + b->HighHeight) >> 6)))
+      continue;
+    const int row = o.object < MAXVXFOBJECT ? _vxfObject[o.object].AttribIndex : 0;
+    l.SightCover[3] += coverRow(row, 4 + observerClass);
+    l.FireCover[3] += coverRow(row, 7 + observerClass);
+  }
+}
+
+int smokeAt(int32_t x, int32_t y, int32_t z) {
+  const auto* smoke = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
+  const int w = mapCells(_mg.MapWidth);
+  if (!smoke || !insideMap(x, y) || z < 0) return 0;
+  const int shift = std::min(24, (z >> 16) & ~3);
+  return static_cast<int>((smoke[(y >> 16) * w + (x >> 16)] >> shift) & 15);
+}
+
+bool hasPartFlag2(const TUnit& u) { return (u.StatusCache[2] & 2) != 0; }
+
+const TUnit* leaderOf(const TUnit& u) {
+  if (!_Platoon || u.Platoon >= MAXPLATOON || _Platoon[u.Platoon].UnitCnt == 0) return &u;
+  return &_Unit[_Platoon[u.Platoon].Member[0] % MAXUNIT];
+}
+
+// Reports of the player's platoon: own crew or a platoon member.
+void reportContact(int s, int t, int ownId, int memberId, int station) {
+  const TUnit& u = _Unit[s];
+  if (u.PlayerUnit)
+    SendSpotReport(s, ownId, t, station);
+  else if (u.PlayerPlatoonMember && !hasPartFlag2(*leaderOf(u)))
+    SendSpotReport(s, memberId, t, station);
+}
+
+void shareWithPlayerPlatoon(int t, int32_t bit) {
+  if (_PlayerPlatoon < 0 || _PlayerPlatoon >= MAXPLATOON || !_Platoon) return;
+  const TPlatoon& p = _Platoon[_PlayerPlatoon];
+  for (int i = 0; i < std::min<int>(p.UnitCnt, 8); ++i) _SpottingMatrix[p.Member[i] % MAXUNIT][t] |= bit;
+}
+
+void crewLearns(int s, int station, float amount) {
+  const TUnit& u = _Unit[s];
+  if (station < 0 || !IsCrewStationAI(&u, -1) || !_Crew || u.CrewIndex < 0 || u.CrewIndex + station >= MAXCREW) return;
+  _Crew[u.CrewIndex + station].FloatSkill[kSpotSkill] += amount;
+}
+
+void normalTimeScale() {
+  // Time compression ends with a new contact.
+  if (_ai.ToggleTimeScale) _mg.TimeScale = 100;
+}
+
+int visibility() { return _mg.WeatherKind == 2 || _mg.WeatherKind == 3 ? _mg.WeatherPercent : 100; }
+
+int sectorOf(int angle) {
+  const int s = ((angle + 5461) & 0xFFFF) / 10922;
+  return s == 6 ? 0 : s;
+}
+
+void spotPair(int s, int t, int elapsed) {
+  TUnit& su = _Unit[s];
+  TUnit& tu = _Unit[t];
+  int32_t& e = _SpottingMatrix[s][t];
+  UpdatePairGeometry(s, t);
+  if (tu.State < 1 || tu.State > 3) return;
+  if (!su.PlayerPlatoonMember && (e & SPOT_SAME_SIDE)) return;
+  if (_ai.IgnorePlayer && tu.PlayerPlatoonMember && !su.PlayerPlatoonMember) {
+    e = SPOT_SAME_SIDE;
+    return;
+  }
+  TSightLine line{};
+  line.Observer = s;
+  line.Observed = t;
+  CheckAimPointSight(&line);
+  line.SightSum = line.SightCover[0] + line.SightCover[1] + line.SightCover[2] + line.SightCover[3];
+  _SpottingMatrix2[s][t] = (_SpottingMatrix2[s][t] & ~0xF) | std::min(15, line.Smoke / 4);
+  bool forced = false;
+  if (su.PlayerPlatoonMember) {
+    if (su.Nation == tu.Nation) e |= SPOT_SPOTTED;
+    if (e & SPOT_SAME_SIDE) return;
+    forced = (_mg.OrderTarget & 0x80000000) && (_mg.OrderTarget & 0xFF) == t;
+  }
+  if ((su.ControlFlags & 2) || _mg.MultiPlayerNoSpotting) return;
+  if (!(e & SPOT_VISIBLE_MASK) && (e & SPOT_REPORTED)) {
+    const int counter = (e & SPOT_LOST_MASK) >> 6;
+    if (counter > _ai.TargetLostDelay) {
+      e &= ~(SPOT_SPOTTED | SPOT_IDENTIFIED);
+      // Network game: the lost contact goes out as a Spotting message.
+      reportContact(s, t, 532, 544, -1);
+      e &= ~SPOT_REPORTED;
+    }
+    e = (e & ~SPOT_LOST_MASK) | (std::min(31, counter + 1) << 6);
+  } else {
+    e &= ~SPOT_LOST_MASK;
+  }
+  const bool wasSpotted = (e & SPOT_SPOTTED) != 0;
+  int station = -1;
+  if (sw(kSwitchManualSpotting)) e = (e & ~SPOT_WAS_SPOTTED) | ((e & SPOT_INSIGHT_MASK) ? SPOT_WAS_SPOTTED : 0);
+  if (!(e & SPOT_INSIGHT_MASK) && !forced) return;
+  const int distance = GetUnitDistance(s, t);
+  const bool seeAll = (sw(kSwitchSpotAll) || sw(kSwitchSeeAll)) && su.PlayerUnit;
+  if (!(e & SPOT_SPOTTED)) {
+    int immediate = -1;
+    const float chance = SpotChance(0x3FF, s, t, line.SightSum, &station, &immediate, static_cast<float>(elapsed));
+    bool spotted;
+    if (sw(kSwitchManualSpotting) && su.PlayerPlatoonMember) {
+      if (!forced) return;
+      spotted = true;
+    } else {
+      spotted = _ai.ImmediateSpotting || distance < immediate || forced || seeAll || chance * 100.0f > RandomShort();
+    }
+    if (spotted) {
+      // Network game: the new contact goes out as a Spotting message.
+      crewLearns(s, station, 0.25f);
+      if (!(e & SPOT_REPORTED)) {
+        if (su.PlayerUnit || (su.PlayerPlatoonMember && !hasPartFlag2(*leaderOf(su)))) {
+          reportContact(s, t, 530, 542, station);
+          normalTimeScale();
+        }
+        e |= SPOT_REPORTED;
+      }
+      e |= SPOT_SPOTTED | SPOT_EVER;
+      if (su.PlayerPlatoonMember) shareWithPlayerPlatoon(t, SPOT_SPOTTED);
+    }
+  }
+  if (wasSpotted && !(e & SPOT_IDENTIFIED) && sw(kSwitchIdentify)) {
+    int immediate = -1;
+    const float chance = SpotChance(0x5FF, s, t, line.SightSum, &station, &immediate, static_cast<float>(elapsed)) * 0.5f;
+    if (_ai.ImmediateSpotting || distance < immediate || seeAll || chance * 100.0f > RandomShort()) {
+      crewLearns(s, station, 0.5f);
+      reportContact(s, t, 531, 543, station);
+      e |= SPOT_IDENTIFIED;
+      if (su.PlayerPlatoonMember) shareWithPlayerPlatoon(t, SPOT_IDENTIFIED);
+      // Network game: the identification goes out as a Spotting message.
+    }
+  }
+  if (!sw(kSwitchManualSpotting)) e = (e & ~SPOT_WAS_SPOTTED) | (wasSpotted ? SPOT_WAS_SPOTTED : 0);
+}
+
+}  // namespace
+
+int32_t TerrainHeight(int32_t x, int32_t y) {
+  const MapTile* cell = nullptr;
+  const MapBlock* block = blockAt(x, y, &cell);
+  const auto* sets = reinterpret_cast<const FineHeights*>(_mg.lpHeightSets.get());
+  if (!block || !sets) return 0;
+  const uint32_t set = blockHeights(block->ref);
+  if (static_cast<int>(set) >= _mg.MapValue3C) return 0;
+  const int sub = sets[set].h[((y >> 12) & 12) + ((x >> 14) & 3)];
+  return (sub + 8 * cell->height) << 10;
+}
+
+void InitSpottingMatrix() {
+  if (!_Unit) return;
+  for (int a = 0; a < MAXUNIT; ++a)
+    for (int b = 0; b < MAXUNIT; ++b) {
+      const TUnit &ua = _Unit[a], &ub = _Unit[b];
+      const bool sameSide = _NatSide[ua.Nation & 1] == _NatSide[ub.Nation & 1];
+      _SpottingMatrix[a][b] = sameSide || ua.State != 1 || ub.State != 1 ? SPOT_SAME_SIDE : 0;
+    }
+}
+
+void Spotting() {
+  TUnit* u = CurrentUnit;
+  if (!u) return;
+  if (!u->PlayerUnit) u->PosZ = TerrainHeight(u->PosX, u->PosY);
+  if (u->PeriodFlags[1]) {
+    SpotUnits();
+    u->PeriodFlags[1] = 0;
+  }
+}
+
+void SpotUnits() {
+  TUnit* u = CurrentUnit;
+  if (!u || !_Unit) return;
+  const int s = UnitIndex(u);
+  const int32_t now = _Timing[TIM_MISSION_TIME];
+  const int elapsed = u->LastSpotTime == 0 ? 1024 : now - u->LastSpotTime;
+  u->LastSpotTime = now;
+  for (int t = 0; t < MAXUNIT; ++t)
+    if (t != s) spotPair(s, t, elapsed);
+}
+
+void GetAimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int kind, int angle, int offset) {
+  *dx = *dy = 0;
+  if (kind <= 3) *dz = 0;
+  if (!_Unit || !validIndex(s) || !validIndex(t)) return;
+  const TUnit& tu = _Unit[t];
+  const THitBox* b = tu.HitBox.get();
+  if (!b) {
+    *dz = 0;
+    return;
+  }
+  uint16_t bearing = 0;
+  uint32_t length = 0;
+  GetAngleAndDistance((tu.PosX - _Unit[s].PosX) / 6554, (tu.PosY - _Unit[s].PosY) / 6554, &bearing, &length);
+  // Corners along the line of sight, in the target's frame turned to the bearing.
+  const int rel = tu.Heading - bearing;
+  int32_t n = std::numeric_limits<int32_t>::max(), f = std::numeric_limits<int32_t>::min();
+  for (int i = 0; i < 4; ++i) {
+    const int32_t x = (b->CornerX[i] + b->CentreX) >> 5, y = (b->CornerY[i] + b->CentreY) >> 5;
+    const int32_t along = (x * sinB(rel) - y * cosB(rel)) >> 7;
+    n = std::min(n, along);
+    f = std::max(f, along);
+  }
+  const int m = kind == 0 || kind == 1 ? 64 : kind == 2 ? 22 : kind == 3 ? 106 : angle;
+  const int32_t depth = n + (((f - n) * m) >> 7) + ((offset * sinB(angle)) >> 7);
+  // Along the line of sight: angle 0 points to decreasing y.
+  *dx = (sinB(bearing) * depth) >> 7;
+  *dy = -(cosB(bearing) * depth) >> 7;
+  const int32_t h = heightUnits(tu);
+  const int32_t lift = (offset * cosB(angle)) >> 7;
+  if (kind == 1)
+    *dz = lift + 3 * (h / 4);
+  else if (kind == 0 || kind == 2 || kind == 3)
+    *dz = lift + h / 4;
+}
+
+int CheckAimPointSight(TSightLine* l) {
+  if (!_Unit || !validIndex(l->Observer) || !validIndex(l->Observed)) return -2;
+  const int s = l->Observer, t = l->Observed;
+  TUnit& su = _Unit[s];
+  const TUnit& tu = _Unit[t];
+  const int k = (su.AimPointIdx[t] + 1) & 3;
+  su.AimPointIdx[t] = static_cast<uint8_t>(k);
+  int32_t dx = 0, dy = 0, dz = 0;
+  GetAimPointOffset(s, t, &dx, &dy, &dz, k, 0, 0);
+  l->StartX = su.PosX, l->StartY = su.PosY, l->StartZ = su.PosZ + 3 * (heightUnits(su) / 4);
+  l->EndX = tu.PosX + dx, l->EndY = tu.PosY + dy, l->EndZ = tu.PosZ + dz;
+  const int32_t cx = std::abs(l->EndX - l->StartX) >> 16, cy = std::abs(l->EndY - l->StartY) >> 16;
+  uint16_t angle = 0;
+  uint32_t length = 0;
+  GetAngleAndDistance(cx, cy, &angle, &length);
+  l->CellDistance = static_cast<int32_t>(length);
+  int result;
+  if (cx > sightRange() || cy > sightRange()) {
+    l->Smoke = 0;
+    for (int i = 0; i < 4; ++i) l->SightCover[i] = l->FireCover[i] = kMaxCover;
+    result = -2;
+  } else {
+    TraceSightLine(l);
+    result = l->Result;
+  }
+  const int sight = l->SightCover[0] + l->SightCover[1] + l->SightCover[2] + l->SightCover[3];
+  const int fire = l->FireCover[0] + l->FireCover[1] + l->FireCover[2] + l->FireCover[3];
+  bool inSight = sight < 100, visible = sight < 200, fireLine = fire < 100;
+  if (sw(kSwitchSeeAll) && su.PlayerUnit) inSight = visible = fireLine = result == -1;
+  int32_t& e = _SpottingMatrix[s][t];
+  e &= ~((1 << (26 + k)) | (1 << (16 + k)) | (1 << (20 + k)));
+  e |= (inSight ? 1 << (26 + k) : 0) | (visible ? 1 << (16 + k) : 0) | (fireLine ? 1 << (20 + k) : 0);
+  return result;
+}
+
+void TraceSightLine(TSightLine* l) {
+  for (int i = 0; i < 4; ++i) l->SightCover[i] = l->FireCover[i] = 0;
+  const int32_t ddx = l->EndX - l->StartX, ddy = l->EndY - l->StartY;
+  uint16_t angle = 0;
+  uint32_t coarse = 0;
+  GetAngleAndDistance(ddx >> 18, ddy >> 18, &angle, &coarse);
+  if (coarse > 0) {
+    const int n = static_cast<int>(coarse);
+    for (int i = 1; i < n; ++i) {
+      const int32_t x = l->StartX + static_cast<int32_t>(int64_t{ddx} * i / n);
+      const int32_t y = l->StartY + static_cast<int32_t>(int64_t{ddy} * i / n);
+      const int32_t z = l->StartZ + static_cast<int32_t>(int64_t{l->EndZ - l->StartZ} * i / n);
+      if (TerrainHeight(x, y) >= z) {
+        l->Result = 0;
+        l->SightCover[1] = l->FireCover[1] = kMaxCover;
+        return;
+      }
+    }
+  }
+  l->Result = -1;
+  l->Smoke = 0;
+  const int32_t maxX = std::max(0, limitX() - 65536), maxY = std::max(0, limitY() - 65536);
+  const int32_t sx = std::clamp(l->StartX, 0, maxX), sy = std::clamp(l->StartY, 0, maxY);
+  const int32_t ex = std::clamp(l->EndX, 0, maxX), ey = std::clamp(l->EndY, 0, maxY);
+  const TLineStep step = InitLineStep((ex - sx) >> 14, (ey - sy) >> 14);
+  if (step.Steps <= 0) return;
+  const int observerClass = validIndex(l->Observer) && _Unit ? std::clamp<int>(_Unit[l->Observer].TargetClass, 0, 2) : 0;
+  const bool footObserver = validIndex(l->Observer) && _Unit && kindOf(_Unit[l->Observer]) == kFootKind;
+  bool nearOwnCell = footObserver;
+  const int32_t startCellX = sx >> 16, startCellY = sy >> 16, endCellX = ex >> 16, endCellY = ey >> 16;
+  const int32_t dz = (l->EndZ - l->StartZ) / step.Steps;
+  uint64_t counted = 0;
+  int32_t lastCellX = -1, lastCellY = -1;
+  int32_t minor = 0x8000;
+  int32_t z = l->StartZ;
+  for (int i = 0; i < step.Steps; ++i) {
+    minor += step.Slope;
+    const int32_t a = (i + 1) << 14, b = (minor >> 16) << 14;
+    const int32_t x = sx + (step.MajorX ? a * step.StepX : b * step.StepX);
+    const int32_t y = sy + (step.MajorX ? b * step.StepY : a * step.StepY);
+    z += dz;
+    const int32_t cellX = x >> 16, cellY = y >> 16;
+    if (nearOwnCell) {
+      if (std::abs(cellX - startCellX) <= 1 && std::abs(cellY - startCellY) <= 1) continue;
+      nearOwnCell = false;
+    }
+    const int32_t h = TerrainHeight(x, y);
+    if (h >= z) {
+      l->SightCover[1] = l->FireCover[1] = kMaxCover;
+      l->Result = i;
+      return;
+    }
+    if (z <= h + 0x4CCD && _Unit) {
+      const int u = UnitAtCell(x, y, l->Observer, l->Observed);
+      if (validIndex(u) && !(counted & (uint64_t{1} << u))) {
+        const TUnit& ou = _Unit[u];
+        const bool skip = (kindOf(ou) == kFootKind && ou.State != 1) || !ou.HitBox;
+        counted |= uint64_t{1} << u;
+        if (!skip && unitHidesLine(*l, ou)) {
+          l->SightCover[2] += coverRow(ou.CoverAttribute, 4 + observerClass);
+          l->FireCover[2] += coverRow(ou.CoverAttribute, 7 + observerClass);
+        }
+      }
+    }
+    if (cellX != endCellX || cellY != endCellY) {
+      const int n = smokeAt(x, y, z);
+      if (n > 0) {
+        l->SightCover[0] += 2 * n;
+        l->FireCover[0] += 2 * n;
+        l->Smoke += n;
+      }
+    }
+    if (cellX != lastCellX || cellY != lastCellY) {
+      lastCellX = cellX, lastCellY = cellY;
+      addObjects(*l, x, y, observerClass);
+    }
+  }
+}
+
+float SpotChance(int flags, int s, int t, int b, int* station, int* immediateRange, float elapsed) {
+  const TUnit& su = _Unit[s];
+  TUnit& tu = _Unit[t];
+  const UNITCSV* st = typeOf(su);
+  const UNITCSV* tt = typeOf(tu);
+  auto scale = [](float& v, float p) { v = v * p * 0.01f; };
+  float v = (st && (st->OptionFlags & 0x800)) ? 120.0f : 100.0f;
+  scale(v, static_cast<float>(std::max(0, 2 * visibility() - 100)));
+  if (_mg.RealismSwitch[kSwitchReducedSpotting]) scale(v, static_cast<float>(_ai.ReducedSpottingFactor));
+  const int metres = GetUnitDistance(s, t);
+  const int sizeRow = tt ? tt->SpotSizeIndex : 0;
+  if (flags & 0x01)
+    scale(v, static_cast<float>(LookupCSVTableValue(&SpotTab, sizeRow, metres * _mg.DistScaleSpotting / 256, 1, 0)));
+  if (flags & 0x02) {
+    if (b > 100)
+      v = 0;
+    else
+      scale(v, static_cast<float>(100 - b));
+  }
+  const bool player = su.PlayerPlatoonMember != 0;
+  auto modifier = [](int row, int column) {
+    return row >= 0 && row < CSVTABLE_ROWS ? SpotModifierTab.Rows[row][column] : 0;
+  };
+  if ((flags & 0x04) && !tu.IsMoving) scale(v, static_cast<float>(100 - modifier(kindOf(tu), player ? 7 : 1)));
+  if ((flags & 0x08) && su.IsMoving) scale(v, static_cast<float>(100 - modifier(kindOf(su), player ? 8 : 2)));
+  const int bearing = GetUnitBearing(s, t);
+  const int hull = sectorOf(bearing - su.Heading);
+  const int turret = sectorOf(bearing - su.TurretAngle - su.Heading);
+  if (flags & 0x20) {
+    int w;
+    if (su.TargetClass == 0 && (su.Hatch & 2))
+      w = 200;
+    else if (st && st->HasTurret)
+      w = (st->HullView[hull] + st->TurretView[turret] + 1) / 2;
+    else
+      w = st ? st->HullView[hull] : 0;
+    scale(v, static_cast<float>(w));
+  }
+  int crew = 0;
+  if (flags & 0x40) {
+    *station = -1;
+    if (su.CrewIndex < 0) {
+      crew = GetCrewSkill(&su, 0, kSpotSkill);
+    } else {
+      int sums[5] = {-1, -1, -1, -1, -1};
+      int sum = 0;
+      for (int k = 0; k < 5; ++k) {
+        const int sector = kTurretStation[k] ? turret : hull;
+        if (!(kStationSectors[k] & (1 << sector))) continue;
+        const int skill = GetCrewSkill(&su, k, kSpotSkill);
+        sum += skill;
+        sums[k] = sum;
+        crew = std::max(crew, skill);
+      }
+      const int r = RandomIntMod(sum);
+      for (int k = 0; k < 5; ++k)
+        if (sums[k] >= 0 && sums[k] >= r) {
+          *station = k;
+          break;
+        }
+    }
+    scale(v, static_cast<float>(crew));
+  }
+  if ((flags & 0x80) && tu.FiringTimer != 0) v += player ? 2.0f * static_cast<float>(tu.FiringSignature) : 50.0f;
+  if (flags & 0x100) {
+    const int32_t px = tu.PosX - 4 * sinW(bearing), py = tu.PosY + 4 * cosW(bearing);
+    const int sum = SumBlockValueInSquare(&tu, px >> 16, py >> 16, 2);
+    tu.ConcealSum = sum;
+    scale(v, static_cast<float>(100 - std::min(75, sum / 4)));
+  }
+  int a = -1;
+  if (flags & 0x200) a = modifier(sizeRow, 5) + (modifier(sizeRow, 6) - modifier(sizeRow, 5)) * crew / 100;
+  if (flags & 0x400) {
+    a = modifier(sizeRow, 3) + (modifier(sizeRow, 4) - modifier(sizeRow, 3)) * crew / 100;
+    scale(v, _ai.SpotIdentifyModifier);
+  }
+  *immediateRange = b < 50 ? a : std::numeric_limits<int32_t>::min();
+  if (v < 1.5f) v = 0;
+  // A modifier of 0 counts as 1: no infinite chance.
+  const float modifierValue = _ai.SpottingModifier != 0.0f ? _ai.SpottingModifier : 1.0f;
+  return elapsed / 1024.0f * v / modifierValue;
+}
+
+int RoundReportedDistance(int g) {
+  if (g >= 21 && g <= 139) return (g + 10) - (g + 10) % 20;
+  if (g < 500) return (g + 25) - (g + 25) % 50;
+  if (g < 1000) return (g + 50) - (g + 50) % 100;
+  return (g + 100) - (g + 100) % 200;
+}
+
+void EstimateTargetPosition(int r, int t, int* clock, int* metres, int station) {
+  const TUnit& leader = *leaderOf(_Unit[r]);
+  const TUnit& tu = _Unit[t];
+  uint16_t bearing = 0;
+  uint32_t length = 0;
+  GetAngleAndDistance((tu.PosX - leader.PosX) / 6554, (tu.PosY - leader.PosY) / 6554, &bearing, &length);
+  int c = ((bearing - leader.Heading + 2731) & 0xFFFF) / 5462;
+  *clock = c == 0 ? 12 : c;
+  const int64_t dx = tu.PosX - leader.PosX, dy = tu.PosY - leader.PosY;
+  const int m = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) / 6554.0);
+  const TUnit* current = CurrentUnit ? CurrentUnit : &_Unit[r];
+  const int skill = GetCrewSkill(current, station < 0 ? 0 : station, kSpotSkill);
+  const int f = std::max(1, 20 - skill / 5);
+  const int g = (100 - std::rand() % f) * m / 100;
+  *metres = RoundReportedDistance(g);
+}
+
+void SendSpotReport(int r, int id, int t, int station) {
+  if (!_Unit || !validIndex(r) || !validIndex(t)) return;
+  const TUnit& ru = _Unit[r];
+  int32_t blocking = SPOT_SPOTTED | SPOT_IDENTIFIED;
+  if (id == 530 || id == 542) blocking = SPOT_SPOTTED;
+  if (id == 531 || id == 543) blocking = SPOT_IDENTIFIED;
+  if (_Platoon && ru.Platoon < MAXPLATOON) {
+    const TPlatoon& p = _Platoon[ru.Platoon];
+    for (int i = 0; i < std::min<int>(p.UnitCnt, 8); ++i)
+      if (_SpottingMatrix[p.Member[i] % MAXUNIT][t] & blocking) return;
+  }
+  int clock = 0, metres = 0;
+  if (id != 532 && id != 544) EstimateTargetPosition(r, t, &clock, &metres, station);
+  const int record = static_cast<int>(_Unit[t].Type.off);
+  const int place = ru.PlaceInPlatoonStart;
+  switch (id) {
+    case 530: SendGameMessage(1, 0, id, 0, clock, metres, 0, 0); break;
+    case 531: SendGameMessage(1, 0, id, 0, record, clock, metres, 0); break;
+    case 532: SendGameMessage(1, 0, id, 0, 0, 0, t, r); break;
+    case 542: SendGameMessage(2, 0, id, 0, clock, metres, 0, place); break;
+    case 543: SendGameMessage(2, 0, id, 0, record, clock, metres, place); break;
+    case 544: SendGameMessage(2, 0, id, 0, 0, 0, t, place); break;
+    default: break;
+  }
+}
+
+namespace {
+
+int targetBits(const TUnit* u, int32_t code, int32_t mask) {
+  if (code >= 0) return 1;
+  const int t = code & 0xFF;
+  if (!u || !validIndex(t)) return 0;
+  return (_SpottingMatrix[UnitIndex(u)][t] & mask) ? 1 : 0;
+}
+
+}  // namespace
+
+int IsTargetSpotted(const TUnit* u, int32_t code) { return targetBits(u, code, SPOT_FIRELINE_MASK); }
+int IsTargetInSight(const TUnit* u, int32_t code) { return targetBits(u, code, SPOT_INSIGHT_MASK); }
+
+void DebugSightMap() {
+  _mg.DebugSightMapRequest = 0;
+  const int d = _mg.DebugUnit;
+  if (!_Unit || !validIndex(d)) return;
+  ClearMapOverlay(&MapOverlay);
+  const TUnit& u = _Unit[d];
+  const int ux = u.PosX >> 16, uy = u.PosY >> 16, range = sightRange();
+  const int w = mapCells(_mg.MapWidth), h = mapCells(_mg.MapHeight);
+  const MapTile* own = LandCellAt(ux, uy);
+  const float eye = typeOf(u) ? typeOf(u)->Height : 0.0f;
+  for (int y = std::max(0, uy - range + 1); y < std::min(h, uy + range); ++y)
+    for (int x = std::max(0, ux - range + 1); x < std::min(w, ux + range); ++x) {
+      const MapTile* cell = LandCellAt(x, y);
+      TSightLine l{};
+      l.Observer = d;
+      l.Observed = -1;
+      l.StartX = ux << 16, l.StartY = uy << 16;
+      l.StartZ = (own ? own->height : 0) * 8192 + static_cast<int32_t>(eye * 6553.6f);
+      l.EndX = x << 16, l.EndY = y << 16;
+      l.EndZ = (cell ? cell->height : 0) * 8192;
+      TraceSightLine(&l);
+      const int sum = l.SightCover[0] + l.SightCover[1] + l.SightCover[2] + l.SightCover[3];
+      SetMapOverlayCell(&MapOverlay, 4 * x, 4 * y, l.Result != -1 ? 2 : sum < 100 ? 3 : 5);
+    }
+}
+
+void DebugFirePosition() {
+  // The cover search in trace mode comes with the cover search; only the request is taken.
+  _mg.DebugFirePositionRequest = 0;
+}
