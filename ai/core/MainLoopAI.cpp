@@ -41,6 +41,7 @@
 #include "ai/command/Orders.h"
 #include "ai/command/PlatoonStates.h"
 #include "ai/command/Weather.h"
+#include "ai/combat/AIGunner.h"
 #include "ai/combat/DamageModel.h"
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
@@ -822,9 +823,11 @@ int MainLoopAI(int) {
       ReceiveNetMessages(&NetMessageRings);
       hostTimeSync();
     }
-    // The automatic gunners.
-    if (_Unit)
+    if (_Unit) {
+      for (int i = 0; i < MAXUNIT; ++i)
+        if (_Unit[i].State == 1 && !(_Unit[i].ControlFlags & 2)) UpdateAIGunner(&_Unit[i]);
       for (int i = 0; i < MAXUNIT; ++i) stepUnit(i, step);
+    }
     if (isNetworkGame()) {
       if (_LocalImpact.Count) SendImpactMsg();
       FlushNetMessages();
