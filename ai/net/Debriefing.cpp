@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ai/SarvathAI.h"
+#include "ai/command/MissionGoals.h"
 #include "ai/core/InstallPaths.h"
 #include "ai/world/Language.h"
 #include "ai/world/UnitStatus.h"
@@ -157,7 +158,7 @@ void writeTank(Writer& d, Writer& campaign, TUnit& u, int b) {
 }
 
 void writeGoals(Writer& d) {
-  // The player side's pending goals are settled by the mission goals here.
+  ResolvePendingMissionGoals();
   int number = 0;
   for (int p = 0; p < 4; ++p)
     for (int g = 0; g < MAXMISSIONGOAL; ++g) {

@@ -22,6 +22,7 @@
 
 #include "ai/core/coMyGlobals.h"
 #include "ai/core/MainLoopAI.h"
+#include "ai/combat/DamageModel.h"
 #include "ai/net/MultiPlayer.h"
 #include "ai/world/Language.h"
 
@@ -150,7 +151,9 @@ void applyDamageStatus(const uint8_t* m) {
     u.NetUnitFlags |= 4;
     return;
   }
-  // The damage record (bytes 4, 8, 12) is applied by the damage model here.
+  const uint32_t record[3] = {static_cast<uint32_t>(get32(m + 4)), static_cast<uint32_t>(get32(m + 8)),
+                              static_cast<uint32_t>(get32(m + 12))};
+  AddPackedPartStates(record, &u);
   u.QueuedEffect = status;
   u.LastShooter = static_cast<int8_t>(causing);
 }

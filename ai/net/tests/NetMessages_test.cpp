@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/combat/DamageModel.h"
 #include "ai/net/MultiPlayer.h"
 #include "ai/net/NetMessages.h"
 #include "ai/units/tests/UnitsTestEnv.h"
@@ -197,6 +198,38 @@ TEST_F(NetTest, ShotSpottingAndChatOnTheWire) {
   EXPECT_EQ(std::strlen(_mChatMsg.Slot[1].Text), 127u);
 }
 
+TEST_F(NetTest, DamageStatusCarriesPartStatesOrTheDestruction) {
+  TUnit& source = tank(5, 10, 10);
+  source.Part[0].PartState = 2;
+  source.Part[17].PartState = 3;
+  source.QueuedEffect = 0x1134;
+  uint32_t record[3];
+  PackPartStates(record, &source);
+  SendDamageStatusMsg(5, 3, reinterpret_cast<const int32_t*>(record));
+  const Bytes m = sendOne();
+  ASSERT_EQ(m.size(), 20u);
+  EXPECT_EQ(m[16] | m[17] << 8, 0x1134);
+  EXPECT_EQ(m[18], 5);
+  EXPECT_EQ(m[19], 3);
+  TUnit& target = tank(5, 10, 10);
+  for (TDamagePart& p : target.Part) p.PartState = 0;
+  target.QueuedEffect = 0;
+  receive({m});
+  EXPECT_EQ(target.Part[0].PartState, 2);
+  EXPECT_EQ(target.Part[17].PartState, 3);
+  EXPECT_EQ(target.Part[1].PartState, 0);
+  EXPECT_EQ(target.QueuedEffect, 0x1134);
+  EXPECT_EQ(target.LastShooter, 3);
+  SendDamageStatusMsg(5, 3, nullptr);
+  const Bytes destroyed = sendOne();
+  EXPECT_EQ(destroyed[17], 0x02);
+  EXPECT_EQ(destroyed[19], 0);
+  target.NetUnitFlags = 0;
+  receive({destroyed});
+  EXPECT_EQ(target.NetUnitFlags, 4);
+  EXPECT_EQ(target.QueuedEffect, 0x1134) << "the destruction changes nothing else";
+}
+
 TEST_F(NetTest, ImpactsBeyondTheRoomAreDropped) {
   _LocalImpact.Count = 40;
   for (int i = 0; i < 40; ++i) _LocalImpact.Impact[i].Data[0] = i + 1;
@@ -341,8 +374,9 @@ TEST_F(NetTest, ALeavingClientIsAnnouncedOnceWithItsName) {
   EXPECT_EQ(posted(482), 1);
   EXPECT_EQ(posted(480), 0);
   EXPECT_EQ(arrPlayerInfo[2].State, 4);
-  for (const GAMEMESSAGE& e : _GameMessages.Entry)
+  for (const GAMEMESSAGE& e : _GameMessages.Entry) {
     if (e.ID == 482) EXPECT_STREQ(static_cast<const char*>(plat::arenaPointer(static_cast<uint32_t>(e.Param[0]))), "Gunther");
+  }
 }
 
 TEST_F(NetTest, ControlBytesSayWhichMachineSimulatesAUnit) {
