@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,8 +216,8 @@ TEST(AIHost, StartTicksAndShutDown) {
   EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(dlsym(lib.engine, "hostCallCount"))("_vxQuitGame"), 0);
 }
 
-// The network stand-in opens no session: a network option starts a single
-// game instead of waiting for players that never join.
+// Without session settings netlib opens no session: a network option starts
+// a single game instead of waiting for players that never join.
 TEST(AIHost, NetworkOptionWithoutANetworkPlaysSingle) {
   Install install;
   AILibrary lib;
@@ -403,9 +404,17 @@ TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
     u.AimTask[1] = 0;
     u.TurretFree = 1;
     u.GunTask[0].GunSlot = static_cast<int8_t>(c.slot);
-    u.GunTask[0].Target = 0x40000000;
+    // A map-point task carries its point in 2048ths of a cell; the gunner
+    // (no order mode, the task already known) keeps it as it stands.
+    u.PosX &= ~2047, u.PosY &= ~2047;
     u.EngagePointX[0] = u.PosX + (10 << 16);
     u.EngagePointY[0] = u.PosY;
+    u.GunTask[0].Target = 0x40000000 | (u.EngagePointX[0] >> 11);
+    u.GunTask[0].OrderY = static_cast<uint16_t>(u.EngagePointY[0] >> 11);
+    u.OrderMode = 0;
+    u.AutoEngaging = 1;
+    u.LastTaskTarget[0] = u.GunTask[0].Target;
+    u.LastTaskTarget[1] = u.GunTask[1].Target;
     u.SlotOrder[c.slot] = 0x40000000 | (u.EngagePointX[0] >> 11);
     u.SlotOrderY[c.slot] = u.EngagePointY[0] >> 11;
     const int shotsBefore = s.shots;
@@ -434,6 +443,260 @@ TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
     EXPECT_LE(idleWhileLoading, loadFrames + 1) << c.slot;
     u.AimTask[1] = -1;
   }
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of the transcript since the mark whose message id is id.
+int countId(const std::string& transcript, size_t from, int id, const std::string& params = "") {
+  int n = 0;
+  std::istringstream in(transcript.substr(from));
+  std::string line;
+  const std::string key = " " + std::to_string(id) + " (" + params;
+  while (std::getline(in, line))
+    if (line.find(key) != std::string::npos && line.find("frame") == std::string::npos) ++n;
+  return n;
+}
+
+// Orders given by code as the engine gives them, inside its frame.
+// A shot at a unit: the engine reports it to the shooter's statistics and,
+// hitting, writes the target's pending counters and reports the hit; the
+// library turns them into part states and remembers the shooter.
+TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();
+  TUnit* units = *s.units;
+  const TPlatoon* platoons = *s.platoons;
+  int us = -1, german = -1;
+  for (int p = 0; p < MAXPLATOON; ++p) {
+    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = p;
+    if (platoons[p].UnitCnt >= 2 && units[platoons[p].Member[1]].PlayerPlatoonMember) german = p;
+  }
+  ASSERT_GE(us, 0);
+  ASSERT_GE(german, 0);
+  const int shooterIndex = platoons[german].Member[1];
+  const int targetIndex = platoons[us].Member[0];
+  TUnit& shooter = units[shooterIndex];
+  TUnit& target = units[targetIndex];
+  struct Case {
+    int willHit;
+  } cases[] = {{0}, {1}};
+  int hitsBefore = 0;
+  for (const Case& c : cases) {
+    const int kind = shooter.LoadedAmmo[0] != 7 ? shooter.LoadedAmmo[0] : 0;
+    ASSERT_TRUE(shooter.Ammo[0][kind]);
+    shooter.LoadedAmmo[0] = shooter.WantedAmmo[0] = static_cast<int8_t>(kind);
+    shooter.LoadTime[0] = 0;
+    shooter.AimTask[1] = 0;
+    shooter.TurretFree = 1;
+    shooter.AimSequence[0] = 0;
+    shooter.AimWillHit[0] = static_cast<uint8_t>(c.willHit);
+    shooter.GunTask[0].GunSlot = 0;
+    shooter.GunTask[0].Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(targetIndex));
+    shooter.OrderMode = 0;
+    shooter.AutoEngaging = 1;
+    shooter.LastTaskTarget[0] = shooter.GunTask[0].Target;
+    shooter.LastTaskTarget[1] = shooter.GunTask[1].Target;
+    shooter.SlotOrder[0] = shooter.GunTask[0].Target;
+    const int shotsBefore = s.shots;
+    for (int f = 0; f < 30 * 20 && s.shots == shotsBefore; ++f) s.step();
+    ASSERT_EQ(s.shots, shotsBefore + 1) << c.willHit;
+    s.step();
+    // Every shot at an enemy counts for a member of the player's platoon.
+    EXPECT_EQ(shooter.ShotHitEnemy[target.TargetClass], static_cast<int>(&c - cases) + 1);
+    EXPECT_EQ(s.hits, hitsBefore + c.willHit);
+    hitsBefore = s.hits;
+    shooter.AimTask[1] = -1;
+  }
+  // The hit: the first part of the engine's sequence took counter 3 or 1.
+  EXPECT_EQ(target.Part[6 - 1].PartState, s.penetrations ? 3 : 1);
+  EXPECT_EQ(target.Part[6 - 1].PartHits, 1);
+  EXPECT_EQ(target.PendingDamage[0] | target.PendingDamage[1] | target.PendingDamage[2], 0u);
+  EXPECT_EQ(target.LastShooter, shooterIndex);
+  EXPECT_EQ(target.ThreatMemory[shooterIndex] & 4, 4);
+  s.shutDown();
+  s.shutTracer();
+}
+
+TEST(AIHostOrders, PlayersOrdersReachTheWingmen) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();
+  TUnit* units = *s.units;
+  TPlatoon& p = (*s.platoons)[*s.sym<int32_t*>("_PlayerPlatoon")];
+  ASSERT_EQ(p.UnitCnt, 3);
+  TUnit& w1 = units[p.Member[1]];
+  TUnit& w2 = units[p.Member[2]];
+  auto order = [&](int code) {
+    s.aiCommand(code);
+    s.drainMessages();
+  };
+  size_t mark = s.transcript.size();
+  order(5);
+  order(6);
+  EXPECT_EQ(countId(s.transcript, mark, 400, std::to_string(0b110)), 1) << s.transcript.substr(mark);
+  order(2);
+  EXPECT_EQ(countId(s.transcript, mark, 402), 1);
+  EXPECT_EQ(p.Formation, 1);
+  EXPECT_EQ(w1.StateRequest[0], 34);
+  EXPECT_EQ(w1.StateRequestForce[0], 1);
+  // 13 deselects, 30 keeps.
+  order(30);
+  EXPECT_EQ(w1.Selected, 1);
+  order(13);
+  EXPECT_EQ(w1.Selected + w2.Selected, 0);
+  EXPECT_EQ(w2.FireMode, 2);
+  mark = s.transcript.size();
+  order(22);
+  EXPECT_EQ(countId(s.transcript, mark, 536), 1);
+  EXPECT_EQ(countId(s.transcript, mark, 428, "-1,"), 1);
+  // Go to a marked point with one wingman.
+  s.setOrderTarget(-1, 120, 90, 0);
+  order(6);
+  order(29);
+  EXPECT_EQ(w2.GotoX, 120 * 65536 + 0x8000);
+  EXPECT_EQ(w2.StateRequest[0], 40);
+  EXPECT_EQ(w2.Selected, 0);
+  mark = s.transcript.size();
+  for (int i = 0; i < 5; ++i) order(48);
+  EXPECT_EQ(countId(s.transcript, mark, 547, "75,"), 2);
+  w1.State = 3;
+  order(5);
+  EXPECT_EQ(countId(s.transcript, mark, 539, "1,"), 1);
+  s.step();
+  s.shutDown();
+  s.shutTracer();
+}
+
+TEST(AIHostOrders, TheEngineTakesEveryArtilleryRequestEachFrame) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  s.step();
+  TArtilleryStrikes& q = *s.artillery;
+  q.Count = 2;
+  q.Nation[0] = 0, q.Strike[0] = 3, q.X0[0] = 1, q.Y0[0] = 2, q.X1[0] = 3, q.Y1[0] = 4;
+  q.Nation[1] = 1, q.Strike[1] = 1;
+  s.step();
+  EXPECT_EQ(q.Count, 0);
+  EXPECT_NE(s.transcript.find("artillery nation 0 strike 3 (1,2)-(3,4)\n"), std::string::npos);
+  EXPECT_NE(s.transcript.find("artillery nation 1 strike 1"), std::string::npos);
+  const size_t before = s.transcript.size();
+  s.step();
+  EXPECT_EQ(s.transcript.find("artillery", before), std::string::npos);  // taken once only
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AIHostWeather, TheDemosRainRunsFromElevenToHalfPast) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();  // the start countdown
+  auto* weather = s.sym<TWeather*>("_Weather");
+  auto* wind = s.sym<TWind*>("_Wind");
+  ASSERT_NE(weather, nullptr);
+  EXPECT_EQ(weather->Record[0].Kind, 2);
+  struct Case {
+    int minutes;  // of the day
+    int current;
+  } cases[] = {{10 * 60 + 59, 6}, {11 * 60, 0}, {11 * 60 + 15, 0}, {11 * 60 + 29, 0}, {11 * 60 + 30, 1}, {12 * 60 + 30, 6}};
+  for (const auto& c : cases) {
+    s.timing[TIM_MISSION_TIME] = c.minutes * 60000 - 20;  // the frame adds about 33 ms
+    s.step();
+    EXPECT_EQ(weather->Current, c.current) << c.minutes << " t=" << s.timing[TIM_MISSION_TIME] << " " << weather->Record[0].Start << ".." << weather->Record[0].End;
+    EXPECT_EQ(std::memcmp(wind->Layer, weather->Record[weather->Current].Layer, sizeof wind->Layer), 0);
+  }
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AIHostScripts, TheGlobalScriptsArtilleryRowLeavesOneRequest) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 12; ++i) s.step();
+  size_t n = 0;
+  for (size_t at = s.transcript.find("artillery nation"); at != std::string::npos;
+       at = s.transcript.find("artillery nation", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << s.transcript;
+  EXPECT_NE(s.transcript.find("artillery nation 0 strike 0 ("), std::string::npos);
+  EXPECT_EQ(s.artillery->Count, 0);
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AIHostScripts, TheUSTanksStartOnTheirAlwaysScriptAndTheVillageHoldWaits) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 6; ++i) s.step();
+  const TPlatoon* platoons = *s.platoons;
+  const TUnit* units = *s.units;
+  const TPlatoon* us = nullptr;
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = &platoons[p];
+  ASSERT_NE(us, nullptr);
+  EXPECT_EQ(us->AlwaysScript, 3);
+  EXPECT_EQ(us->CurScript, 3);
+  EXPECT_EQ(us->CurRow, 4);
+  for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].HoldGoalMask, 1u) << m;
+  const TMissionGoal* goals = s.sym<TMissionGoal*>("_MissionGoal");
+  EXPECT_STREQ(goals[0].Text, "Hold Village");
+  EXPECT_EQ(goals[0].GoalState, 0);  // the US tanks' scripts still lead into the Village
+  EXPECT_EQ(s.mg->MissionResult, 0);
+  // Within about two seconds the leader step runs the script: the move row orders InitMove.
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  for (int i = 0; i < 90 && us->ScriptStatus != 2; ++i) s.step();
+  EXPECT_EQ(us->ScriptStatus, 2);
+  for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].StateRequest[0], 10) << m;
   s.shutDown();
   s.shutTracer();
 }

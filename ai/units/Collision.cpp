@@ -1,6 +1,8 @@
 // Of two units on a collision course the one that need not move, or the one
 // with the higher index, waits; it is released by the step of the unit it
 // waits for.
+#include "ai/command/Areas.h"
+#include "ai/command/CombatScripts.h"
 #include "Collision.h"
 
 #include <algorithm>
@@ -123,9 +125,7 @@ void Leader() {
   if (!up || !p || !_Unit || p->UnitCnt == 0) return;
   TUnit& u = *up;
   updateFireArea(u, *p, _Unit[p->Member[0] % MAXUNIT]);
-  if (u.StatusCache[0] && u.CarriedCnt) {
-    // The carried infantry dismounts here (area occupancy and row movement).
-  }
+  if (u.StatusCache[0] && u.CarriedCnt) UnloadUnitInfantry(&u);
   const int count = std::min<int>(p->UnitCnt, 8);
   if (u.PlaceInPlatoon == 0 && !u.PlayerUnit && u.StatusCache[0]) {
     bool someoneCan = false;
@@ -136,8 +136,6 @@ void Leader() {
     }
   }
   if (u.PlaceInPlatoon != 0) return;
-  if (u.PeriodFlags[2] && !u.PlayerUnit && !(_GameType & GAME_NETWORK)) {
-    // The platoon's combat-script step runs here.
-  }
+  if (u.PeriodFlags[2] && !u.PlayerUnit && !(_GameType & GAME_NETWORK)) CombatScriptHandling(p);
   MatchFormationSpeed();
 }

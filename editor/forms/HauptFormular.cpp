@@ -16,6 +16,9 @@
 
 #include "EditorForms.h"
 #include "MapForm.h"
+#include "ComGroForm.h"
+#include "GlobalSetForm.h"
+#include "ScriptForms.h"
 #include "ListForms.h"
 #include "ProjectForms.h"
 #include "SettingsForms.h"
@@ -78,7 +81,7 @@ THauptFormular::THauptFormular() {
   button(btLoad, "btLoad", "Load", [this] { Open(); });
   button(btSave, "btSave", "Save", [this] { Save(); });
   button(btScriptList, "btScriptList", "Script", [] {
-    // The combat-script list shows here.
+    if (Forms().ScriptList) Forms().ScriptList->show();
   });
   button(btBehaviourList, "btBehaviourList", "Behaviour", [] { ShowBehaviourSetEditor(-1); });
   button(btFinalData, "btFinalData", "Final Data", [this] { FinalData(); });
@@ -150,7 +153,7 @@ THauptFormular::THauptFormular() {
   QMenu* global = menuBar()->addMenu("Global");
   menus_["Global"] = global;
   AddItem(global, "Settings", [] {
-    // The global-settings window shows here.
+    if (Forms().GlobalSetForm) Forms().GlobalSetForm->show();
   });
   AddItem(global, "Border", [] { Forms().BorderForm->show(); });
   AddItem(global, "Weather", [] { Forms().WeatherForm->show(); });
@@ -181,10 +184,10 @@ THauptFormular::THauptFormular() {
   menus_["Window"] = window;
   AddItem(window, "Map", [] { Map()->show(); }, false, false, "Ctrl+M");
   AddItem(window, "Combat Groups", [] {
-    // The combat-group window shows here.
+    if (Forms().ComGroForm) Forms().ComGroForm->show();
   }, false, false, "Ctrl+C");
   AddItem(window, "Combat Scripts", [] {
-    // The combat-script list shows here.
+    if (Forms().ScriptList) Forms().ScriptList->show();
   }, false, false, "Ctrl+S");
   AddItem(window, "Selector", [] {
     // The texture and object palette shows here.

@@ -8,6 +8,7 @@
 
 #include "EditorForms.h"
 #include "HauptFormular.h"
+#include "editor/document/CommandTable.h"
 #include "ProjectForms.h"
 #include "platform/Platform.h"
 #include "ai/SarvathAI.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     LoadStartUpData(editorDir);
     InstallQtMessageBoxes();
     CreateEditorForms();
+    // The picker's vocabulary; without it the editor cannot edit scripts and ends.
+    scn::ReadCombatScriptFileOrExit(editorDir);
     Forms().HauptFormular->show();
     try {
       result = app.exec();
