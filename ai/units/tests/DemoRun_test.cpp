@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ai/core/MainLoopAI.h"
+#include "ai/core/ProfileRandom.h"
 #include "ai/tests/FixtureLandscape.h"
 #include "ai/tests/HostRun.h"
 #include "ai/units/Drive.h"
@@ -87,6 +88,9 @@ template <class Body>
 Results runDemo(uint32_t seed, Body body) {
   const fs::path file = fs::temp_directory_path() / ("ai_demo_" + std::to_string(::getpid()) + ".txt");
   const std::string text = hostrun::runSeeded(seed, file, [&] {
+    // The library builds its random tables from the clock when it loads; a
+    // run repeats only when they come from the seed as well.
+    InitRandomTables(&RandomTables, seed);
     DemoRun run;
     body(run);
     return run.out.str();
