@@ -58,6 +58,8 @@ struct VehicleNeighbours {
   std::function<uint16_t(void* movingObject, int32_t mapX, int32_t mapY, int32_t height)> aimBearingTo;
   std::function<void(void* movingObject, int32_t elevation)> setGunElevation;
   std::function<bool(void* movingObject)> hasSunk;
+  // The player camera of the frame: the vehicle's movement this frame, not yet applied.
+  std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
 };
 
 struct MapScreenNeighbours {

@@ -3,9 +3,51 @@
 #include "PhysicsTable.h"
 #include "SpottingQueries.h"
 #include "TimedImpacts.h"
+#include "Cockpit.h"
+#include "PlayerCamera.h"
+#include "engine/host/Views.h"
+#include "engine/pipeline/RenderServices.h"
+#include "engine/pipeline/ScapeCollision.h"
+#include "engine/scape/UnitActors.h"
 #include "engine/host/Commands.h"
 #include "engine/host/HostNeighbours.h"
 #include "engine/scape/ScapeNeighbours.h"
+
+namespace {
+
+// The cockpit and the player camera in the view change, the landscape, the
+// frame's render record and the unit sync.
+void installCrewStations() {
+  VehicleNeighbours& vehicles = hostNeighbours.vehicles;
+  if (!vehicles.loadCockpits) vehicles.loadCockpits = vxLoadCockpits;
+  if (!vehicles.zeroSightRanges) vehicles.zeroSightRanges = [] { cockpit.gunSightRange = cockpit.mgSightRange = 0; };
+  if (!vehicles.placePlayerCamera)
+    vehicles.placePlayerCamera = [](void* object, int32_t dx, int32_t dy) {
+      vxPlacePlayerCamera(static_cast<vxMovingObject*>(object), dx, dy);
+    };
+  ViewNeighbours& views = viewNeighbours;
+  if (!views.turretHeading) views.turretHeading = vxPlayerTurretHeading;
+  if (!views.resetVehicleControls) views.resetVehicleControls = [] { vxResetVehicleControls(vxPlayerMovingObject()); };
+  if (!views.vehicleActor)
+    views.vehicleActor = []() -> ScapeActor* {
+      vxMovingObject* m = vxPlayerMovingObject();
+      return m ? m->actor.get() : nullptr;
+    };
+  if (!views.cockpitActor) views.cockpitActor = [] { return cockpit.currentActor; };
+  if (!views.selectCockpitSlot) views.selectCockpitSlot = vxSelectCockpitSlot;
+  if (!views.currentCockpitSlot) views.currentCockpitSlot = [] { return cockpit.currentSlot; };
+  if (!views.startHeadMove) views.startHeadMove = vxStartHeadMove;
+  if (!views.viewerMatrix)
+    views.viewerMatrix = []() -> const FixMatrix* { return playerCamera.placed ? &viewerMatrix : nullptr; };
+  if (!scapeNeighbours.cockpitActor) scapeNeighbours.cockpitActor = [] { return cockpit.currentActor; };
+  ViewServices render = renderServices.view;
+  if (!render.cockpitViewClip) {
+    render.cockpitViewClip = vxCockpitViewClip;
+    vxInstallViewServices(std::move(render));
+  }
+}
+
+}  // namespace
 
 void vxInstallSimulation() {
   // Only empty entries: a whole map-screen group installed later keeps its own.
@@ -24,4 +66,5 @@ void vxInstallSimulation() {
   if (!c.nextTarget) c.nextTarget = [](int step) { step < 0 ? vxPreviousTarget() : vxNextTarget(); };
   if (!c.markCentreTarget) c.markCentreTarget = vxMarkCenterTarget;
   if (!scapeNeighbours.setupVehicle) scapeNeighbours.setupVehicle = vxSetupVehiclePhysics;
+  installCrewStations();
 }
