@@ -60,6 +60,8 @@ struct VehicleNeighbours {
   std::function<bool(void* movingObject)> hasSunk;
   // The player camera of the frame: the vehicle's movement this frame, not yet applied.
   std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
+  // Before the scene goes: the cockpits leave it and the camera forgets its placement.
+  std::function<void()> releaseCrewStations;
 };
 
 struct MapScreenNeighbours {

@@ -143,8 +143,10 @@ bool vxParseKeyPoints(const uint8_t* bytes, size_t size, std::vector<KeyPoint>* 
 int32_t vxCockpitKeySlot(int32_t slot) { return slot >= 0 && slot < kCockpitSlots ? kKeySlot[slot] : 0; }
 
 void vxResetCockpits() {
-  for (CockpitSlot& s : cockpit.slots)
+  for (CockpitSlot& s : cockpit.slots) {
+    if (s.actor && engineHost.scene) vxSceneRemoveActor(engineHost.scene, s.actor);
     if (s.model) vxFreeModel(s.model);
+  }
   cockpit = CockpitState{};
   if (engineScenario.realismSettings[11]) cockpit.gunSightRange = cockpit.mgSightRange = 0;
 }
@@ -405,6 +407,23 @@ void vxUpdateCockpitCamera() {
     vxReleaseCursor();
   }
   (void)view;
+}
+
+void vxTurnViewCamera(float turn) {
+  ViewGlobals& g = viewGlobals;
+  const auto intoTurn = [](int32_t a) { return ((a % 0x20000) + 0x20000) % 0x20000; };
+  g.headingOffset = intoTurn(g.headingOffset + static_cast<int32_t>(turn * 65536.0f));
+  const int32_t centre = cockpit.viewCentreHeading, arc = cockpit.viewHalfArc;
+  if (vxIsCrewViewSlot() && arc < 0x18000) {
+    int32_t heading = intoTurn(g.headingOffset + g.mouseLook[1]);
+    if (heading - centre > 0x10000) heading -= 0x20000;
+    else if (heading - centre < -0x10000) heading += 0x20000;
+    if (heading > centre + arc || heading < centre - arc) {
+      g.headingOffset = heading > centre + arc ? centre + arc : centre - arc;
+      g.mouseLook[1] = 0;
+    }
+  }
+  g.headingOffset = intoTurn(g.headingOffset);
 }
 
 int32_t vxIsCrewViewSlot() {

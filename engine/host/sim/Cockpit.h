@@ -87,8 +87,13 @@ extern CockpitNeighbours cockpitNeighbours;
 
 // The slot whose key points and head path a slot's head uses.
 int32_t vxCockpitKeySlot(int32_t slot);
-// Forgets every slot (scenario end, tests); models are freed, actors stay with the scene.
+// Forgets every slot (engine release, tests): the actors leave the engine's
+// scene when there is one, then the models are freed.
 void vxResetCockpits();
+// The view camera's turn (1.0 a half turn): the view heading offset moves by
+// it, held inside the arc of a crew view slot when the arc is narrower than
+// 270 degrees.
+void vxTurnViewCamera(float turn);
 
 extern "C" {
 void vxLoadCockpits(const char* typeModelFile);

@@ -25,6 +25,22 @@ void installCrewStations() {
     vehicles.placePlayerCamera = [](void* object, int32_t dx, int32_t dy) {
       vxPlacePlayerCamera(static_cast<vxMovingObject*>(object), dx, dy);
     };
+  if (!vehicles.releaseCrewStations)
+    vehicles.releaseCrewStations = [] {
+      vxResetCockpits();
+      vxResetPlayerCamera(0, 0);
+    };
+  // The sight and camera commands.
+  CommandServices& c = commandServices;
+  if (!c.turnCamera) c.turnCamera = vxTurnViewCamera;
+  if (!c.selectRangeScale) c.selectRangeScale = [](int scale) { scale ? vxSelectMgScale() : vxSelectGunScale(); };
+  if (!c.stepSightRange) c.stepSightRange = [](int direction) { direction < 0 ? vxSightRangeDown() : vxSightRangeUp(); };
+  if (!c.setSightZoom) c.setSightZoom = [](int zoom) { vxSetSightZoom(zoom); };
+  if (!c.stepSightZoom) c.stepSightZoom = vxToggleSightZoom;
+  if (!c.setSightColour)
+    c.setSightColour = [](uint32_t colour) {
+      vxTintOpticModels(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    };
   ViewNeighbours& views = viewNeighbours;
   if (!views.turretHeading) views.turretHeading = vxPlayerTurretHeading;
   if (!views.resetVehicleControls) views.resetVehicleControls = [] { vxResetVehicleControls(vxPlayerMovingObject()); };

@@ -13,7 +13,9 @@
 #include "engine/host/HalSettings.h"
 #include "engine/host/HostNeighbours.h"
 #include "engine/host/Views.h"
+#include "engine/host/Commands.h"
 #include "engine/host/sim/Cockpit.h"
+#include "engine/host/sim/Simulation.h"
 #include "engine/pipeline/Transform.h"
 #include "engine/scape/vxscape.h"
 #include "testsupport/EngineTestSetUp.h"
@@ -279,6 +281,42 @@ TEST_F(CockpitTest, SightTextShowsAmmunitionAndRange) {
   }
 }
 
+TEST_F(CockpitTest, CameraTurnsStayInsideTheArcOfACrewViewSlot) {
+  const struct {
+    int32_t view, centre, arc, from;
+    float turn;
+    int32_t to;
+  } cases[] = {{17, 0x8000, 0x4000, 0x8000, 0.25f, 0xC000},   {17, 0x8000, 0x4000, 0x8000, 0.5f, 0xC000},
+               {17, 0x8000, 0x4000, 0x8000, -0.5f, 0x4000},  {5, 0x8000, 0x4000, 0x8000, 0.5f, 0x10000},
+               {17, 0x8000, 0x18000, 0x8000, 0.5f, 0x10000}, {19, 0x18000, 0x8000, 0x1C000, 0.25f, 0},
+               {19, 0x18000, 0x8000, 0x1C000, 0.5f, 0},      {19, 0x18000, 0x8000, 0x1C000, -0.75f, 0x10000}};
+  for (const auto& c : cases) {
+    engineScenario.viewType = c.view;
+    cockpit.viewCentreHeading = c.centre;
+    cockpit.viewHalfArc = c.arc;
+    viewGlobals.headingOffset = c.from;
+    viewGlobals.mouseLook[1] = 0;
+    vxTurnViewCamera(c.turn);
+    EXPECT_EQ(viewGlobals.headingOffset, c.to) << "view " << c.view << " from " << c.from << " by " << c.turn;
+  }
+}
+
+TEST_F(CockpitTest, SightCommandsReachTheCockpit) {
+  const CommandServices saved = commandServices;
+  commandServices = CommandServices{};
+  vxInstallSimulation();
+  engineScenario.viewType = 8;
+  commandServices.stepSightRange(-1);
+  commandServices.stepSightRange(-1);
+  commandServices.stepSightRange(1);
+  EXPECT_EQ(cockpit.gunSightRange, -6);
+  commandServices.selectRangeScale(1);
+  EXPECT_EQ(vxSightMgSelected(), 1);
+  commandServices.selectRangeScale(0);
+  EXPECT_EQ(vxSightMgSelected(), 0);
+  commandServices = saved;
+}
+
 // ---------------------------------------------------------------- instruments
 
 TEST_F(CockpitTest, InstrumentFramesComeFromTheMaterialRowOfTheirCode) {
@@ -398,6 +436,22 @@ TEST_F(CockpitFiles, DemoTypesFallBackToTheSideCockpitWithWindowsInstrumentsAndS
   vxMatrixFromAngles(&expected, 0, -7 * kSightRangeScale, 0);
   FixMatrix turned = cockpit.gunReticle->local;
   for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_EQ(turned[i], expected[i]) << i;
+}
+
+TEST_F(CockpitFiles, ReleaseTakesTheCockpitsOutOfTheScene) {
+  int32_t usedBefore = 0, used = 0, free = 0, size = 0;
+  vxSceneGetInfo(engineHost.scene, &usedBefore, &free, &size);
+  vxLoadCockpits("tiger.vxf");
+  vxSceneGetInfo(engineHost.scene, &used, &free, &size);
+  EXPECT_EQ(used, usedBefore + kCockpitSlots);
+  vxLoadCockpits("tiger.vxf");
+  vxSceneGetInfo(engineHost.scene, &used, &free, &size);
+  EXPECT_EQ(used, usedBefore + kCockpitSlots) << "a second load replaces the actors";
+  vxResetCockpits();
+  vxSceneGetInfo(engineHost.scene, &used, &free, &size);
+  EXPECT_EQ(used, usedBefore);
+  EXPECT_EQ(cockpit.currentActor, nullptr);
+  EXPECT_EQ(cockpit.slots[0].model, nullptr);
 }
 
 TEST_F(CockpitFiles, MissingAndBadFilesAreLoggedAndLeaveTheSlotEmpty) {
