@@ -30,8 +30,11 @@ void plate(ModelWriter& m, int object, double x0, double z0, double x1, double z
 // corners carry markers 0..3.
 void frame(ModelWriter& m, int object, double wx, double wz, double y, uint32_t colour) {
   const double ox = 16.0, oz = 10.0;
-  plate(m, object, -ox, wz, ox, oz, y, colour, kPlate);
-  plate(m, object, -ox, -oz, ox, -wz, y, colour, kPlate);
+  // Above and below in halves: a face reaching past both screen sides is dropped.
+  plate(m, object, -ox, wz, 0, oz, y, colour, kPlate);
+  plate(m, object, 0, wz, ox, oz, y, colour, kPlate);
+  plate(m, object, -ox, -oz, 0, -wz, y, colour, kPlate);
+  plate(m, object, 0, -oz, ox, -wz, y, colour, kPlate);
   plate(m, object, -ox, -wz, -wx, wz, y, colour, kPlate);
   plate(m, object, wx, -wz, ox, wz, y, colour, kPlate);
   const double corners[4][2] = {{-wx, -wz}, {wx, -wz}, {wx, wz}, {-wx, wz}};
@@ -67,20 +70,21 @@ ModelWriter makeDemoCockpit(DemoCockpitKind kind, int tint) {
   ModelWriter m;
   const int root = m.addObject("cock", {0, 0, 0});
   const uint32_t wall = screenColour(6 + tint, 7 + tint, 5), black = screenColour(1, 1, 1);
+  // Windows sized for a view about 60 degrees wide; the frames reach past every screen edge.
   switch (kind) {
     case DemoCockpitKind::Station:
     case DemoCockpitKind::DriverStation:
-      frame(m, root, 7.0, 3.0, 12.0, wall);
+      frame(m, root, 4.0, 2.0, 12.0, wall);
       break;
     case DemoCockpitKind::ViewPosition:
-      frame(m, root, 11.0, 6.0, 12.0, wall);
+      frame(m, root, 5.5, 3.0, 12.0, wall);
       break;
     case DemoCockpitKind::Binoculars:
-      frame(m, root, 9.0, 4.0, 10.0, black);
+      frame(m, root, 4.5, 2.5, 10.0, black);
       break;
     case DemoCockpitKind::GunSight:
     case DemoCockpitKind::MgSight:
-      frame(m, root, 6.0, 6.0, 10.0, black);
+      frame(m, root, 3.5, 3.5, 10.0, black);
       break;
   }
   if (kind == DemoCockpitKind::DriverStation) {
@@ -88,22 +92,22 @@ ModelWriter makeDemoCockpit(DemoCockpitKind kind, int tint) {
     int n = 0;
     for (int code = 28; code <= 90; ++code) {
       if (code > 42 && code < 88) continue;
-      const double x = -15.0 + 1.6 * n++;
-      plate(m, root, x, -9.0, x + 1.4, -7.6, 11.9, libraryReference(0, 3),
+      const double x = -5.95 + 0.7 * n++;
+      plate(m, root, x, -3.5, x + 0.6, -2.7, 11.9, libraryReference(0, 3),
             demoface::kTexturedQuad | face::kDoubleSided | demoface::attribute(static_cast<uint32_t>(code)));
     }
   }
   if (kind == DemoCockpitKind::GunSight || kind == DemoCockpitKind::MgSight) {
     // The reticle: a cross in the window, turned with the range setting.
     const int reticle = m.addObject("reticle", {0, fix(9.0), 0}, root, 26);
-    plate(m, reticle, -4.0, -0.05, 4.0, 0.05, 0.0, black, kPlate);
-    plate(m, reticle, -0.05, -4.0, 0.05, 0.0, 0.0, black, kPlate);
+    plate(m, reticle, -3.0, -0.05, 3.0, 0.05, 0.0, black, kPlate);
+    plate(m, reticle, -0.05, -3.0, 0.05, 0.0, 0.0, black, kPlate);
   }
   if (kind == DemoCockpitKind::GunSight) {
     const int ringA = m.addObject("ringa", {0, fix(9.5), 0}, root, 25);
-    plate(m, ringA, -5.5, -5.5, 5.5, -5.2, 0.0, black, kPlate);
+    plate(m, ringA, -3.4, -3.4, 3.4, -3.2, 0.0, black, kPlate);
     const int ringB = m.addObject("ringb", {0, fix(9.5), 0}, root, 24);
-    plate(m, ringB, -5.5, 5.2, 5.5, 5.5, 0.0, black, kPlate);
+    plate(m, ringB, -3.4, 3.2, 3.4, 3.4, 0.0, black, kPlate);
   }
   return m;
 }

@@ -7,6 +7,9 @@
 
 #include "ai/core/GlobalRecords.h"
 #include "devtools/demodata/CockpitWriter.h"
+#include "devtools/demodata/DemoLandscape.h"
+#include "engine/pipeline/RenderFrame.h"
+#include "engine/pipeline/RenderServices.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/EngineState.h"
 #include "engine/host/EngineHost.h"
@@ -473,6 +476,70 @@ TEST_F(CockpitFiles, MissingAndBadFilesAreLoggedAndLeaveTheSlotEmpty) {
   EXPECT_EQ(vxStartHeadMove(3, 0, 0), 0);
   EXPECT_NE(cockpit.slots[5].actor, nullptr) << "binocularus for side 1";
   EXPECT_EQ(log.countText("No cockpit object"), 1);
+}
+
+// ---------------------------------------------------------------- in the landscape view
+
+class CockpitPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::renderCoreReady());
+    DemoLandscapeOptions o;
+    o.tanks = false;
+    std::string error;
+    ASSERT_TRUE(scape_.build(o, scratch_.path().string(), &error)) << error;
+    std::string failed;
+    ASSERT_TRUE(writeDemoCockpits(scratch_.file("cockpit"), &failed)) << failed;
+    engineHost.cockpitFolder = scratch_.file("cockpit") + "/";
+    engineHost.scene = scapeScene;
+    vxResetCockpits();
+    vxResetViews();
+    viewNeighbours = ViewNeighbours{};
+    renderSize.width = 640, renderSize.height = 480;
+    vxLoadCockpits("tiger.vxf");
+    ViewServices view = renderServices.view;
+    view.cockpitViewClip = vxCockpitViewClip;
+    vxInstallViewServices(view);
+    engineScenario.viewType = renderFrame.viewType = 3;
+  }
+  void TearDown() override {
+    renderFrame.cockpitActor = nullptr;
+    vxResetCockpits();
+    engineHost.scene = nullptr;
+    engineHost.cockpitFolder.clear();
+  }
+  std::vector<uint16_t> picture() {
+    scape_.render();
+    const Surface* s = scape_.viewport()->surface.get();
+    const uint16_t* p = reinterpret_cast<const uint16_t*>(s->pixels());
+    return std::vector<uint16_t>(p, p + size_t(s->width) * 480);
+  }
+  static uint16_t at(const std::vector<uint16_t>& p, int x, int y) { return p[size_t(y) * 640 + x]; }
+
+  testsupport::ScratchDir scratch_{"br_cockpit_picture"};
+  DemoLandscape scape_;
+};
+
+TEST_F(CockpitPicture, TheDriversCockpitFramesTheLandscapeSeenThroughItsWindow) {
+  const std::vector<uint16_t> open = picture();
+  vxSelectCockpitSlot(0);
+  vxShowActor(cockpit.currentActor);
+  renderFrame.cockpitActor = cockpit.currentActor;
+  const std::vector<uint16_t> framed = picture();
+  // The clip the window corners gave, once more from the projected markers:
+  // a window of +-4.0 by +-2.0 at 12.0 ahead, with the camera's scale 576.
+  vxCockpitViewClip();
+  EXPECT_NEAR(viewClipRect.left, 320 - 192, 2);
+  EXPECT_NEAR(viewClipRect.right, 320 + 192, 2);
+  EXPECT_NEAR(viewClipRect.top, 240 - 96, 2);
+  EXPECT_NEAR(viewClipRect.bottom, 240 + 96 + 1, 2);
+  int frameChanged = 0, windowSame = 0;
+  const int frameSpots[][2] = {{20, 20}, {620, 20}, {20, 460}, {320, 60}, {60, 240}, {600, 240}};
+  for (const auto& xy : frameSpots) frameChanged += at(open, xy[0], xy[1]) != at(framed, xy[0], xy[1]);
+  const int windowSpots[][2] = {{320, 240}, {140, 160}, {500, 320}, {200, 300}, {450, 170}};
+  for (const auto& xy : windowSpots) windowSame += at(open, xy[0], xy[1]) == at(framed, xy[0], xy[1]);
+  EXPECT_EQ(frameChanged, 6) << "the frame covers the landscape round the window";
+  EXPECT_EQ(windowSame, 5) << "the landscape shows through the window unchanged";
 }
 
 }  // namespace
