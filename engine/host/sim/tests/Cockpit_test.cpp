@@ -450,6 +450,14 @@ TEST_F(CockpitFiles, ReleaseTakesTheCockpitsOutOfTheScene) {
   vxLoadCockpits("tiger.vxf");
   vxSceneGetInfo(engineHost.scene, &used, &free, &size);
   EXPECT_EQ(used, usedBefore + kCockpitSlots) << "a second load replaces the actors";
+  // A model gone on the next load leaves its slot without an actor.
+  std::filesystem::remove(folder + "tiger/tigercl.vxf");
+  vxLoadCockpits("tiger.vxf");
+  vxSceneGetInfo(engineHost.scene, &used, &free, &size);
+  EXPECT_EQ(used, usedBefore + kCockpitSlots - 1);
+  EXPECT_EQ(cockpit.slots[2].actor, nullptr);
+  EXPECT_EQ(cockpit.slots[2].windowCount, 0);
+  EXPECT_EQ(cockpit.slots[2].keyPoints.size(), 6u) << "the earlier key points stay";
   vxResetCockpits();
   vxSceneGetInfo(engineHost.scene, &used, &free, &size);
   EXPECT_EQ(used, usedBefore);
