@@ -274,6 +274,11 @@ void recentre(const Placement& at) {
     vxScrollViewArray(0, stepY);
   }
   vxSetViewerTransform(c.viewerFineX, c.viewerFineY, 0, 0, 0, 0, 0, 0, 0, c.cameraHeading);
+  if (!c.placed) {
+    // The start view stood aside of the eye until now; from here the viewer
+    // transform carries the camera, and entry 0 keeps x = y = 0 of the load.
+    engineScenario.viewCameraTable[0][0] = engineScenario.viewCameraTable[0][1] = 0;
+  }
   c.placed = 1;
   engineScenario.viewCameraTable[0][5] = c.viewerTurn;
 }

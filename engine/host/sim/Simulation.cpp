@@ -30,6 +30,7 @@ void installCrewStations() {
       vxResetCockpits();
       vxResetPlayerCamera(0, 0);
     };
+  if (!vehicles.drawSightText) vehicles.drawSightText = vxDrawSightText;
   // The sight and camera commands.
   CommandServices& c = commandServices;
   if (!c.turnCamera) c.turnCamera = vxTurnViewCamera;
