@@ -58,6 +58,19 @@ void vxInstallFightingSimulation() {
       const int unit = vxActorUnitIndex(actor);
       return unit < 0 ? 0 : vxUnitState(unit);
     };
+  if (!n.vehiclesInRect)
+    n.vehiclesInRect = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1, ScapeActor** actors, int32_t room) {
+      // The vehicles standing in the rectangle and filed in the view.
+      int32_t count = 0;
+      for (int32_t k = 0; k < movingObjectCount && count < room; ++k) {
+        const vxMovingObject& m = movingObjects[k];
+        const ActorLocalData* d = m.actor ? vxActorLocalData(m.actor.get()) : nullptr;
+        if (!d || (d->kind != 1 && d->kind != 2) || m.filed != 1) continue;
+        if (m.tileX < x0 || m.tileX > x1 || m.tileY < y0 || m.tileY > y1) continue;
+        actors[count++] = m.actor.get();
+      }
+      return count;
+    };
   VehicleNeighbours& v = hostNeighbours.vehicles;
   if (!v.applyCollisionDamage) v.applyCollisionDamage = vxApplyCollisionDamage;
   if (!v.openHatch) v.openHatch = [] { vxOpenUnitHatch(static_cast<vxMovingObject*>(bridge.playerVehicle)); };

@@ -640,7 +640,7 @@ void vxApplyBlastDamage(ScapeActor* actor, int32_t ring) {
         if (passes(15 - blast / 3)) damageComponent(unit, 1, component);
     }
   }
-  vxSendObjectHit(unit, 1);
+  if (unit >= 0) vxSendObjectHit(unit, 1);
   vxReportDamagedComponents(actor);
 }
 

@@ -70,7 +70,8 @@ class FightTest : public ::testing::Test {
   std::vector<TUnit> units = std::vector<TUnit>(64);
   std::vector<void*> arenaBlocks;
   TUnit* savedUnits = nullptr;
-  AMMOCSV ammo{};
+  // In the arena: hit reports carry it in a 32-bit slot.
+  AMMOCSV& ammo = *static_cast<AMMOCSV*>(plat::arenaCalloc(sizeof(AMMOCSV)));
 
   void SetUp() override {
     ASSERT_TRUE(testsupport::renderCoreReady());
@@ -96,6 +97,7 @@ class FightTest : public ::testing::Test {
     vxPlayerUnit = -1;
     vxSetCurrentWeapon(nullptr, nullptr, -1);
     vxClearScenarioState();
+    plat::arenaFree(&ammo);
   }
 
   template <class T>

@@ -155,3 +155,26 @@ TEST_F(Squad, SpritesOfTheInfantrySetGiveTextureAndSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Squad, TheFrameStepFollowsTheAIPositionAndRequest) {
+  units[8].Nation = 1;
+  units[8].StanceCode = 0;  // side 1 asks for its run state
+  units[8].InfStrength = 5;
+  const int32_t clock = s->animClock;
+  vxUpdateInfantryAnimation(squad.slot);
+  EXPECT_EQ(s->squadTarget, 30) << "standing still, the US run request kneels";
+  EXPECT_EQ(s->animClock, clock + int32_t(vxFrameSeconds() * 100.0f));
+  // The unit walks a tile along map x: the squad moves with it, into the next tile.
+  const int32_t tileX = squad.slot->tileX;
+  units[8].PosX += 0x10000;
+  vxUpdateInfantryAnimation(squad.slot);
+  EXPECT_EQ(s->squadTarget, 12) << "moving, it runs";
+  EXPECT_EQ(s->lastAiX, units[8].PosX - 0x8000);
+  EXPECT_EQ(squad.slot->tileX, tileX + 1);
+  EXPECT_EQ(squad.slot->subX, 0);
+  EXPECT_EQ(squad.actor->position[0], -64 * kOne) << "the actor moved against map x";
+}
+
+}  // namespace
