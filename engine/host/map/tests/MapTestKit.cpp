@@ -55,14 +55,18 @@ void putLe32(std::string& s, uint32_t v) {
 
 void loadBlockFonts(const testsupport::ScratchDir& dir) {
   constexpr int kGlyphs = 96, kW = 4, kH = 8;
-  std::string file;
-  putLe32(file, kGlyphs);
-  for (int i = 0; i < kGlyphs; ++i) putLe32(file, kW), putLe32(file, kH);
-  for (int i = 0; i < kGlyphs * kW * kH; ++i) file += std::string(4, static_cast<char>(0xFF));
-  const std::string path = dir.file("block.chr");
-  ASSERT_TRUE(testsupport::writeFile(path, file));
   if (!blendSplitTable) ASSERT_TRUE(vxBuildBlendTables());
-  for (int slot = 0; slot < kFontSlots; ++slot) ASSERT_EQ(vxLoadFont(slot, path.c_str()), 0);
+  for (int slot = 0; slot < kFontSlots; ++slot) {
+    // Frame tiles (slot 1) white, text blue: the two tell apart.
+    const std::string pixel = slot == 1 ? std::string(4, static_cast<char>(0xFF)) : std::string("\xFF\0\0\xFF", 4);
+    std::string file;
+    putLe32(file, kGlyphs);
+    for (int i = 0; i < kGlyphs; ++i) putLe32(file, kW), putLe32(file, kH);
+    for (int i = 0; i < kGlyphs * kW * kH; ++i) file += pixel;
+    const std::string path = dir.file("block" + std::to_string(slot) + ".chr");
+    ASSERT_TRUE(testsupport::writeFile(path, file));
+    ASSERT_EQ(vxLoadFont(slot, path.c_str()), 0);
+  }
 }
 
 uint16_t colourAt(int32_t x, int32_t y) {

@@ -36,7 +36,8 @@ extern std::vector<Barrage> barrages;
 extern std::vector<std::pair<int, std::string>> chats;      // recipient, line as sent to the AI
 extern std::vector<std::pair<std::string, std::string>> logLines;  // format, first text argument
 
-// A solid white 4 x 8 glyph for every character: text shows as blocks.
+// A solid 4 x 8 glyph for every character: text shows as blue blocks,
+// frame tiles (font 1) as white ones.
 void loadBlockFonts(const testsupport::ScratchDir& dir);
 
 // A picture of w x h screen pixels whose pixel (x, y) is colourAt(x, y).

@@ -6,6 +6,7 @@
 #include "engine/host/Commands.h"
 #include "engine/host/EngineHost.h"
 #include "engine/host/map/SidePages.h"
+#include "engine/render/ColourTables.h"
 #include "engine/render/Font.h"
 
 using namespace maptest;
@@ -102,8 +103,11 @@ TEST_F(SidePagesTest, ComponentPanelIsFramedByRowAndPacksItsLabels) {
   EXPECT_FALSE(anyDrawn(0, 340, 639, 479)) << "nothing below it";
   // Inner rectangle: 4 pixels in from the frame's corner tiles.
   const int32_t left = 12, top = 172, cw = (580 - 12) / 3;
-  EXPECT_TRUE(anyDrawn(left + cw + 1, top + 1, left + cw + 2, top + 2))
+  const uint16_t blue = static_cast<uint16_t>(vxPackColour(0xFF0000));
+  EXPECT_EQ(at(left + 1, top + 1), blue) << "component 0's label";
+  EXPECT_EQ(at(left + cw + 1, top + 1), blue)
       << "component 2 takes the second column: the skipped label leaves no gap";
+  EXPECT_NE(at(left + cw - 2, top + 1), blue) << "between the columns: the frame's fill";
 
   std::fill(pixels.begin(), pixels.end(), 0);
   mapChat.mapPlatoonRow = 4;  // beyond the platoon
