@@ -270,6 +270,8 @@ void vxLoadBriefingMap() {
     storePicture(briefingPicture, pixels);
     briefingWidth = w, briefingHeight = h;
   } else {
+    delete[] briefingPicture;
+    briefingPicture = nullptr;
     vxAddToLog(kLoadTag, (name + ": " + why).c_str());
   }
   _zipFree(image);

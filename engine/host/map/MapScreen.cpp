@@ -19,6 +19,7 @@
 #include "engine/render/ColourTables.h"
 #include "engine/render/Font.h"
 #include "engine/scape/vxscape.h"
+#include "platform/Platform.h"
 
 MapScreenState mapScreen;
 MapScreenHooks mapScreenHooks;
@@ -358,7 +359,12 @@ void vxBlitBriefingMap(const MapTarget& target, int32_t left, int32_t top, int32
 void vxDrawVectorMap(const MapTarget& target, int32_t left, int32_t top, int32_t right, int32_t bottom,
                      int32_t viewX, int32_t viewY, int32_t zoom) {
   MapVectorDisplay* vd = vectorDisplay;
-  vd->clipLeft = left, vd->clipTop = top, vd->clipRight = right - 1, vd->clipBottom = bottom - 1;
+  // The display writes through its own slot: it follows the target of this
+  // draw (the viewport may have been replaced) and never reaches past it.
+  vd->pixels = plat::inArena(target.pixels) ? target.pixels : nullptr;
+  vd->pitchBytes = 2 * target.pitch;
+  vd->clipLeft = std::max(left, 0), vd->clipTop = std::max(top, 0);
+  vd->clipRight = std::min(right - 1, target.pitch - 1), vd->clipBottom = std::min(bottom - 1, target.lastRow);
   vxMapUnitSummary();
   int32_t sw = 0, sh = 0;
   vxScenarioSize(&sw, &sh);

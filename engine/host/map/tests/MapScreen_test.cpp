@@ -6,6 +6,7 @@
 #include "MapTestKit.h"
 #include "ai/world/VectorDisplay.h"
 #include "engine/core/AIRecordAccess.h"
+#include "engine/core/EngineState.h"
 #include "engine/render/ColourTables.h"
 #include "engine/pipeline/RenderFrame.h"
 #include "engine/scape/vxscape.h"
@@ -274,4 +275,36 @@ TEST_F(MapScreenTest, TheMapStepShowsThePictureWhereNothingElseIsDrawn) {
   vxDrawMapScreen(viewport, viewport);
   EXPECT_EQ(reinterpret_cast<VECTORDISPLAY*>(vectorDisplay)->Initialised, 0) << "closing shuts the display down";
   vxFreeViewport(viewport);
+}
+
+TEST_F(MapScreenTest, RealismSwitchesHideMarkersAndASmallTargetStaysWhole) {
+  setBriefingPicture(256, 256);
+  setScenario(1280, 1280);
+  openDisplay();
+  placeUnit(0, 1, 0, 1, 100 * 6554, 100 * 6554);
+  placeUnit(1, 1, 1, 1, 200 * 6554, 200 * 6554);
+  vxPlayerUnit = 0;
+  struct Case {
+    int realismByte;
+    bool playerShown, otherShown;
+  };
+  for (const Case c : {Case{-1, true, true}, Case{3, false, false}, Case{4, true, false}, Case{5, true, false}}) {
+    engineScenario = EngineScenarioState{};
+    if (c.realismByte >= 0) engineScenario.realismSettings[c.realismByte] = 1;
+    vxDrawVectorMap(target, 40, 87, 585, 390, 0, 0, 0x10000);
+    EXPECT_EQ(mapMarkers[0].firstData.screenX != 0, c.playerShown) << "realism byte " << c.realismByte;
+    EXPECT_EQ(mapMarkers[1].firstData.screenX != 0, c.otherShown) << "realism byte " << c.realismByte;
+  }
+  _SpottingMatrix[0][1] = 1;  // the player spots the enemy now
+  vxDrawVectorMap(target, 40, 87, 585, 390, 0, 0, 0x10000);
+  EXPECT_EQ(mapMarkers[1].firstData.screenX, 40 + 40) << "byte 5 shows the enemies the player spots";
+  _SpottingMatrix[0][1] = 0;
+
+  // A 200 x 150 target: symbols and zones stop at its edge.
+  engineScenario = EngineScenarioState{};
+  placeUnit(2, 1, 1, 0, 900 * 6554, 700 * 6554);  // at (220, 227): off the small target
+  fill(0x1234);
+  vxDrawVectorMap(MapTarget{200, 149, pixels.data()}, 40, 87, 585, 390, 0, 0, 0x10000);
+  EXPECT_EQ(std::count(pixels.begin() + 200 * 150, pixels.end(), 0x1234), 640 * 480 - 200 * 150);
+  EXPECT_LT(std::count(pixels.begin(), pixels.begin() + 200 * 150, 0x1234), 200 * 150) << "the player's symbol";
 }
