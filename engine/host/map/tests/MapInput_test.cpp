@@ -5,6 +5,8 @@
 #include "MapTestKit.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/host/Commands.h"
+#include "engine/host/HostNeighbours.h"
+#include "engine/host/MouseInput.h"
 #include "engine/host/map/SidePages.h"
 #include "engine/render/Font.h"
 
@@ -284,4 +286,23 @@ TEST_F(MapInputTest, AWideLineEndsAtItsPixelLimit) {
   for (int i = 0; i < 200; ++i) vxChatInput('B');
   EXPECT_EQ(mapChat.gameChatText.size(), 110u) << "464 pixels hold more than 110 characters";
   for (int slot = 0; slot < 5; ++slot) vxFreeFont(slot);
+}
+
+TEST_F(MapInputTest, TheHostsCommandsAndPointerReachTheMapScreen) {
+  vxSetMapScreen(0);
+  vxInstallMapScreen();
+  vxExecuteCommand(UC_MAP, 0, 0);
+  EXPECT_EQ(vxMapScreenOpen(), 1);
+  EXPECT_TRUE(vxNeighbour(hostNeighbours.mapScreen.isOpen));
+  const int32_t y = mapScreen.mapViewY;
+  vxExecuteCommand(UC_MAP_DOWN, 0, 0);
+  EXPECT_EQ(mapScreen.mapViewY, y + 16) << "16 screen pixels at 1:1";
+  commands.chatTyping = 1;
+  EXPECT_TRUE(mouseServices.mapScreenMouse(600, 70, 1)) << "the close button";
+  EXPECT_EQ(vxMapScreenOpen(), 0);
+  EXPECT_EQ(commands.chatTyping, 0) << "closing ends the chat line";
+  EXPECT_FALSE(mouseServices.mapScreenMouse(600, 70, 1)) << "a closed map passes the pointer on";
+  commandServices = CommandServices{};
+  mouseServices = MouseServices{};
+  vxClearHostNeighbours();
 }
