@@ -107,6 +107,7 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   section(5, false);
   renderFrame = RenderFrame{};
   renderFrame.landscapeView = started() && scapeReady;
+  renderFrame.mapScreenOpen = vxNeighbour(n.mapScreen.isOpen);
   // The light is kept in world space; the camera turns it into the view.
   renderFrame.viewLightVector = engineHost.worldLight;
   if (started()) vxSetupCameraView(engineHost.camera, engineScenario.viewType);

@@ -13,6 +13,7 @@
 #include "EngineExit.h"
 #include "DeviceModules.h"
 #include "engine/host/sim/Simulation.h"
+#include "engine/host/map/MapScreen.h"
 #include "EngineHost.h"
 #include "SceneLife.h"
 #include "HalSettings.h"
@@ -254,6 +255,7 @@ void vxInitEngine(int keep, const char* line) {
   vxStartAllocTracer();
   vxInstallDeviceModules();
   vxInstallSimulation();
+  vxInstallMapScreen();
   vxReadPathOverrides();
   installScapeNeighbours();
   vxInstallSceneLife();
