@@ -226,6 +226,10 @@ TEST_F(MouseTankTest, TurretDragAimsOutsideTheDeadZoneOnly) {
     vxMouseTankMouse(o.x + a.d.x, o.y + a.d.y, 2);
     EXPECT_EQ(vxPlayerControls.turretTarget, a.target) << a.d.x << "," << a.d.y;
   }
+  // The handle follows the pointer: after a drag to the right it is drawn there.
+  vxMouseTankMouse(o.x + 50, o.y, 2);
+  frame();
+  EXPECT_EQ(vxMouseTankHitTest(o.x + 26, o.y), mouseTankRows[rowOf("TurretS")].object);
   EXPECT_EQ(vxMouseTankMouse(o.x, o.y, 1), 1);  // the release ends the drag
   EXPECT_EQ(mouseTankDrag, kMouseTankNoDrag);
   EXPECT_TRUE(commandsRun.empty());
