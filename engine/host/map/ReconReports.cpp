@@ -10,7 +10,6 @@
 #include "engine/host/Sound.h"
 #include "engine/host/sim/SpottingQueries.h"
 #include "engine/render/Font.h"
-#include "engine/render/Surface.h"
 
 ReconSnapshots reconSnapshots;
 uint8_t* reconBlobLayer = nullptr;
@@ -115,9 +114,7 @@ void vxTakeReconSnapshot() {
   if (!(int64_t{now} - reconSnapshots.lastTime > vxReconCooldown(skill))) return;
   reconSnapshots.lastTime = now;
   if (reconServices.countReport) reconServices.countReport();
-  std::memset(reconSnapshots.known, 0, sizeof reconSnapshots.known);
-  if (reconServices.sideKnownUnits)
-    reconServices.sideKnownUnits(reconServices.playerSide ? reconServices.playerSide() : 0, reconSnapshots.known);
+  vxRefreshReconKnownUnits();
   const int32_t range = std::max(100 - skill, 1), half = range / 2;
   const int ring = reconSnapshots.ring;
   ReconEntry* buffer = reconSnapshots.buffers[ring];
@@ -138,13 +135,13 @@ void vxTakeReconSnapshot() {
   reconSnapshots.ring = (ring + 1) % kReconBuffers;
 }
 
-void vxDrawReconLayer(Surface* target, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t viewX,
-                      int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom) {
+void vxDrawReconLayer(const ReconTarget* target, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                      int32_t viewX, int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom) {
   int32_t sw, sh;
-  if (!target || !reconBlobLayer || zoom <= 0 || !scenarioSize(&sw, &sh)) return;
+  if (!target || !target->pixels || !reconBlobLayer || zoom <= 0 || !scenarioSize(&sw, &sh)) return;
   // The discs stay inside the window, the target and the blob layer.
-  const int32_t clipRight = std::min({right, target->pitch / 2 - 1, left + kReconLayerWidth - 1});
-  const int32_t clipBottom = std::min({bottom, target->height - 1, top + kReconLayerHeight - 1});
+  const int32_t clipRight = std::min({right, target->pitch - 1, left + kReconLayerWidth - 1});
+  const int32_t clipBottom = std::min({bottom, target->lastRow, top + kReconLayerHeight - 1});
   if (left < 0 || top < 0 || clipRight < left || clipBottom < top) return;
   std::memset(reconBlobLayer, 0, size_t{kReconLayerWidth} * kReconLayerHeight);
   const int32_t ex = static_cast<int32_t>((int64_t{right - left} * zoom) >> 16);
@@ -160,7 +157,7 @@ void vxDrawReconLayer(Surface* target, int32_t left, int32_t top, int32_t right,
                                               static_cast<uint32_t>(sw));
       if (px < int64_t{viewX} - pr || px > int64_t{viewX} + ex + pr) continue;
       if (py < int64_t{viewY} - pr || py > int64_t{viewY} + ey + pr) continue;
-      vxDrawDisc(target->pitch / 2, target->pixels16(), left + toScreen(int64_t{px} - viewX, zoom),
+      vxDrawDisc(target->pitch, target->pixels, left + toScreen(int64_t{px} - viewX, zoom),
                  top + toScreen(int64_t{py} - viewY, zoom), toScreen(pr, zoom), (e.red / 15) * n,
                  (e.green / 15) * n, (e.blue / 15) * n, left, top, clipRight, clipBottom, n, reconBlobLayer,
                  kReconLayerWidth);
@@ -168,13 +165,13 @@ void vxDrawReconLayer(Surface* target, int32_t left, int32_t top, int32_t right,
   }
 }
 
-void vxDrawReconLabels(Surface* target, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t viewX,
-                       int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom) {
+void vxDrawReconLabels(const ReconTarget* target, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                       int32_t viewX, int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom) {
   int32_t sw, sh;
-  if (!target || zoom <= 0 || crewCheck() || !scenarioSize(&sw, &sh)) return;
+  if (!target || !target->pixels || zoom <= 0 || crewCheck() || !scenarioSize(&sw, &sh)) return;
   const int32_t ex = static_cast<int32_t>((int64_t{right - left} * zoom) >> 16);
   const int32_t ey = static_cast<int32_t>((int64_t{bottom - top} * zoom) >> 16);
-  const int32_t pitch = target->pitch / 2, limit = std::min(bottom + 1, target->height);
+  const int32_t pitch = target->pitch, limit = std::min(bottom, target->lastRow) + 1;
   for (int unit = 0; unit < kReconEntries; ++unit) {
     ReconMarker m;
     if (!markerOf(unit, &m) || m.excluded) continue;
@@ -190,11 +187,17 @@ void vxDrawReconLabels(Surface* target, int32_t left, int32_t top, int32_t right
     if (!showUnknown() && !reconSnapshots.known[unit]) continue;
     const int32_t x = left + toScreen(lx - viewX, zoom), y = top + toScreen(ly - viewY, zoom);
     if (x < 0 || y < 0) continue;
-    vxDrawText(pitch, limit, target->pixels16(), x, y, name, kLabelFont);
+    vxDrawText(pitch, limit, target->pixels, x, y, name, kLabelFont);
   }
 }
 
 }  // extern "C"
+
+void vxRefreshReconKnownUnits() {
+  std::memset(reconSnapshots.known, 0, sizeof reconSnapshots.known);
+  if (reconServices.sideKnownUnits)
+    reconServices.sideKnownUnits(reconServices.playerSide ? reconServices.playerSide() : 0, reconSnapshots.known);
+}
 
 void vxFreeReconLayer() {
   for (ReconEntry*& b : reconSnapshots.buffers) {

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <functional>
 
-struct Surface;
-
 constexpr int kReconBuffers = 4;
 constexpr int kReconEntries = 64;
 // The wide map window, and its height plus 16.
@@ -65,13 +63,23 @@ int32_t vxReconRadius(int32_t kind);
 // The cooldown between reports at a skill, ms: a report needs more than this.
 int32_t vxReconCooldown(int32_t skill);
 
+// The drawing target: 16-bit pixels, pixels per row and the last row.
+struct ReconTarget {
+  uint16_t* pixels = nullptr;
+  int32_t pitch = 0;
+  int32_t lastRow = -1;
+};
+
 extern "C" {
 void vxInitReconLayer();
 void vxTakeReconSnapshot();
-void vxDrawReconLayer(Surface* target, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t viewX,
-                      int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom);
-void vxDrawReconLabels(Surface* target, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t viewX,
-                       int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom);
+void vxDrawReconLayer(const ReconTarget* target, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                      int32_t viewX, int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom);
+void vxDrawReconLabels(const ReconTarget* target, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                       int32_t viewX, int32_t viewY, int32_t pictureWidth, int32_t pictureHeight, int32_t zoom);
 }
+// The known-unit flags of the player's side, refreshed (the map screen does
+// it when it opens; a report does it too).
+void vxRefreshReconKnownUnits();
 // Process end (and tests): the blocks go.
 void vxFreeReconLayer();

@@ -9,6 +9,9 @@
 #include "devtools/demodata/MouseTankModel.h"
 #include "engine/core/EngineState.h"
 #include "engine/host/Commands.h"
+#include "engine/host/EngineHost.h"
+#include "engine/host/HostNeighbours.h"
+#include "engine/host/MouseInput.h"
 #include "engine/host/Views.h"
 #include "engine/host/map/MouseTank.h"
 #include "engine/host/sim/PhysicsTable.h"
@@ -503,6 +506,31 @@ TEST_F(MouseTankTest, IniValuesAreClampedAndSavedAsNumbers) {
   load(demo);
   vxLoadMouseTankPos();
   EXPECT_EQ(mouseTankPosX, 639 * 1024);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MouseTankInstall, HostEntriesReachThePanelAndTheDemoIniPlacesItOnScreen) {
+  vxInstallMouseTank();
+  MapScreenNeighbours& map = hostNeighbours.mapScreen;
+  EXPECT_TRUE(map.initMouseTank && map.drawMouseTank && map.releaseMouseTank && map.loadMouseTankPos &&
+              map.saveMouseTankPos);
+  ASSERT_TRUE(mouseServices.mouseTankMouse);
+  EXPECT_FALSE(mouseServices.mouseTankMouse(10, 10, 1));  // no panel loaded
+  const std::string saved = engineHost.gameIni;
+  engineHost.gameIni = (testsupport::demoDataDir() / "target" / "DATA" / "BR_GAME.INI").string();
+  map.loadMouseTankPos();
+  EXPECT_EQ(mouseTankScale, 0x10000);
+  EXPECT_GT(mouseTankPosX >> 10, 64);
+  EXPECT_LT(mouseTankPosX >> 10, 640 - 64);
+  EXPECT_GT(mouseTankPosY >> 10, 64);
+  EXPECT_LT(mouseTankPosY >> 10, 480 - 64);
+  engineHost.gameIni = saved;
+  map = MapScreenNeighbours{};
+  mouseServices.mouseTankMouse = nullptr;
+  mouseTankServices = MouseTankServices{};
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ class ReconTest : public ::testing::Test {
     target = vxCreateSurface(640, 480, kSurfacePixels);
     ASSERT_NE(target, nullptr);
     vxFillSurface(target, kConvertedColour);
+    view = ReconTarget{target->pixels16(), 640, 479};
   }
 
   void TearDown() override {
@@ -90,7 +91,7 @@ class ReconTest : public ::testing::Test {
     vxTakeReconSnapshot();
   }
   void drawLayer(int32_t viewX = 0, int32_t viewY = 0, int32_t zoom = 0x10000) {
-    vxDrawReconLayer(target, kLeft, kTop, kRight, kBottom, viewX, viewY, kW, kH, zoom);
+    vxDrawReconLayer(&view, kLeft, kTop, kRight, kBottom, viewX, viewY, kW, kH, zoom);
   }
   uint16_t pixel(int x, int y) const { return target->pixels16()[y * 640 + x]; }
   // The disc's blend of a black pixel at a strength, in a report's colour.
@@ -108,6 +109,7 @@ class ReconTest : public ::testing::Test {
   int counted = 0;
   std::vector<int> reports;
   Surface* target = nullptr;
+  ReconTarget view;
 };
 
 TEST_F(ReconTest, CooldownFollowsTheSkill) {
@@ -228,14 +230,14 @@ TEST_F(ReconTest, UnknownEnemyLeavesNoDiscAndNoLabelUnlessRealismShowsIt) {
     EXPECT_NE(pixel(kLeft + 100, kTop + 100), 0);
     EXPECT_EQ(pixel(kLeft + 300, kTop + 100) != 0, show) << show;
     vxFillSurface(target, kConvertedColour);
-    vxDrawReconLabels(target, kLeft, kTop, kRight, kBottom, 0, 0, kW, kH, 0x10000);
+    vxDrawReconLabels(&view, kLeft, kTop, kRight, kBottom, 0, 0, kW, kH, 0x10000);
     EXPECT_GT(labelPixels(100), 0);
     EXPECT_EQ(labelPixels(300) > 0, show) << show;
   }
   // The crew out of action: no labels at all.
   crewOut = true;
   vxFillSurface(target, kConvertedColour);
-  vxDrawReconLabels(target, kLeft, kTop, kRight, kBottom, 0, 0, kW, kH, 0x10000);
+  vxDrawReconLabels(&view, kLeft, kTop, kRight, kBottom, 0, 0, kW, kH, 0x10000);
   EXPECT_EQ(labelPixels(100), 0);
   vxFreeFont(3);
 }
@@ -255,6 +257,14 @@ TEST_F(ReconTest, LayerFollowsViewAndZoomAndStaysInTheWindow) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < kLeft; ++x) ASSERT_EQ(pixel(x, y), 0);
   EXPECT_NE(pixel(kLeft + 10, kTop + 100), 0);
+  // A target shorter than the window cuts the disc at its last row.
+  vxFillSurface(target, kConvertedColour);
+  view = ReconTarget{target->pixels16(), 640, kTop + 110};
+  drawLayer();
+  EXPECT_NE(pixel(kLeft + 200, kTop + 110), 0);
+  for (int y = kTop + 111; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(pixel(x, y), 0);
+  view = ReconTarget{target->pixels16(), 640, 479};
   // A zoom of 0 or a scenario of size 0 draws nothing.
   vxFillSurface(target, kConvertedColour);
   drawLayer(0, 0, 0);
