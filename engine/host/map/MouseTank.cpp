@@ -620,7 +620,11 @@ void vxMouseTankSetColour(int32_t row, uint32_t colour) {
 }  // extern "C"
 
 void vxAddMouseTankEntries(MapScreenNeighbours& group) {
-  group.initMouseTank = [](Viewport* viewport, const char* path) { vxInitMouseTank(viewport, path); };
+  // Called when a scenario loads: its map starts without the last one's reports.
+  group.initMouseTank = [](Viewport* viewport, const char* path) {
+    vxResetReconReports();
+    vxInitMouseTank(viewport, path);
+  };
   group.drawMouseTank = [](Viewport* viewport) { vxDrawMouseTank(viewport); };
   group.releaseMouseTank = [] { vxFreeMouseTank(); };
   group.loadMouseTankPos = [] { vxLoadMouseTankPos(); };

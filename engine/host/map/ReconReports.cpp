@@ -96,10 +96,7 @@ extern "C" {
 void vxInitReconLayer() {
   if (reconBlobLayer) return;
   for (ReconEntry*& b : reconSnapshots.buffers) b = new ReconEntry[kReconEntries]{};
-  std::fill(std::begin(reconSnapshots.counts), std::end(reconSnapshots.counts), 0);
-  reconSnapshots.ring = 0;
-  reconSnapshots.lastTime = 0;
-  std::memset(reconSnapshots.known, 0, sizeof reconSnapshots.known);
+  vxResetReconReports();
   reconBlobLayer = new uint8_t[size_t{kReconLayerWidth} * kReconLayerHeight]{};
 }
 
@@ -197,6 +194,13 @@ void vxRefreshReconKnownUnits() {
   std::memset(reconSnapshots.known, 0, sizeof reconSnapshots.known);
   if (reconServices.sideKnownUnits)
     reconServices.sideKnownUnits(reconServices.playerSide ? reconServices.playerSide() : 0, reconSnapshots.known);
+}
+
+void vxResetReconReports() {
+  std::fill(std::begin(reconSnapshots.counts), std::end(reconSnapshots.counts), 0);
+  reconSnapshots.ring = 0;
+  reconSnapshots.lastTime = 0;
+  std::memset(reconSnapshots.known, 0, sizeof reconSnapshots.known);
 }
 
 void vxFreeReconLayer() {

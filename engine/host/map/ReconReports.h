@@ -81,5 +81,7 @@ void vxDrawReconLabels(const ReconTarget* target, int32_t left, int32_t top, int
 // The known-unit flags of the player's side, refreshed (the map screen does
 // it when it opens; a report does it too).
 void vxRefreshReconKnownUnits();
+// A new scenario starts without reports; the blocks are kept.
+void vxResetReconReports();
 // Process end (and tests): the blocks go.
 void vxFreeReconLayer();

@@ -285,6 +285,13 @@ TEST_F(ReconTest, InitAllocatesOnceAndKeepsTheRing) {
   EXPECT_EQ(reconSnapshots.ring, 1);
   EXPECT_EQ(reconSnapshots.counts[0], 1);
   EXPECT_EQ(reconSnapshots.lastTime, 1000u);
+  // A new scenario starts with an empty ring and an early mission clock.
+  vxResetReconReports();
+  EXPECT_EQ(reconBlobLayer, layer);
+  EXPECT_EQ(reconSnapshots.counts[0], 0);
+  report(500);
+  EXPECT_EQ(reconSnapshots.ring, 1);
+  EXPECT_EQ(reconSnapshots.counts[0], 1);
 }
 
 }  // namespace
