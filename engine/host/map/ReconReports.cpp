@@ -101,7 +101,7 @@ void vxInitReconLayer() {
 }
 
 void vxTakeReconSnapshot() {
-  if (!reconBlobLayer) return;
+  vxInitReconLayer();  // a report asked for before the map's view was centred is kept
   if (crewCheck()) {
     if (reconServices.playReport) reconServices.playReport(kReconRefusedReport);
     return;

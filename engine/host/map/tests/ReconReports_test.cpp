@@ -274,6 +274,16 @@ TEST_F(ReconTest, LayerFollowsViewAndZoomAndStaysInTheWindow) {
     for (int x = 0; x < 640; x += 3) ASSERT_EQ(pixel(x, y), 0);
 }
 
+TEST_F(ReconTest, ReportBeforeTheLayerExistsIsKept) {
+  vxFreeReconLayer();
+  place(0, 0, 0, 100, 100, true);
+  report(1000);
+  ASSERT_NE(reconBlobLayer, nullptr);
+  EXPECT_EQ(reconSnapshots.counts[0], 1);
+  vxInitReconLayer();
+  EXPECT_EQ(reconSnapshots.ring, 1);
+}
+
 TEST_F(ReconTest, InitAllocatesOnceAndKeepsTheRing) {
   place(0, 0, 0, 100, 100, true);
   uint8_t* layer = reconBlobLayer;
