@@ -380,13 +380,13 @@ void vxInstallMouseTankDefaults() {
   };
   s.wingmanSelected = [](int32_t k) { return vxIsWingmanSelected(k) != 0; };
   s.platoonPanelInfo = [](int32_t k) { return static_cast<int32_t>(vxPlatoonPanelInfo(k)); };
-  // The host's steering export: both values 0 stop the tank.
+  // As the host's steering export writes the demands: both values 0 stop the tank.
   s.tankControl = [](float throttle, float steer) {
     if (throttle == 0.0f && steer == 0.0f)
-      vxPlayerControls.speedDemand = 0;
+      commands.speedDemand = 0;
     else
-      vxPlayerControls.speedDemand += static_cast<int32_t>(throttle * 65536.0f);
-    vxPlayerControls.steerDemand = static_cast<int32_t>(steer * 65536.0f);
+      commands.speedDemand += static_cast<int32_t>(throttle * 65536.0f);
+    commands.steering = static_cast<int32_t>(steer * 65536.0f);
   };
   s.debugText = [](int32_t x, int32_t y, const char* text) {
     if (scapeNeighbours.debugText) scapeNeighbours.debugText(x, y, text);

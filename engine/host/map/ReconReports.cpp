@@ -17,7 +17,7 @@ ReconServices reconServices;
 
 namespace {
 
-constexpr int32_t kWorldPerScenarioUnit = 6554;  // 0x199A: world 16.16 to scenario units
+constexpr int32_t kWorldPerReconUnit = 6554;  // 0x199A: world 16.16 to scenario units
 constexpr int kLabelFont = 3;
 constexpr int32_t kStrengths[kReconBuffers] = {10, 7, 4, 1};  // newest first
 
@@ -36,7 +36,7 @@ int32_t toScreen(int64_t t, int32_t zoom) {
 
 // The picture pixel of a world coordinate; the last division unsigned.
 int32_t toPicture(int32_t world, int32_t size, int32_t scenarioSize) {
-  const uint32_t scaled = static_cast<uint32_t>((world / kWorldPerScenarioUnit) * size);
+  const uint32_t scaled = static_cast<uint32_t>((world / kWorldPerReconUnit) * size);
   return static_cast<int32_t>(scaled / static_cast<uint32_t>(scenarioSize));
 }
 

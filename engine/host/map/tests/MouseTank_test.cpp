@@ -528,6 +528,14 @@ TEST(MouseTankInstall, HostEntriesReachThePanelAndTheDemoIniPlacesItOnScreen) {
   EXPECT_GT(mouseTankPosY >> 10, 64);
   EXPECT_LT(mouseTankPosY >> 10, 480 - 64);
   engineHost.gameIni = saved;
+  // The steering of the hull handle: a turn keeps the speed, both 0 stop.
+  commands.speedDemand = -0x30000;
+  mouseTankServices.tankControl(0.0f, 0.0625f);
+  EXPECT_EQ(commands.steering, 0x1000);
+  EXPECT_EQ(commands.speedDemand, -0x30000);
+  mouseTankServices.tankControl(0.0f, 0.0f);
+  EXPECT_EQ(commands.speedDemand, 0);
+  EXPECT_EQ(commands.steering, 0);
   map = MapScreenNeighbours{};
   mouseServices.mouseTankMouse = nullptr;
   mouseTankServices = MouseTankServices{};
