@@ -542,3 +542,20 @@ TEST(MouseTankInstall, HostEntriesReachThePanelAndTheDemoIniPlacesItOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's own services: a click on "Speed+" runs the command executor,
+// which steps the speed demand.
+TEST_F(MouseTankTest, DefaultServicesRunTheHostsCommands) {
+  vxInstallMouseTankDefaults();
+  mouseTankServices.gameIni = [this] { return scratch.file("BR_GAME.INI"); };
+  commands.speedDemand = 0;
+  frame();
+  const Point p = centreOf("Speed+");
+  EXPECT_EQ(vxMouseTankMouse(p.x, p.y, 1), 1);
+  EXPECT_EQ(commands.speedDemand, -0x10000);
+  commands.speedDemand = 0;
+}
+
+}  // namespace

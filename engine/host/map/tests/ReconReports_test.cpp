@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/AIRecordAccess.h"
+#include "engine/core/EngineState.h"
 #include "engine/host/map/ReconReports.h"
 #include "engine/host/tests/XvfbRun.h"
 #include "engine/render/ColourTables.h"
@@ -302,6 +303,25 @@ TEST_F(ReconTest, InitAllocatesOnceAndKeepsTheRing) {
   report(500);
   EXPECT_EQ(reconSnapshots.ring, 1);
   EXPECT_EQ(reconSnapshots.counts[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReconDefaults, RealismSwitchSixAndTheMapsMarkersAreKept) {
+  ReconServices saved = reconServices;
+  reconServices = ReconServices{};
+  reconServices.marker = [](int, ReconMarker*) { return true; };
+  vxInstallReconDefaults();
+  EXPECT_TRUE(reconServices.marker);  // the map screen's entry survives
+  engineScenario.realismSettings[6] = 0;
+  EXPECT_FALSE(reconServices.showUnknown());
+  engineScenario.realismSettings[6] = 1;
+  EXPECT_TRUE(reconServices.showUnknown());
+  engineScenario.realismSettings[6] = 0;
+  EXPECT_EQ(reconServices.crewSkill(), 80);  // no crew record
+  reconServices = saved;
 }
 
 }  // namespace
