@@ -199,10 +199,20 @@ void forEachChild(const ModelObject& obj, F&& f) {
     if (objectAt(obj.children[i])) f(obj.children[i]);
 }
 
-// A child list that loops back is cut where it would pass the object count.
-void collect(int32_t object, int32_t ox, int32_t oy, const FixMatrix* parent, uint32_t level) {
+// True the first time an object is reached in this walk.
+bool firstVisit(int32_t object) {
+  if (mouseTank.visited.size() != objectCount()) mouseTank.visited.assign(objectCount(), 0);
+  uint8_t& seen = mouseTank.visited[static_cast<size_t>(object)];
+  if (seen) return false;
+  seen = 1;
+  return true;
+}
+
+void startWalk() { mouseTank.visited.assign(objectCount(), 0); }
+
+void collect(int32_t object, int32_t ox, int32_t oy, const FixMatrix* parent) {
   ModelObject* obj = objectAt(object);
-  if (!obj || level > objectCount()) return;
+  if (!obj || !firstVisit(object)) return;
   FixMatrix m;
   vxMatrixMul(&m, parent, &mouseTank.matrices[object]);
   ox = vxFixAdd(ox, obj->pivot[0]);
@@ -214,7 +224,7 @@ void collect(int32_t object, int32_t ox, int32_t oy, const FixMatrix* parent, ui
     if (face.flags & 1) addLine(c, a, ox, oy, &m, colour);
     return false;
   });
-  forEachChild(*obj, [&](int32_t child) { collect(child, ox, oy, &m, level + 1); });
+  forEachChild(*obj, [&](int32_t child) { collect(child, ox, oy, &m); });
 }
 
 struct HitResult {
@@ -224,7 +234,7 @@ struct HitResult {
 void hitTest(int32_t object, int32_t depth, int32_t x, int32_t y, int32_t ox, int32_t oy, const FixMatrix* parent,
              HitResult* best) {
   ModelObject* obj = objectAt(object);
-  if (!obj || static_cast<uint32_t>(depth) > objectCount()) return;
+  if (!obj || !firstVisit(object)) return;
   FixMatrix m;
   vxMatrixMul(&m, parent, &mouseTank.matrices[object]);
   ox = vxFixAdd(ox, obj->pivot[0]);
@@ -258,7 +268,8 @@ void resetBox() {
 void collectAll() {
   resetBox();
   mouseTankLineCount = 0;
-  collect(0, 0, 0, &mouseTank.base, 0);
+  startWalk();
+  collect(0, 0, 0, &mouseTank.base);
 }
 
 // Shifts the panel so its lines lie on the screen; true when it moved.
@@ -412,11 +423,13 @@ void vxMouseTankProject(Fixed vx, Fixed vy, int32_t offsetX, int32_t offsetY, co
 }
 
 void vxMouseTankCollect(int32_t object, int32_t offsetX, int32_t offsetY, const FixMatrix* parent) {
-  collect(object, offsetX, offsetY, parent, 0);
+  startWalk();
+  collect(object, offsetX, offsetY, parent);
 }
 
 int32_t vxMouseTankHitTest(int32_t x, int32_t y) {
   HitResult best;
+  startWalk();
   hitTest(0, 0, x, y, 0, 0, &mouseTank.base, &best);
   return best.object;
 }
@@ -527,6 +540,7 @@ void vxFreeMouseTank() {
   freeTarget();
   for (MouseTankRow& r : mouseTankRows) r.object = -1;
   mouseTankLineCount = 0;
+  mouseTank.visited.clear();
 }
 
 void vxLoadMouseTankPos() {

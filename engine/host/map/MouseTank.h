@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ai/core/VectorDisplayRecords.h"
 #include "engine/render/FixedMath.h"
@@ -69,6 +70,9 @@ struct MouseTankState {
   VECTORDISPLAY* target = nullptr;
   const Surface* boundSurface = nullptr;
   int32_t screenWidth = 0, screenHeight = 0;
+  // Objects reached in the current walk of the tree: each is taken once, so
+  // a child list that loops back or shares a child cannot run away.
+  std::vector<uint8_t> visited;
 };
 extern MouseTankState mouseTank;
 

@@ -559,3 +559,30 @@ TEST_F(MouseTankTest, DefaultServicesRunTheHostsCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model whose child list loops back to the root, and a face whose corner
+// lies past the vertices, is drawn without running away or reading past.
+TEST_F(MouseTankTest, LoopingChildrenAndStrayCornersAreCut) {
+  ModelObject& hull = mouseTank.model->object(static_cast<uint32_t>(mouseTankRows[rowOf("Hull")].object));
+  ASSERT_LT(hull.childCount, kMaxChildren);
+  hull.children[hull.childCount++] = 0;
+  ModelObject& fire = mouseTank.model->object(static_cast<uint32_t>(mouseTankRows[rowOf("Fire")].object));
+  fire.lods[0].faces.get()[0].v2 = fire.lods[0].vertexCount + 5;
+  frame();
+  const int32_t lines = mouseTankLineCount;
+  EXPECT_GT(lines, 100);
+  EXPECT_LT(lines, kMouseTankMaxLines);  // the root is not taken again
+  // A second way to the same objects: each is still drawn once.
+  ModelObject& root = mouseTank.model->object(0);
+  ASSERT_LT(root.childCount, kMaxChildren);
+  root.children[root.childCount++] = mouseTankRows[rowOf("Hull")].object;
+  frame();
+  EXPECT_EQ(mouseTankLineCount, lines);
+  const Point p = centreOf("Hatch");
+  EXPECT_EQ(vxMouseTankMouse(p.x, p.y, 1), 1);
+  EXPECT_EQ(commandsRun, std::vector<int32_t>{46});
+}
+
+}  // namespace
