@@ -8,6 +8,7 @@
 #include "HalSettings.h"
 #include "HostNeighbours.h"
 #include "SceneLife.h"
+#include "Views.h"
 #include "engine/pipeline/CameraView.h"
 #include "ai/SarvathAI.h"
 #include "engine/core/AIRecordAccess.h"
@@ -110,6 +111,10 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   renderFrame.mapScreenOpen = vxNeighbour(n.mapScreen.isOpen);
   // The light is kept in world space; the camera turns it into the view.
   renderFrame.viewLightVector = engineHost.worldLight;
+  // The cockpit in front of the camera and the viewer transform the camera placed.
+  renderFrame.cockpitActor = vxNeighbour(viewNeighbours.cockpitActor);
+  renderFrame.viewType = engineScenario.viewType;
+  if (renderFrame.landscapeView) renderFrame.viewerMatrix = vxNeighbour(viewNeighbours.viewerMatrix);
   if (started()) vxSetupCameraView(engineHost.camera, engineScenario.viewType);
   section(6, true);
   if (engineHost.viewport) vxClearViewport(engineHost.viewport);

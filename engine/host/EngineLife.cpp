@@ -489,6 +489,7 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   vxFreeScapeData();
   vxFreeVisibilityTables();
   vxReleaseSceneLife();
+  vxNeighbour(n.vehicles.releaseCrewStations);
   scapeScene = nullptr;
   vxFreeScene(engineHost.scene);
   engineHost.scene = nullptr;
