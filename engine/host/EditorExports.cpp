@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,24 @@ void _vxSetBackgroundColor(int red, int green, int blue) {
       static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 | static_cast<uint32_t>(blue & 0xFF) << 16;
 }
 
+namespace {
+
+// A theatre may come with fewer than eight libraries; the palettes of the
+// missing ones take the first loaded library's colours, so that models naming
+// them show their texels rather than black.
+void fillMissingLibraryPalettes() {
+  const TextureLib* first = nullptr;
+  for (const TextureLib& lib : textureLibs)
+    if (lib.count > 0 && !first) first = &lib;
+  if (!first) return;
+  int32_t colours[256];
+  std::memcpy(colours, first->palette, sizeof colours);
+  for (int slot = 0; slot < kTextureLibSlots; ++slot)
+    if (textureLibs[slot].count == 0) vxSendTexturePal(slot + 1, colours, first->shadeMap);
+}
+
+}  // namespace
+
 void _vxInitColorTabelle() {
   for (int32_t p = 0; p < shadePaletteCount; ++p) vxBuildShadeLevels(p);
 }
@@ -36,6 +55,7 @@ void _vxLoadTextureLibs(const char* pathPrefix) {
   _vxLoadMaterialList();
   _vxInitColorTabelle();
   vxLoadTextureLibSet(pathPrefix);
+  fillMissingLibraryPalettes();
 }
 
 int _vxSetupTextureLib(int paletteCount, int byteSize) {
