@@ -63,6 +63,10 @@ struct VehicleNeighbours {
   std::function<void(ScapeActor* target, ScapeActor* shooter, int32_t tileX, int32_t tileY, int32_t subX,
                      int32_t subY)>
       hitReaction;
+  // The player camera of the frame: the vehicle's movement this frame, not yet applied.
+  std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
+  // Before the scene goes: the cockpits leave it and the camera forgets its placement.
+  std::function<void()> releaseCrewStations;
 };
 
 struct MapScreenNeighbours {
