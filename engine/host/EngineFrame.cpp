@@ -109,7 +109,10 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   renderFrame.landscapeView = started() && scapeReady;
   // The light is kept in world space; the camera turns it into the view.
   renderFrame.viewLightVector = engineHost.worldLight;
-  if (started()) vxSetupCameraView(engineHost.camera, engineScenario.viewType);
+  if (started()) {
+    vxSetupCameraView(engineHost.camera, engineScenario.viewType);
+    vxCollectSceneSprites();
+  }
   section(6, true);
   if (engineHost.viewport) vxClearViewport(engineHost.viewport);
   section(6, false);
