@@ -65,6 +65,7 @@ mkdir -p "$work/fonts" && "$bin/makefonts" "$work/fonts" >/dev/null
 for f in "$work"/fonts/*.chr; do cp "$f" "$out/font/$(basename "$f")"; done
 "$bin/makeparticles" "$work/particle.tga"
 join "$out/tga/particles" "$work/particle.tga" "$empty"
+mkdir -p "$out/tankpss" && "$bin/makeeffects" "$out/tankpss/demo"
 join "$out/keylayout/demo" "$data/target/DATA/layout.txt" "$data/target/DATA/keytable.txt"
 
 # Editor

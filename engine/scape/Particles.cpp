@@ -173,9 +173,10 @@ EffectDef readDef(const uint8_t* at) {
 
 // A follow-up or child field holds kind + 1; one outside 1-64 is cleared.
 void checkLinkedKind(int32_t& field, int32_t kind, const char* what) {
-  if (field == 0 || validKind(field - 1)) return;
+  if (field >= 0 && field <= kEffectKinds) return;
   char text[96];
-  std::snprintf(text, sizeof text, "effect %d: %s kind %d outside 0-63 ignored", kind, what, field - 1);
+  std::snprintf(text, sizeof text, "effect %d: %s kind %lld outside 0-63 ignored", kind, what,
+                static_cast<long long>(field) - 1);
   vxAddToLog("Error vxLoadParticleSystem", text);
   field = 0;
 }
@@ -206,7 +207,8 @@ void emitParticle(EffectEmitter& e, int32_t weight) {
   const int64_t u = int64_t(sine[m]) * s;
   const int32_t vy = wrap32(int64_t(cosine[m]) * s);
   const int32_t vx = wrap32(u * cosine[q] >> 8), vz = wrap32(-u * sine[q] >> 8);
-  const int32_t g = e.a + d.angleOffset[0], h = e.b + d.angleOffset[1], i = e.c + d.angleOffset[2];
+  const int32_t g = wrap32(int64_t(e.a) + d.angleOffset[0]), h = wrap32(int64_t(e.b) + d.angleOffset[1]),
+                i = wrap32(int64_t(e.c) + d.angleOffset[2]);
   if (g == 0 && h == 0 && i == 0) {
     p.vx = vx, p.vy = vy, p.vz = vz;
     p.x = wrap32(int64_t(e.x) + (int64_t(ox) << 8));
@@ -233,14 +235,14 @@ void emitParticle(EffectEmitter& e, int32_t weight) {
   p.cellFlag = d.cellFlag;
   p.childEffect = static_cast<uint16_t>(d.childEffect);
   p.childInterval = static_cast<uint16_t>(d.childInterval);
-  p.sizeWord = (d.scale ? d.scale : 1) << 16;
+  p.sizeWord = static_cast<int32_t>(uint32_t(d.scale ? d.scale : 1) << 16);
   p.loop = 0;
   p.spriteRate = 0;
   // A life of 0 leaves the sprite standing: its rate would divide by it.
   if (d.lastSprite >= 0 && p.life != 0) {
-    int64_t rate = ((int64_t(d.lastSprite) - first) << 20) / p.life;
+    int64_t rate = wrap32(((int64_t(d.lastSprite) - first) << 20) / p.life);
     if (d.cycles > 1) {
-      rate *= d.cycles;
+      rate *= d.cycles;  // both within 32 bits: the product fits
       p.loop = 1;
     }
     p.spriteRate = wrap32(rate);
@@ -281,18 +283,19 @@ int32_t stepParticle(Particle& p, uint16_t slot, int32_t ms) {
     p.firstStep = 0;
     dt = vxRandMod(ms);
   }
-  if (p.childEffect && p.childInterval) {
-    // Counted in 32 bits so that a long interval can never wrap the timer round.
-    int32_t next = p.nextChildTime;
-    while (p.life < next && next >= INT16_MIN) {
-      next -= p.childInterval;
-      const int32_t kind = p.childEffect - 1;
-      if (validKind(kind))
+  if (p.childEffect && p.childInterval && p.life < p.nextChildTime) {
+    // One child for each interval passed, counted at once so that a long
+    // interval never wraps the 16-bit timer and a full emitter pool ends
+    // the spawning.
+    const int32_t passed = (int32_t(p.nextChildTime) - p.life + p.childInterval - 1) / p.childInterval;
+    p.nextChildTime = saturate16(int32_t(p.nextChildTime) - int64_t(passed) * p.childInterval);
+    const int32_t kind = p.childEffect - 1;
+    if (!validKind(kind)) {
+      logBadKind("Error vxUpdateParticles", kind);
+    } else {
+      for (int32_t n = 0; n < passed && particleSystem.emitterPool.freeCount > 0; ++n)
         vxNewEmitter(kind, p.x, p.y, p.z, 0, 0, 0, -1);
-      else
-        logBadKind("Error vxUpdateParticles", kind);
     }
-    p.nextChildTime = saturate16(next);
   }
   if (p.life < 0) return 0;
   p.x = wrap32(p.x - (int64_t(p.vx) * dt >> 2));
@@ -553,7 +556,9 @@ int32_t vxNewEmitter(int32_t kind, int32_t x, int32_t y, int32_t z, int32_t a, i
   const EffectDef& d = effectDefs[kind];
   e.def = &d;
   e.kind = kind;
-  e.life = e.remaining = saturate32(int64_t(vxRandRange(d.lifeMin, d.lifeMax)) * 100);
+  // A negative life would die in the walk that made it: a cycle of follow-ups
+  // would then never leave the walk.
+  e.life = e.remaining = std::max(0, saturate32(int64_t(vxRandRange(d.lifeMin, d.lifeMax)) * 100));
   if (handle == -1) {
     int32_t& serial = particleSystem.serial;
     e.handle = int32_t((uint32_t(serial) << 16) & uint32_t(kSerialLimit)) | slot;
@@ -563,8 +568,8 @@ int32_t vxNewEmitter(int32_t kind, int32_t x, int32_t y, int32_t z, int32_t a, i
   }
   e.x = x, e.y = y, e.z = z;
   e.a = a, e.b = b, e.c = c;
-  e.keyA = a + 1, e.keyB = b + 1, e.keyC = c + 1;
-  e.followUp = validKind(d.followUp - 1) ? d.followUp : 0;
+  e.keyA = wrap32(int64_t(a) + 1), e.keyB = wrap32(int64_t(b) + 1), e.keyC = wrap32(int64_t(c) + 1);
+  e.followUp = d.followUp >= 1 && d.followUp <= kEffectKinds ? d.followUp : 0;
   e.followUpDelay = saturate32(int64_t(d.followUpDelay) * 100);
   return e.handle;
 }

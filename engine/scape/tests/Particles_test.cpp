@@ -142,6 +142,20 @@ TEST_F(ParticlesTest, LifeZeroReleasesItsRateAtOnceAndItsFollowUpKeepsTheSerial)
   EXPECT_EQ(vxStopEffect(parent), 0);
 }
 
+TEST_F(ParticlesTest, AFollowUpCycleOfNegativeLivesAdvancesOneGenerationAStep) {
+  PssImage pss;
+  pss.put32(1, 16, -5), pss.put32(1, 20, -5), pss.put32(1, 196, 3);  // 1 -> 2
+  pss.put32(2, 16, -5), pss.put32(2, 20, -5), pss.put32(2, 196, 2);  // 2 -> 1
+  load(pss);
+  vxSpawnEffect(1, 0, 0, 0, 0, 0, 0);
+  for (int expect : {1, 2, 1}) {
+    vxStepParticles(16);
+    ASSERT_EQ(emitters().size(), 1u);
+    EXPECT_EQ(emitters()[0]->kind, expect);
+    EXPECT_EQ(emitters()[0]->life, 0) << "a negative life is taken as 0";
+  }
+}
+
 TEST_F(ParticlesTest, RateFollowsTheFrameTimeAndTheRealismSwitchQuartersIt) {
   PssImage pss;
   pss.flat(2, 0, 4096);  // four particles a millisecond
