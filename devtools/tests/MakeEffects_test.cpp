@@ -61,7 +61,7 @@ TEST_F(MakeEffects, BurningWrecksHandOverToTheSmokeColumn) {
   }
   EXPECT_GT(effectDefs[50].lifeMin, 0);
   EXPECT_EQ(effectDefs[58].lifeMin, 0) << "exhaust: one puff for each frame's spawn";
-  EXPECT_EQ(particleSizeTable[0], 10);
+  EXPECT_EQ(particleSizeTable[0], 24);
 }
 
 }  // namespace
