@@ -82,6 +82,8 @@ void vxInstallSceneLife() {
   // The engine's release leaves no bank in use: the sprites and the pools go
   // too, and come back at the next start and the next effect.
   fill(scene.resetParticles, [] {
+    renderFrame.particles = {};
+    renderFrame.drops = {};
     vxResetParticles();
     vxFreeParticleSprites();
     vxFreeParticlePools();
