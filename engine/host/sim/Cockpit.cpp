@@ -200,7 +200,8 @@ void vxLoadCockpits(const char* typeModelFile) {
   const std::string& folder = engineHost.cockpitFolder;
   bool usable = name.size() > 3;
   if (usable) {
-    name.resize(name.size() - 4);
+    // The unit tables give the name bare; only an extension is cut.
+    if (name[name.size() - 4] == '.') name.resize(name.size() - 4);
     const std::string first = folder + name + "\\" + name + "cd.vxf";
     std::ifstream test(plat::resolvePath(first), std::ios::binary);
     if (!test) {

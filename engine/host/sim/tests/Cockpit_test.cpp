@@ -409,8 +409,10 @@ class CockpitFiles : public CockpitTest {
 
 TEST_F(CockpitFiles, DemoTypesFallBackToTheSideCockpitWithWindowsInstrumentsAndSights) {
   testsupport::EngineLogRecord log;
+  vxLoadCockpits("pz4h");
+  EXPECT_EQ(log.count(folder + "pz4h\\pz4hcd.vxf", "No first cockpit"), 1) << "a bare name keeps its letters";
   vxLoadCockpits("pz4h.vxf");
-  EXPECT_EQ(log.count(folder + "pz4h\\pz4hcd.vxf", "No first cockpit"), 1);
+  EXPECT_EQ(log.count(folder + "pz4h\\pz4hcd.vxf", "No first cockpit"), 2);
   for (int slot = 0; slot < kCockpitSlots; ++slot) {
     ASSERT_NE(cockpit.slots[slot].actor, nullptr) << "slot " << slot;
     EXPECT_EQ(cockpit.slots[slot].actor->hidden, 1) << "created hidden";
