@@ -173,15 +173,17 @@ TEST_F(CockpitTest, ArrivingAtAnEightCharacterViewPointTakesItsArcAndEntersTheVi
 }
 
 TEST_F(CockpitTest, HeadTakesTheShortWayAcrossTheWrapInSmallSteps) {
-  setKeys(0, {{"C01", {0, 0, 0}, {3, 10, 0}}});
-  // Where the key point's heading lies; the head starts 0x200 round the other side of the wrap.
+  // This look direction gives the key point a heading of 0x1FF00.
+  setKeys(0, {{"C01", {0, 0, 0}, {0.375, -30.671875, 0}}});
   vxStartHeadMove(0, 0, 0);
   const int32_t target = cockpit.target[4];
-  for (int32_t offset : {0x200 - 0x20000, -0x200 + 0x20000}) {
+  ASSERT_EQ(target, 0x1FF00);
+  // From 0x100 it goes down through the wrap; from 0x200 short of a turn above it, up.
+  for (int32_t start : {0x100, target - 0x200 + 0x20000}) {
     std::fill(cockpit.current, cockpit.current + 5, 0);
-    cockpit.current[4] = target + offset;
+    cockpit.current[4] = start;
     vxStartHeadMove(0, 0, 0);
-    const int32_t direction = offset > 0 ? 1 : -1;  // from above the wrap the head climbs
+    const int32_t direction = start == 0x100 ? -1 : 1;
     EXPECT_EQ(cockpit.step[4], direction * 25) << "0x200 / 20, truncated";
     int32_t previous = cockpit.current[4];
     int frames = 0;
