@@ -58,7 +58,9 @@ TEST_F(MeshPickTest, TheNearerOfTwoVerticesWithinReachWinsAndFivePixelsIsOutOfRe
     screen_[4] = ScreenVertex{(50 + c.offset4) << 16, 10 << 16, 300};
     int32_t object = -1, vertex = -1;
     EXPECT_EQ(vxEditPickVertex(model_, actor_, 50, 10, &object, &vertex), c.found) << c.offset1 << "," << c.offset4;
-    if (c.found) EXPECT_EQ(vertex, c.vertex) << c.offset1 << "," << c.offset4;
+    if (c.found) {
+      EXPECT_EQ(vertex, c.vertex) << c.offset1 << "," << c.offset4;
+    }
   }
   screen_[1] = ScreenVertex{50 << 16, 10 << 16, 400};
   screen_[4] = ScreenVertex{53 << 16, 13 << 16, 300};
@@ -75,7 +77,9 @@ TEST_F(MeshPickTest, FacesArePickedStrictlyInsideEitherWindingAndHiddenOnesAreNo
   for (const auto& c : cases) {
     int32_t object = -1, face = -1;
     EXPECT_EQ(vxEditPickFace(model_, actor_, c.x, c.y, &object, &face), c.found) << c.x;
-    if (c.found) EXPECT_EQ(face, c.face) << c.x;
+    if (c.found) {
+      EXPECT_EQ(face, c.face) << c.x;
+    }
   }
   // The nearer face wins where two overlap: f1 moved over f0 with depth 300.
   screen_[4] = ScreenVertex{10 << 16, 10 << 16, 300};
