@@ -20,6 +20,9 @@ echo
 echo "== the demo landscape drawn by the engine (terrain, objects and tanks)"
 "$build/bin/rendertool" --landscape "$build/landscape.bmp" 1024 768 && echo "written: $build/landscape.bmp"
 echo
+echo "== the tactical map screen drawn by the engine (wide, each side page, an artillery order)"
+"$build/bin/maptool" "$build"
+echo
 echo "== the test runner's self test on the demo scenario"
 bash "$here/devtools/run-fieldtest.sh" "$build"
 echo

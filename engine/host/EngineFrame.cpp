@@ -9,6 +9,7 @@
 #include "HalSettings.h"
 #include "HostNeighbours.h"
 #include "SceneLife.h"
+#include "Views.h"
 #include "engine/pipeline/CameraView.h"
 #include "ai/SarvathAI.h"
 #include "engine/core/AIRecordAccess.h"
@@ -107,8 +108,13 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   section(5, false);
   renderFrame = RenderFrame{};
   renderFrame.landscapeView = started() && scapeReady;
+  renderFrame.mapScreenOpen = vxNeighbour(n.mapScreen.isOpen);
   // The light is kept in world space; the camera turns it into the view.
   renderFrame.viewLightVector = engineHost.worldLight;
+  // The cockpit in front of the camera and the viewer transform the camera placed.
+  renderFrame.cockpitActor = vxNeighbour(viewNeighbours.cockpitActor);
+  renderFrame.viewType = engineScenario.viewType;
+  if (renderFrame.landscapeView) renderFrame.viewerMatrix = vxNeighbour(viewNeighbours.viewerMatrix);
   // Before a game (the editor's preview) the frame's camera index picks the pose.
   vxSetupCameraView(engineHost.camera, started() ? engineScenario.viewType : camera);
   section(6, true);
