@@ -6,6 +6,7 @@
 
 #include "HostTestEnv.h"
 #include "devtools/demodata/TextureLibWriter.h"
+#include "engine/core/MemoryBanks.h"
 #include "engine/host/EditorExports.h"
 #include "engine/host/EngineHost.h"
 #include "engine/pipeline/CameraView.h"
@@ -267,6 +268,25 @@ TEST_F(EditModelExports, ResettingCentresTheModelAndStandsItOnZero) {
   EXPECT_EQ(lo[2], 0);
   EXPECT_EQ(editView.model->object(0).box[0], lo[0]);
   EXPECT_EQ(editView.model->object(0).cornerX[0], hi[0]);
+}
+
+TEST_F(EditModelExports, ARebuildWithoutMemoryKeepsTheOldModelAndItsActor) {
+  ModelImage* before = editView.model;
+  ScapeActor* actor = editView.actor;
+  const Face quadBefore = faceAt(0);
+  const SelectionItem quad[] = {{kItemFace, 0, 0, 0}};
+  vxFailAllocAfter(0);
+  _vxDivideSelection(1, quad);
+  _vxSplitSelection(1, quad);
+  vxFailAllocAfter(-1);
+  EXPECT_EQ(editView.model, before);
+  EXPECT_EQ(editView.actor, actor);
+  EXPECT_EQ(faceCount(), 3);
+  EXPECT_EQ(faceAt(0).v3, quadBefore.v3);
+  EXPECT_TRUE(faceAt(0).flags & face::kQuad);
+  EXPECT_TRUE(log.hasTag("Error vxEditDivideFace"));
+  _vxDivideSelection(1, quad);  // with memory again it goes through
+  EXPECT_EQ(faceCount(), 4);
 }
 
 }  // namespace
