@@ -16,6 +16,7 @@
 #include "devtools/demodata/ModelWriter.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/host/EngineHost.h"
+#include "engine/host/sim/PhysicsTable.h"
 #include "engine/host/sim/PlayerVehicle.h"
 #include "engine/host/sim/Simulation.h"
 #include "engine/scape/UnitActors.h"

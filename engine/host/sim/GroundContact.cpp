@@ -58,6 +58,7 @@ int32_t wrapHalf(int32_t a) {
 }
 
 int32_t angleOfSlope(int64_t slope16) {
+  if (slope16 == 0) return 0;
   return static_cast<int32_t>(-std::atan(static_cast<double>(slope16) / 65536.0) * kRadiansToAngle);
 }
 
@@ -78,6 +79,16 @@ int32_t aiX(const vxMovingObject* m) { return m->tileX * kOne - (m->subX >> 6); 
 int32_t aiY(const vxMovingObject* m) { return m->tileY * kOne + (m->subY >> 6); }
 
 void debugText(int x, int y, const char* text) { vxNeighbour(scapeNeighbours.debugText, x, y, text); }
+// Formatting costs more than the rest of a vehicle's step: only with a debug display.
+bool debugShown() { return static_cast<bool>(scapeNeighbours.debugText); }
+
+// Position and angles written in place; the caller rebuilds the pose matrix
+// once all of a step's changes are in.
+void shiftActor(ScapeActor* a, int32_t dx, int32_t dy, int32_t dz) {
+  a->position[0] = vxFixAdd(a->position[0], dx);
+  a->position[1] = vxFixAdd(a->position[1], dy);
+  a->position[2] = vxFixAdd(a->position[2], dz);
+}
 
 void setHeading(vxMovingObject* m, ScapeActor* a, int32_t heading) {
   m->c = heading;
@@ -89,11 +100,19 @@ void setPitchRoll(vxMovingObject* m, ScapeActor* a, int32_t pitch, int32_t roll)
   m->b = roll;
   vxSetActorAngles(a, pitch, roll, a->angles[2]);
 }
+void setPitchRollInPlace(vxMovingObject* m, ScapeActor* a, int32_t pitch, int32_t roll) {
+  m->a = a->angles[0] = pitch;
+  m->b = a->angles[1] = roll;
+}
 
 // A marker's position in the actor's own coordinates: its part-space
 // position carried through the pivots of its part and the part's parents.
 FixVector actorLocalPoint(const ScapeActor* a, const VehicleMarker& k) {
   FixVector p{k.position[0], k.position[1], k.position[2]};
+  if (k.part == 0 && a->parts) {  // the hull: one pivot
+    const FixMatrix& base = a->parts.get()[0].base;
+    return {p.x + base[3], p.y + base[7], p.z + base[11]};
+  }
   if (!a->parts || !a->model || k.part < 0 || static_cast<uint32_t>(k.part) >= a->model->objectCount) return p;
   for (const ActorPart* part = &a->parts.get()[k.part]; part; part = part->parent.get()) {
     p.x += part->base[3];
@@ -114,12 +133,14 @@ void rebaseTile(vxMovingObject* m) {
   if (tx || ty) vxMoveUnitActorTiles(m, tx, ty);
 }
 
-// Moves the vehicle over the ground by (dx, dy); the new ground word.
-uint16_t moveOverGround(vxMovingObject* m, ScapeActor* a, int32_t dx, int32_t dy) {
+// Moves the vehicle over the ground by (dx, dy); the new ground word. With
+// `inPlace` the pose matrix is left for the caller to rebuild.
+uint16_t moveOverGround(vxMovingObject* m, ScapeActor* a, int32_t dx, int32_t dy, bool inPlace = false) {
   m->subX += dx;
   m->subY += dy;
   const int32_t height = vxScapeGetHeight(m->tileX, m->tileY, m->subX, m->subY, 0);
-  vxMoveActor(a, dx, dy, height - m->height);
+  if (inPlace) shiftActor(a, dx, dy, height - m->height);
+  else vxMoveActor(a, dx, dy, height - m->height);
   m->height = height;
   return vxScapeGetGroundWord(m->tileX, m->tileY, m->subX, m->subY);
 }
@@ -329,7 +350,7 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
     const float fs = vxFrameSeconds();
     int32_t t = fs > 0.0f ? static_cast<int32_t>(1.0f / fs * 400.0f * std::sqrt(static_cast<float>(distanceSquare)))
                           : 0;
-    if (t) {
+    if (t && debugShown()) {
       char text[64];
       std::snprintf(text, sizeof text, "S %f - %f ", t / 65536.0f, speed / 65536.0f);
       debugText(320, 20, text);
@@ -368,6 +389,7 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
   if (nr < 2 || nl < 2) {
     // A side that cannot rest on two points keeps the hull's pitch and roll.
     s->speed = vxStepVehicleSpeed(s, speed / 65536.0f, demand, -static_cast<float>(m->a) / 65536.0f);
+    vxUpdateActorMatrix(a);
     return;
   }
   struct Side {
@@ -405,7 +427,8 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
     int first, second;
     int firstClass, secondClass;
   };
-  auto restPair = [&](const Side& sd, int32_t hf, int32_t hb, int32_t hc, int32_t hbc, int32_t hcf) {
+  // The two midpoints are sampled only when the centre stands above the front-rear line.
+  auto restPair = [&](const Side& sd, int32_t hf, int32_t hb, int32_t hc) {
     const FixVector& F = local[sd.f];
     const FixVector& B = local[sd.b];
     const FixVector& C = local[sd.c];
@@ -416,8 +439,8 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
     if (sd.c == sd.f || sd.c == sd.b || C.y == F.y || C.y == B.y || lineAt(F.y, hf, B.y, hb, C.y) >= hc)
       return Pair{sd.f, sd.b, 0, 2};
     const int32_t yBC = (B.y + C.y) / 2, yCF = (C.y + F.y) / 2;
-    const int64_t dev1 = hbc - lineAt(C.y, hc, B.y, hb, yBC);
-    const int64_t dev2 = hcf - lineAt(F.y, hf, C.y, hc, yCF);
+    const int64_t dev1 = sample(mid(sd.b, sd.c)) - lineAt(C.y, hc, B.y, hb, yBC);
+    const int64_t dev2 = sample(mid(sd.c, sd.f)) - lineAt(F.y, hf, C.y, hc, yCF);
     return std::llabs(dev1) < std::llabs(dev2) ? Pair{sd.c, sd.b, 1, 2} : Pair{sd.f, sd.c, 0, 1};
   };
   int32_t h[kContactMarkers] = {};
@@ -427,8 +450,8 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
   h[sl.b] = outline(3, sl.b);
   h[sr.c] = sr.c == sr.f ? h[sr.f] : sr.c == sr.b ? h[sr.b] : sample(local[sr.c]);
   h[sl.c] = sl.c == sl.f ? h[sl.f] : sl.c == sl.b ? h[sl.b] : sample(local[sl.c]);
-  const Pair pr = restPair(sr, h[sr.f], h[sr.b], h[sr.c], sample(mid(sr.b, sr.c)), sample(mid(sr.c, sr.f)));
-  const Pair pl = restPair(sl, h[sl.f], h[sl.b], h[sl.c], sample(mid(sl.b, sl.c)), sample(mid(sl.c, sl.f)));
+  const Pair pr = restPair(sr, h[sr.f], h[sr.b], h[sr.c]);
+  const Pair pl = restPair(sl, h[sl.f], h[sl.b], h[sl.c]);
 
   // 5. Pitch from the two sides.
   auto sidePitch = [&](const Pair& p) {
@@ -449,7 +472,7 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
   if (pr.secondClass == pl.secondClass) rp = pr.second, lp = pl.second;
   const int32_t roll = angleOfSlope(fixDiv(int64_t{h[lp]} - h[rp], width));
   const int32_t newRoll = vxStepSpring(&s->rollSpring, roll);
-  setPitchRoll(m, a, newPitch, newRoll);
+  setPitchRollInPlace(m, a, newPitch, newRoll);
 
   // 9. Height.
   const int32_t height =
@@ -457,7 +480,7 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
   if (a->hidden != 1) a->hidden = grade ? 2 : 0;
   const int32_t old = m->height;
   m->height = height;
-  vxMoveActor(a, 0, 0, height - old);
+  vxMoveActor(a, 0, 0, height - old);  // rebuilds the pose with the new angles
 }
 
 int32_t vxVehicleCollision(vxMovingObject* m, ScapeActor* a, int32_t dx, int32_t dy, const int32_t cx[4],
@@ -495,7 +518,7 @@ void vxScrapeObjects(vxMovingObject* m, ScapeActor* a, int32_t dx, int32_t dy, c
 void vxEmitTrackDust(vxMovingObject* m, int groundClass, int32_t speed) {
   ScapeActor* a = m ? m->actor.get() : nullptr;
   VehicleState* s = vxVehicleState(localOf(m));
-  if (!s || speed == 0 || !a->parts) return;
+  if (!s || speed == 0 || !a->parts || !hostNeighbours.vehicles.spawnDirectedEffect) return;
   const bool rear = speed < 0;
   const int count = rear ? s->rearDustCount : s->frontDustCount;
   const VehicleMarker* list = rear ? s->rearDust : s->frontDust;
@@ -722,7 +745,7 @@ void vxUpdatePlayerVehicle(vxMovingObject* m) {
   const int32_t sinkGrade = kFirmGround[groundClass] ? 0 : word >> 4 & 0xF;
   // 20. Ground.
   vxFollowGround(m, a, s->contactCount, s->contacts, demand, sinkGrade, square, s->speed, turn);
-  {
+  if (debugShown()) {
     char text[48];
     std::snprintf(text, sizeof text, "Class: %d Sink: %d ", groundClass, sinkGrade);
     debugText(320, 60, text);
@@ -800,9 +823,10 @@ void vxUpdateAiVehicle(vxMovingObject* m) {
     s->lastAiX = ax;
     s->lastAiY = ay;
   }
-  // 5.
-  const uint16_t word = moveOverGround(m, a, dx, dy);
-  setHeading(m, a, 2 * heading);
+  // 5. The pose matrix is rebuilt once, by the ground step or at the end.
+  const uint16_t word = moveOverGround(m, a, dx, dy, true);
+  m->c = a->angles[2] = 2 * heading;
+  bool posed = false;
   if (!s->overturned) {
     vxNeighbour(hostNeighbours.vehicles.setTurretHeading, m, 2 * turret);
     s->turretHeading = 2 * turret;
@@ -820,7 +844,8 @@ void vxUpdateAiVehicle(vxMovingObject* m) {
   const int groundClass = vxGroundClass(word);
   if (s->contactCount > 1 && m->filed) {
     const int32_t sinkGrade = kFirmGround[groundClass] ? 0 : word >> 4 & 0xF;
-    vxFollowGround(m, a, s->contactCount, s->contacts, 0.0f, sinkGrade, square, -1, 0);
+    vxFollowGround(m, a, s->contactCount, s->contacts, 0.0f, sinkGrade, square, -1, 0);  // leaves the pose built
+    posed = true;
     suspension(m, a, s);
     if (dx || dy) vxEmitTrackDust(m, groundClass, -1);
   }
@@ -834,11 +859,12 @@ void vxUpdateAiVehicle(vxMovingObject* m) {
     } else {
       roll -= s->overturnRate;
     }
-    setPitchRoll(m, a, pitch, wrapHalf(roll));
-    vxMoveActor(a, 0, 0, 0);
+    setPitchRollInPlace(m, a, pitch, wrapHalf(roll));
+    posed = false;
   } else if (vxUnitFlagsCheck(unit)) {
     vxStartOverturn(a, a->angles[1]);
   }
+  if (!posed) vxUpdateActorMatrix(a);
   // 10.
   vxNeighbour(hostNeighbours.vehicles.updateVehicleWeapons, m);
   s->lastAiX = aiX(m);
