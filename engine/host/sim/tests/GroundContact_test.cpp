@@ -162,6 +162,42 @@ TEST_F(Driving, ScriptedRoadDriveFollowsTheSpeedRuleThroughTheGears) {
   EXPECT_TRUE(first == second);
 }
 
+TEST_F(Driving, DemoRoadDriveKeepsToTheRoadAndRepeats) {
+  ASSERT_TRUE(load(makeDemoScape()));
+  ASSERT_EQ(vxSetupScape(4, 4, 0.75f, 0.55f, 0.55f), 0);
+  vxInstallUnitActorHooks();
+  vxInstallSimulation();
+  makeDemoTank().write(folder_ + "tank.vxf");
+  ASSERT_EQ(vxLoadUnitModel("tank.vxf", nullptr, nullptr), 0);
+  auto run = [&] {
+    resetState();
+    vxClearRecentHits();
+    // On the main road (rows 62 and 63, tiles 12 to 88), heading a quarter turn: along rising tile x.
+    vxMovingObject* m = place(30, 62, 1, 0);
+    m->c = m->actor->angles[2] = 0x8000;
+    vxPlaceMovingObject(m);
+    _vxScapeTankSpeed(-67.56f);
+    std::vector<Frame> trace;
+    for (int i = 0; i < 300; ++i) {
+      trace.push_back(drive(m, 1).back());
+      EXPECT_EQ(vxScapeGetGroundWord(m->tileX, m->tileY, m->subX, m->subY) >> 12, 1) << i;
+    }
+    vxDeleteMovingObject(m);
+    return trace;
+  };
+  const std::vector<Frame> first = run();
+  for (const Frame& f : first) {
+    ASSERT_GE(f.speed / 65536.0f, -vxPhysicsTable[0].roadSpeed - 1e-3f);
+    ASSERT_EQ(f.tileY, 62);
+  }
+  // The road follows the hills in steps between tiles; the climbing drag,
+  // growing with the speed, holds the tank back on them.
+  EXPECT_GT(first.back().tileX, 30);
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const Frame& f) { return f.speed < -20 * kOne; }));
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const Frame& f) { return f.a != 0; }));  // it climbs
+  EXPECT_TRUE(first == run());
+}
+
 TEST_F(Driving, OffRoadTheSpeedSettlesAtTheOffRoadLimit) {
   placeMap([](int, int) { return kGrass; });
   vxMovingObject* m = place(20, 34, 1, 0);
