@@ -8,6 +8,7 @@
 #include "DriveTestEnv.h"
 #include "engine/host/sim/GroundContact.h"
 #include "engine/host/sim/PlayerVehicle.h"
+#include "engine/host/Impacts.h"
 #include "engine/host/sim/Simulation.h"
 #include "engine/pipeline/ScapeCollision.h"
 #include "engine/pipeline/Transform.h"
@@ -375,6 +376,37 @@ TEST_F(Driving, AiVehicleFollowsItsUnitAndJumpsWhenFarOff) {
   vxUnitPosition(2, &ax, nullptr, nullptr, nullptr);
   EXPECT_EQ(m->tileX, ax >> 16);
   EXPECT_EQ(vxVehicleStateOf(m)->lastAiX, m->tileX * kOne - (m->subX >> 6));
+}
+
+TEST_F(Driving, ShellHitsSwayVehiclesAndOverturnFootUnits) {
+  placeMap([](int, int) { return kGrass; });
+  vxMovingObject* tank = place(20, 20, 1, 0);
+  vxMovingObject* shooter = place(20, 22, 2, 2);
+  AMMOCSV shell{}, bullet{};
+  shell.AmmoKind = 0;
+  bullet.AmmoKind = 7;
+  const VehicleState* s = vxVehicleStateOf(tank);
+  auto hit = [&] { vxHitReaction(tank->actor.get(), shooter->actor.get(), 0, 0, 0, 0); };
+  const vxSpring pitch0 = s->pitchSpring, roll0 = s->rollSpring;
+
+  vxSetCurrentWeapon(&bullet, nullptr, 2);  // not a shell: nothing
+  hit();
+  EXPECT_EQ(std::memcmp(&s->pitchSpring, &pitch0, sizeof pitch0), 0);
+
+  vxSetCurrentWeapon(&shell, nullptr, 2);
+  const uint32_t seed = vxRandomSeed();
+  hit();  // from behind (the shooter stands at rising y): the hull rocks, it does not topple
+  EXPECT_NE(std::memcmp(&s->pitchSpring, &pitch0, sizeof pitch0) | std::memcmp(&s->rollSpring, &roll0, sizeof roll0), 0);
+  EXPECT_EQ(s->overturned, 0);
+  EXPECT_EQ(vxRandomSeed(), seed);  // a round too weak to topple draws nothing
+
+  const uint8_t kind = pz->Kind;
+  pz->Kind = 11;  // a foot unit's gun: any shell turns it over
+  hit();
+  pz->Kind = kind;
+  EXPECT_EQ(s->overturned, 1);
+  EXPECT_EQ(s->overturnRate, kOne);
+  vxSetCurrentWeapon(nullptr, nullptr, -1);
 }
 
 TEST(RecentHits, FiveEntriesExpireAfter5000Ms) {
