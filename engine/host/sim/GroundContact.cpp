@@ -254,6 +254,7 @@ void suspension(vxMovingObject* m, ScapeActor* a, VehicleState* s) {
     const int32_t modelZ = vertices[k.vertex].z;
     const int32_t low = s->contactRestHeight[i] - r.trackTravelDown, high = s->contactRestHeight[i] + r.trackTravelUp;
     const int32_t e = modelZ - std::clamp(modelZ - (z - g), low, high);
+    if (e == 0) continue;  // resting where it was: its followers stay too
     vertices[k.vertex].z -= e;
     const uint16_t* codes = lod.vertexCodes.get();
     const int index = codes ? codes[k.vertex] >> 8 : 0;
@@ -409,8 +410,9 @@ void vxFollowGround(vxMovingObject* m, ScapeActor* a, int count, const VehicleMa
   const int32_t width = local[sr.f].x - local[sl.f].x;
 
   // 3. Ground heights at the three points and the two midpoints of each side.
+  // Only the turn of the heading-only pose is used: the pivot is a translation.
   FixMatrix pose;
-  vxActorHeadingMatrix(a, &pose);
+  vxMatrixFromAngles(&pose, 0, 0, a->angles[2]);
   auto sample = [&](const FixVector& p) { return vxContactGroundHeight(m, &p, &pose, nullptr); };
   auto mid = [&](int i, int j) {
     return FixVector{(local[i].x + local[j].x) / 2, (local[i].y + local[j].y) / 2, (local[i].z + local[j].z) / 2};
