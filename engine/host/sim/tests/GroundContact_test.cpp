@@ -409,6 +409,74 @@ TEST_F(Driving, ShellHitsSwayVehiclesAndOverturnFootUnits) {
   vxSetCurrentWeapon(nullptr, nullptr, -1);
 }
 
+TEST_F(Driving, AnotherTankAheadStopsThePlayerAndItsDemand) {
+  placeMap([](int, int) { return kGrass; });
+  vxMovingObject* m = place(10, 10, 1, 0);
+  place(10, 10, 2, 2, kOne / 2, -445645);  // 6.8 units ahead: 0.4 clear of the front, a little aside
+  ASSERT_EQ(kRideOverClass[vxUnitTypeKind(2)], 0);
+  _vxScapeTankSpeed(-30.0f);
+  drive(m, 1);  // from rest: no move yet
+  ASSERT_LT(vxVehicleStateOf(m)->speed, 0);
+  const int32_t y = m->subY;
+  commands.steering = 0x4000;
+  drive(m, 1);
+  const VehicleState* s = vxVehicleStateOf(m);
+  EXPECT_EQ(s->speed, 0);
+  EXPECT_EQ(m->subY, y);
+  EXPECT_EQ(m->c, 0);  // the frame's turn is undone
+  EXPECT_EQ(commands.speedDemand, 0);
+  EXPECT_EQ(s->collisionCooldown, 15);
+  // Backing away is never blocked.
+  _vxScapeTankSpeed(20.0f);
+  drive(m, 3);
+  EXPECT_GT(m->subY, y);
+}
+
+TEST_F(Driving, ASideWithoutTwoContactsKeepsPitchAndRoll) {
+  placeMap([](int, int) { return kGrass; }, 2);
+  vxMovingObject* m = place(20, 20, 1, 0);
+  VehicleState* s = vxVehicleStateOf(m);
+  VehicleMarker oneSide[kContactMarkers];
+  int n = 0;
+  for (int i = 0; i < s->contactCount; ++i)
+    if (s->contacts[i].position[0] > 0 || n == 0) oneSide[n++] = s->contacts[i];  // one left point at most
+  ASSERT_EQ(n, 4);
+  m->a = m->actor->angles[0] = 0x123;
+  m->b = m->actor->angles[1] = -0x45;
+  const int32_t height = m->height;
+  for (int i = 0; i < 5; ++i) vxFollowGround(m, m->actor.get(), n, oneSide, -30.0f, 0, 0, s->speed, 0);
+  EXPECT_EQ(m->a, 0x123);
+  EXPECT_EQ(m->b, -0x45);
+  EXPECT_EQ(m->height, height);
+  EXPECT_LT(s->speed, 0);  // the speed step still runs
+  vxFollowGround(m, m->actor.get(), s->contactCount, s->contacts, 0.0f, 0, 0, 0, 0);
+  EXPECT_NE(m->a, 0x123);
+}
+
+TEST_F(Driving, TracksRollWithTheSpeedAndCounterRotateInATurn) {
+  placeMap([](int, int) { return kRoad; });
+  vxMovingObject* m = place(20, 30, 1, 0);
+  // The hull's track faces in the actor's local data, as the unit sync files
+  // them (no texture animation here: the frames are not drawn).
+  ActorLocalData* d = vxActorLocalData(m->actor.get());
+  const ModelLod& lod = m->actor->parts.get()[0].lods[0];
+  for (int32_t i = 0; i < lod.faceCount; ++i) {
+    Face* face = &lod.faces.get()[i];
+    const uint32_t attr = face::attribute(face->flags);
+    if (attr == face::kTrackF && d->countF < kTrackFaces) d->facesF[d->countF++] = face;
+    if (attr == face::kTrackG && d->countG < kTrackFaces) d->facesG[d->countG++] = face;
+  }
+  d->trackAnimation = -1;
+  ASSERT_GT(d->countF, 0);
+  ASSERT_GT(d->countG, 0);
+  _vxScapeTankSpeed(-30.0f);
+  drive(m, 10);
+  EXPECT_GT(d->phaseF, 0);  // forward runs the phase up
+  EXPECT_EQ(d->phaseF, d->phaseG);
+  drive(m, 1, 0.0625f);
+  EXPECT_EQ(d->phaseF - d->phaseG, 2 * kOne);
+}
+
 TEST(RecentHits, FiveEntriesExpireAfter5000Ms) {
   vxClearRecentHits();
   ScapeActor actors[6] = {};
