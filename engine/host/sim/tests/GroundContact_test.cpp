@@ -477,6 +477,31 @@ TEST_F(Driving, TracksRollWithTheSpeedAndCounterRotateInATurn) {
   EXPECT_EQ(d->phaseF - d->phaseG, 2 * kOne);
 }
 
+TEST_F(Driving, OverturnedAiUnitsRollOverOrTipTheirGun) {
+  placeMap([](int, int) { return kGrass; });
+  vxMovingObject* tank = place(10, 10, 2, 2);
+  reinterpret_cast<uint8_t*>(&_Unit[2])[6159] = 4;
+  vxUpdateUnitActors();
+  const VehicleState* s = vxVehicleStateOf(tank);
+  ASSERT_EQ(s->overturned, 1);
+  const int32_t y = tank->subY;
+  _Unit[2].PosY += 0x4000;  // an overturned unit no longer follows its AI position
+  for (int i = 0; i < 30; ++i) vxUpdateUnitActors();
+  EXPECT_EQ(tank->subY, y);
+  EXPECT_EQ(s->overturnRate, -kOne);
+  EXPECT_NE(tank->b, 0);
+
+  // A foot unit's gun (kind 11) tips onto its trail instead of rolling over.
+  const uint8_t kind = pz->Kind;
+  pz->Kind = 11;
+  vxMovingObject* gun = place(14, 10, 2, 0);
+  reinterpret_cast<uint8_t*>(&_Unit[0])[6159] = 4;
+  for (int i = 0; i < 30; ++i) vxUpdateUnitActors();
+  pz->Kind = kind;
+  EXPECT_EQ(gun->a, -kOverturnRoll);
+  EXPECT_LT(std::abs(gun->b), kOverturnRoll + kOne);
+}
+
 TEST(RecentHits, FiveEntriesExpireAfter5000Ms) {
   vxClearRecentHits();
   ScapeActor actors[6] = {};
