@@ -58,13 +58,20 @@ struct VehicleNeighbours {
   std::function<uint16_t(void* movingObject, int32_t mapX, int32_t mapY, int32_t height)> aimBearingTo;
   std::function<void(void* movingObject, int32_t elevation)> setGunElevation;
   std::function<bool(void* movingObject)> hasSunk;
-  // What the driving step asks of the cockpit, damage, turret and camera code.
+  // The damage of a drowned vehicle, and a vehicle's reaction to a hit on it.
+  std::function<void(ScapeActor* actor)> applyCollisionDamage;
+  std::function<void(ScapeActor* target, ScapeActor* shooter, int32_t tileX, int32_t tileY, int32_t subX,
+                     int32_t subY)>
+      hitReaction;
+  // The player camera of the frame: the vehicle's movement this frame, not yet applied.
+  std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
+  // Before the scene goes: the cockpits leave it and the camera forgets its placement.
+  std::function<void()> releaseCrewStations;
+  // What the driving step asks of the cockpit, turret and weapon code.
   std::function<void(int instrument, int level)> setInstrumentLevel;
   std::function<void(int effect, int marker)> attachCockpitEmitter;
-  std::function<void(ScapeActor* actor)> applyCollisionDamage;
   std::function<void(void* movingObject, int32_t heading)> setTurretHeading;
   std::function<void(void* movingObject)> updateVehicleWeapons;
-  std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
   // An effect at a view-relative point with its direction words.
   std::function<void(int kind, int32_t x, int32_t y, int32_t z, int32_t c, int32_t s, int32_t h)> spawnDirectedEffect;
   // The current round's speed value and its rounded float value (topple tests).
