@@ -159,7 +159,13 @@ void replaceOnAiPosition(vxMovingObject* m, VehicleState* s, int32_t x, int32_t 
   vxPlaceMovingObject(m);
 }
 
+// The footprint's corners about the actor, from its present pose.
 void boxCorners(ScapeActor* a, int32_t cx[4], int32_t cy[4]) {
+  if (a->parts) {
+    FixMatrix identity;
+    vxMatrixIdentity(&identity);
+    vxBoxCornersWorld(&a->parts.get()[0], &identity);
+  }
   ActorPart* root = a->parts ? &a->parts.get()[0] : nullptr;
   for (int i = 0; i < 4; ++i) {
     cx[i] = root ? root->hitBox[i].x - a->position[0] : 0;
@@ -167,11 +173,9 @@ void boxCorners(ScapeActor* a, int32_t cx[4], int32_t cy[4]) {
   }
 }
 
+// The box corners in the frame's world, as the frame's transform leaves them.
 void rebuildCorners(ScapeActor* a) {
-  if (!a->parts) return;
-  FixMatrix identity;
-  vxMatrixIdentity(&identity);
-  vxBoxCornersWorld(&a->parts.get()[0], &identity);
+  if (a->parts) vxBoxCornersWorld(&a->parts.get()[0], &frameWorldMatrix);
 }
 
 int movingObjectKind(const ScapeActor* other) {

@@ -167,7 +167,9 @@ struct vxPlayerControlState {
   float waterTemp = 0.0f;
   int32_t engineOverheated = 0;
   int32_t instrumentsSmoking = 0;  // the cockpit smoke is attached once per process
-  // Turret and gun demands and the hull's recent headings.
+  // Turret and gun demands and the hull's recent headings (0x20000 a turn);
+  // the MouseTank panel reads the turret's aim and heading and the hull
+  // heading, and sets turretTarget.
   int32_t turretTarget = 0, turretHeading = 0, previousTurretHeading = 0;
   int32_t gunTarget = 0;
   int32_t turretStep = 0;  // set from the turret traverse when the vehicle is bound
@@ -179,11 +181,6 @@ struct vxPlayerControlState {
   vxFollower viewSwayFollower;
   vxFollower viewHeightFollower;
   vxFollower viewTurnFollower;
-  // The turret's aim and heading and the hull heading (0x20000 a turn); the
-  // MouseTank panel reads all three and sets turretTarget.
-  int32_t turretTarget;
-  int32_t turretHeading;
-  int32_t hullHeading;
 };
 extern vxPlayerControlState vxPlayerControls;
 

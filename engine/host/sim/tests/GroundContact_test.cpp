@@ -25,6 +25,8 @@ class Driving : public LandscapeTest, protected DriveTypes {
  protected:
   void SetUp() override {
     LandscapeTest::SetUp();
+    // An engine release earlier in the program frees the sine table.
+    if (!vxSineTable) ASSERT_EQ(vxInitTrigTables(), 0);
     setUp();
     // Box corners in the actors' own world frame.
     vxMatrixIdentity(&frameViewMatrix);
@@ -97,6 +99,7 @@ class Driving : public LandscapeTest, protected DriveTypes {
     std::vector<Frame> trace;
     for (int i = 0; i < frames; ++i) {
       if (steer != 0.0f) _vxScapeTankTest(0.0f, steer);
+      vxStepRenderFrame();  // as each rendered frame does: boxes are transformed anew
       vxUpdateUnitActors();
       const VehicleState* s = vxVehicleStateOf(m);
       trace.push_back({s->speed, m->tileX, m->tileY, m->subX, m->subY, m->height, m->a, m->b, m->c, commands.gear});
@@ -307,6 +310,7 @@ TEST_F(Driving, InfantryRunOverTwiceWithin5000MsIsReportedOnce) {
   };
   for (const Step& s : steps) {
     _Timing[TIM_MISSION_TIME] = s.time;
+    vxStepRenderFrame();
     EXPECT_EQ(vxVehicleCollision(tank, tank->actor.get(), 0, s.dy, cx, cy, -kOne), s.severity) << s.time;
     EXPECT_EQ(objectHits.size(), s.reports) << s.time;
   }
