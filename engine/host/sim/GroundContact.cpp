@@ -833,7 +833,7 @@ void vxUpdateAiVehicle(vxMovingObject* m) {
   const uint16_t word = moveOverGround(m, a, dx, dy, true);
   m->c = a->angles[2] = 2 * heading;
   bool posed = false;
-  if (!s->overturned) {
+  if (!s->overturned && s->turretHeading != 2 * turret) {  // posed already when it has not turned
     vxNeighbour(hostNeighbours.vehicles.setTurretHeading, m, 2 * turret);
     s->turretHeading = 2 * turret;
   }
