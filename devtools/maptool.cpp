@@ -1,6 +1,7 @@
 // Loads the demo scenario into the AI library and draws the engine's
 // tactical map screen over a plain background: wide mode and each side page
-// in normal mode, with an artillery order on the map; writes each as a BMP.
+// in normal mode, with an artillery order on the map; then, with the map
+// closed, the MouseTank panel. Writes each as a BMP.
 //   maptool <output folder> [scenario]
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "engine/host/map/BriefingMap.h"
 #include "engine/host/map/MapInput.h"
 #include "engine/host/map/MapScreen.h"
+#include "engine/host/map/MouseTank.h"
 #include "engine/host/map/SidePages.h"
 #include "engine/render/ColourTables.h"
 #include "engine/render/FixedMath.h"
@@ -169,8 +171,16 @@ int main(int argc, char** argv) {
   vxMapScreenMouse(620, 340, 1);  // the current picture
   save("map-current.bmp");
 
+  // The map closed: the MouseTank panel over the view.
   vxSetMapScreen(0);
+  vxInstallMouseTankDefaults();
+  vxInitMouseTank(viewport, (vxDataPath(3) + "mtank.vxf").c_str());
   frame(viewport);
+  vxDrawMouseTank(viewport);
+  const std::string panel = out + "map-mousetank.bmp";
+  if (writeBmp(panel, viewport)) std::printf("written: %s\n", panel.c_str());
+  else ++failures;
+  vxFreeMouseTank();
   vxFreeViewport(viewport);
   vxReleaseEngineFonts();
   ShutDownSCNFile();

@@ -220,8 +220,8 @@ void adjust(int step) {
   if (view() == 8) slot = commands.mgScale ? 2 : 0;
   if (slot < 0) return;
   const int state = call(commandServices.adjustGunSlot, slot, step);
-  using SendLog = void (*)(int, const char*, const char*, ...);
-  if (auto log = vxAIFunction<SendLog>("_SendLogMessage")) log(15, "Engine", step > 0 ? "Up: %d %d " : "Down: %d %d ", slot, state);
+  using SendLog = int (*)(int, const char*, ...);
+  if (auto log = vxAIFunction<SendLog>("_SendLogMessage")) log(15, step > 0 ? "Up: %d %d " : "Down: %d %d ", slot, state);
 }
 
 void closeMapScreen() {
