@@ -63,6 +63,10 @@ constexpr const char* kExports[] = {
     // textures and materials
     "_vxLoadTextureLibs", "_vxSetupTextureLib", "_vxSendTexturePal", "_vxSendTexturePart", "_vxFinalTextureLib",
     "_vxSendGlobalMaterial", "_vxLoadMaterialList", "_vxInitColorTabelle", "_vxSaveTextureBMP",
+    // the player's vehicle and the AI's callbacks
+    "_vxScapeTankTest", "_vxScapeTankSpeed", "_vxScapeTurmTest", "_vxScapeKannonTest", "_vxScapeCameraTest",
+    "_vxScapeHatchTest", "_vxScapeMGTest", "_vxScapeShootMGTest", "_vxScapeSmokeTest", "_vxScapeSmokeMTest",
+    "_vxScapeCollisionTest", "_vxFlipDebugInfo",
     // AI callbacks and raw ports
     "_vxGetHitBox", "_vxActivateSwitch", "_vxOutport", "_vxInport",
 };
