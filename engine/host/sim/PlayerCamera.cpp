@@ -194,8 +194,9 @@ void placeChase(Placement& at, int32_t v, int32_t dx, int32_t dy) {
   if (v == 9) g.headingOffset = vxPlayerTurretHeading();
   if (dx != 0 || dy != 0) vxPlayerControls.viewSwayFollower.value -= speedOf(at.m);
   c.chaseSway = vxStepFollower(&vxPlayerControls.viewSwayFollower, 0, kFixOne);
-  const int32_t i = c.ringNext;
-  const int32_t turn = c.headingRing[(i - 1) & 15] - c.headingRing[(i - 4) & 15];
+  // The hull's turn over the last three frames, from the ring the vehicle step writes.
+  const int32_t i = vxPlayerControls.headingRingIndex;
+  const int32_t turn = vxPlayerControls.headingRing[(i - 1) & 15] - vxPlayerControls.headingRing[(i - 4) & 15];
   c.chaseTurn = vxStepFollower(&vxPlayerControls.viewTurnFollower, turn, kFixOne);
   const int32_t H = g.headingOffset;
   const int32_t c1 = at.m->c + H + c.chaseTurn - 0x10000, c2 = at.m->c - 0x10000;
@@ -329,7 +330,7 @@ void vxResetPlayerCamera(int32_t originTileX, int32_t originTileY) {
 
 vxMovingObject* vxPlayerMovingObject() { return static_cast<vxMovingObject*>(bridge.playerVehicle); }
 
-int32_t vxPlayerTurretHeading() { return turretOf(vxPlayerMovingObject()); }
+int32_t vxPlayerTurretHeading() { return vxPlayerControls.turretHeading; }
 
 vxMovingObject* vxWingmanUnit(int32_t n) {
   for (int32_t u = 0; u < kUnitCount; ++u)
@@ -343,9 +344,6 @@ void vxPlacePlayerCamera(vxMovingObject* m, int32_t dx, int32_t dy) {
   // The array's origin follows every placement of the array, also a resize.
   c.viewOriginTileX = viewTileX;
   c.viewOriginTileY = viewTileY;
-  // The hull heading of this frame joins the ring the chase camera turns with.
-  c.headingRing[c.ringNext & 15] = m->c;
-  c.ringNext = (c.ringNext + 1) & 15;
   int32_t& view = engineScenario.viewType;
   if (followMode()) view = 10;
   const int32_t v = view;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/core/GlobalRecords.h"
+#include "ai/data/CSVRecords.h"
 #include "devtools/demodata/CockpitWriter.h"
 #include "devtools/demodata/DemoLandscape.h"
 #include "engine/pipeline/RenderFrame.h"
@@ -21,6 +22,7 @@
 #include "engine/host/sim/Simulation.h"
 #include "engine/pipeline/Transform.h"
 #include "engine/scape/vxscape.h"
+#include "platform/Platform.h"
 #include "testsupport/EngineTestSetUp.h"
 #include "testsupport/TestSupport.h"
 
@@ -54,6 +56,8 @@ class CockpitTest : public ::testing::Test {
     vxResetViews();
     hostNeighbours.mapScreen.isOpen = nullptr;
     ShutDownSCNFile();
+    plat::arenaFree(types_);
+    types_ = nullptr;
     vxPlayerUnit = -1;
   }
   // The player's unit 0 on the given side.
@@ -64,6 +68,7 @@ class CockpitTest : public ::testing::Test {
     vxPlayerUnit = 0;
   }
   void setKeys(int slot, const std::vector<DemoKeyPoint>& points) { cockpit.slots[slot].keyPoints = keyPoints(points); }
+  UNITCSV* types_ = nullptr;
 };
 
 // ---------------------------------------------------------------- .vxc files
@@ -320,6 +325,14 @@ TEST_F(CockpitTest, SightCommandsReachTheCockpit) {
   commandServices.selectRangeScale(0);
   EXPECT_EQ(vxSightMgSelected(), 0);
   commandServices = saved;
+  // The sight text reads the player's main gun slot: loading or laid is HE.
+  playerOnSide(0);
+  _Unit[0].Type = types_ = static_cast<UNITCSV*>(plat::arenaCalloc(sizeof(UNITCSV)));
+  cockpit.gunSightRange = -3;
+  for (const auto& [state, text] : {std::pair{2, "AP 300"}, std::pair{0, "AP 300"}, std::pair{4, "HE 300"}}) {
+    _Unit[0].SlotState[0] = static_cast<int8_t>(state);
+    EXPECT_EQ(vxSightText(), text) << "slot state " << state;
+  }
 }
 
 // ---------------------------------------------------------------- instruments
