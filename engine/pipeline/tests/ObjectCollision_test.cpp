@@ -82,11 +82,12 @@ TEST_F(ObjectCollisionTest, CrossingsOfASegment) {
 }
 
 TEST_F(ObjectCollisionTest, OneSidedIgnoresAStartInFrontOfThePlane) {
-  const FixVector front{0, kUnit, 0}, back{0, -kUnit, 0};
+  // The face's normal points to -y: a start there is in front of it; a start
+  // behind it (a shell already inside a box of outward faces) counts.
+  const FixVector front{0, -kUnit, 0}, back{0, kUnit, 0};
   BoxHit hit;
-  const int32_t a = vxCollideBoxObject(&front, &back, model_, actor_, &hit, 1);
-  const int32_t b = vxCollideBoxObject(&back, &front, model_, actor_, &hit, 1);
-  EXPECT_EQ(a + b, 1) << "exactly one side counts";
+  EXPECT_EQ(vxCollideBoxObject(&front, &back, model_, actor_, &hit, 1), 0);
+  EXPECT_EQ(vxCollideBoxObject(&back, &front, model_, actor_, &hit, 1), 1);
   EXPECT_EQ(vxCollideBoxObject(&front, &back, model_, actor_, &hit, 0), 1);
 }
 
