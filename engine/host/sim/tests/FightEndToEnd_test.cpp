@@ -1,6 +1,7 @@
-// The demo scenario started through the host with its AI: a Panzer IV fires
-// its main gun at a Sherman and a barrage falls round the Sherman, and the
-// AI library is told of both and has the damage to apply.
+// The demo scenario started through the host with its AI and the engine's own
+// collision entries: a Panzer IV fires its main gun at a Sherman and a barrage
+// falls round the Sherman, and the AI library is told of both and has the
+// damage to apply; a shell step through a wall of the demo stops there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,7 +106,7 @@ class FightDemo : public ScratchInstall {
     return -1;
   }
   static vxMovingObject* objectOf(int unit) { return static_cast<vxMovingObject*>(vxUnitMovingObject(unit)); }
-  static constexpr int kDemoWallX = 40, kDemoWallY = 70;
+  static constexpr int kDemoWallX = 40, kDemoWallY = 70;  // the demo landscape's stone wall
   // A frame as the player vehicle's step makes it: the camera placed behind
   // the vehicle, then the render.
   void cameraFrames(vxMovingObject* player) {
@@ -304,6 +305,12 @@ TEST_F(FightDemo, AShellThroughAWallIsStoppedByIt) {
   EXPECT_EQ(vxShotHitsLandscape(shooter->actor.get(), &aside, &aside, &asideBack, kDemoWallX, kDemoWallY, 0, 0, 1,
                                 &coverage),
             nullptr);
+
+  // The camera placed a viewer; a released scenario leaves none behind, so the
+  // next one's shells fly in the frame its render uses until the camera is placed.
+  EXPECT_NE(std::memcmp(&viewerMatrix, &kIdentityViewer, sizeof viewerMatrix), 0);
+  _vxReleaseRender();
+  EXPECT_EQ(std::memcmp(&viewerMatrix, &kIdentityViewer, sizeof viewerMatrix), 0);
 }
 
 }  // namespace
