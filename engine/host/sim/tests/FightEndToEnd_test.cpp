@@ -107,23 +107,35 @@ class FightDemo : public ScratchInstall {
   }
   static vxMovingObject* objectOf(int unit) { return static_cast<vxMovingObject*>(vxUnitMovingObject(unit)); }
   static constexpr int kDemoWallX = 40, kDemoWallY = 70;  // the demo landscape's stone wall
-  // A frame as the player vehicle's step makes it: the camera placed behind
-  // the vehicle, then the render.
-  void cameraFrames(vxMovingObject* player) {
+  // A few frames: the player vehicle's step places the camera (or, with that
+  // step switched off, the test in its place), the render transforms what it sees.
+  void cameraFrames(vxMovingObject* placeFor = nullptr) {
     for (int frame = 0; frame < 3; ++frame) {
-      vxNeighbour(hostNeighbours.vehicles.placePlayerCamera, static_cast<void*>(player), 0, 0);
+      if (placeFor) vxNeighbour(hostNeighbours.vehicles.placePlayerCamera, static_cast<void*>(placeFor), 0, 0);
       _vxDisplayRender(dc);
     }
   }
+  // The AI has a moved vehicle there too, or the vehicle step would put it
+  // back where the AI has it.
+  static void holdWhereTheAIHasIt(vxMovingObject* m, int unit) {
+    VehicleState* drive = vxVehicleStateOf(m);
+    ASSERT_NE(drive, nullptr);
+    drive->lastAiX = m->tileX * kOneE2E - (m->subX >> 6);
+    drive->lastAiY = m->tileY * kOneE2E + (m->subY >> 6);
+    if (TUnit* t = vxUnitRecord(unit))
+      vxStoreUnitMotion(unit, drive->lastAiX, drive->lastAiY, m->height >> 6, t->Heading, t->GunElevation,
+                        t->TurretAngle);
+  }
   // Moves the player's vehicle two tiles off the first object of a tile, to
   // the side from which the camera has it in front; that object, or null.
-  ScapeActor* standOff(vxMovingObject* player, int tileX, int tileY) {
+  ScapeActor* standOff(vxMovingObject* player, int unit, int tileX, int tileY) {
     for (auto [ox, oy] : {std::pair{0, 2}, std::pair{0, -2}}) {
       vxMoveUnitActorTiles(player, tileX + ox - player->tileX, tileY + oy - player->tileY);
       player->subX = player->subY = 0;
       player->height = vxScapeGetHeight(player->tileX, player->tileY, 0, 0, 0);
       vxPlaceMovingObject(player);
-      cameraFrames(player);
+      holdWhereTheAIHasIt(player, unit);
+      cameraFrames();
       ViewCell* cell = vxViewCellOfTile(tileX, tileY);
       ScapeActor* object = cell ? cell->actors[0].get() : nullptr;
       if (object && object->parts.get()->viewVertices.get()[0].y > 64) return object;
@@ -141,6 +153,9 @@ class FightDemo : public ScratchInstall {
 
 TEST_F(FightDemo, APanzerFiresAtAShermanAndABarrageFallsRoundIt) {
   ASSERT_TRUE(start());
+  // The Panzer (the player's) stays where the scenario put it: set down on the
+  // hillside by the driving step, the rise ahead would shield the Sherman.
+  scapeNeighbours.playerGroundContact = nullptr;
   engineHost.holdCount = 0;
   _vxDisplayRender(dc);  // one frame: actors placed and transformed
   const int panzer = unitOfType("PzIVH"), sherman = unitOfType("M4A1");
@@ -161,8 +176,9 @@ TEST_F(FightDemo, APanzerFiresAtAShermanAndABarrageFallsRoundIt) {
   target->subY = shooter->subY;
   target->height = shooter->height;
   vxPlaceMovingObject(target);
-  // The player's vehicle step places the camera behind the Panzer and with it
-  // the viewer transform the shell flies in.
+  holdWhereTheAIHasIt(target, sherman);
+  // The camera behind the Panzer, and with it the viewer transform the shell
+  // flies in, as the switched-off driving step would place it.
   cameraFrames(shooter);
   ASSERT_EQ(playerCamera.placed, 1);
   // The main gun, laid by the weapon step, fires at the Sherman through the weapon-fire code.
@@ -261,9 +277,10 @@ TEST_F(FightDemo, AShellThroughAWallIsStoppedByIt) {
   ASSERT_GE(panzer, 0);
   vxMovingObject* shooter = objectOf(panzer);
   ASSERT_NE(shooter, nullptr);
-  ScapeActor* wall = standOff(shooter, kDemoWallX, kDemoWallY);
+  ScapeActor* wall = standOff(shooter, panzer, kDemoWallX, kDemoWallY);
   ASSERT_NE(wall, nullptr) << "the camera sees the wall two tiles off";
   ASSERT_STREQ(wall->model->object(0).name, "WAWALL");
+  EXPECT_EQ(playerCamera.placed, 1) << "the frame's driving step placed the camera";
 
   int seen = 0, stopped = 0;
   ScapeNeighbours& n = scapeNeighbours;
