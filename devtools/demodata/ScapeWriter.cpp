@@ -155,6 +155,38 @@ double hill(int x, int y) {
   return 12.0 + 8.0 * std::sin(x * 0.07) * std::cos(y * 0.05) + 3.0 * std::sin((x + y) * 0.11);
 }
 
+// A level stretch of ground: the rectangle keeps `level`, the hills return
+// over `reach` tiles round it.
+struct LevelArea {
+  int x0, y0, x1, y1;
+  double level;  // in tile-height steps of 8 units
+  int reach;
+};
+
+double easeToHills(const LevelArea& a, int x, int y, double hills) {
+  const int dx = x < a.x0 ? a.x0 - x : x > a.x1 ? x - a.x1 : 0;
+  const int dy = y < a.y0 ? a.y0 - y : y > a.y1 ? y - a.y1 : 0;
+  const double t = std::clamp((std::max(dx, dy) - 1) / double(a.reach), 0.0, 1.0);
+  return a.level + (hills - a.level) * t * t * (3.0 - 2.0 * t);
+}
+
+// The main road runs level (any climb at road speed costs more than the
+// engine gives near the top speed), and so do the village, the wall and the
+// fence: a house or a two-unit wall on a slope sinks into its uphill side.
+constexpr LevelArea kLevelAreas[] = {
+    {kRoadFirst, kRoadRow, kRoadLast, kRoadRow + 1, 12.0, 6},
+    {kVillageFirst, kVillageFirst, kVillageLast, kVillageLast, 12.0, 4},
+    {kWallX, kWallY, kWallX + 1, kWallY, 8.5, 3},
+    {kFenceX, kFenceY, kFenceX, kFenceY, 12.0, 1},
+};
+
+// The ground in tile-height steps of 8 units.
+double groundLevel(int x, int y) {
+  double z = hill(x, y);
+  for (const LevelArea& a : kLevelAreas) z = easeToHills(a, x, y, z);
+  return z;
+}
+
 Ground groundAt(int x, int y) {
   if ((y == kRoadRow || y == kRoadRow + 1) && x >= kRoadFirst && x <= kRoadLast) return Road;
   if ((x - kPondX) * (x - kPondX) + (y - kPondY) * (y - kPondY) <= kPondR * kPondR) return Pond;
@@ -265,23 +297,33 @@ ScapeInput makeDemoScape() {
       // a plane of fine heights (slopes in whole units per vertex step, and
       // the rest of its height), so that the ground runs on across tile edges
       // while the patterns repeat.
-      auto ground = [&](int tx, int ty) { return 8.0 * (groundAt(tx, ty) == Road ? hill(tx, kRoadRow) : hill(tx, ty)); };
+      auto ground = [&](int tx, int ty) { return 8.0 * groundLevel(tx, ty); };
       const double z = ground(x, y);
-      const int height = std::clamp(static_cast<int>(std::lround(z / 8.0)), 0, 255);
       const bool level = g == Road || g == Pond;
       const int gx = level ? 0 : std::clamp(static_cast<int>(std::lround((ground(x + 1, y) - z) / 4.0)), -6, 6);
       const int gy = level ? 0 : std::clamp(static_cast<int>(std::lround((ground(x, y + 1) - z) / 4.0)), -6, 6);
-      const int rest = level ? 0 : std::clamp(static_cast<int>(std::lround(z - 8.0 * height)), -4, 4);
-      FineHeights f{};
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) f.h[4 * r + c] = static_cast<int8_t>(g == Pond ? -3 : rest + c * gx + r * gy);
       uint16_t objects = 0;
       const bool village = x >= kVillageFirst && x <= kVillageLast && y >= kVillageFirst && y <= kVillageLast;
+      // Trees only where the ground is gentle: on a slope they would stand
+      // with their trunks in the uphill ground.
+      const bool gentle = std::abs(gx) + std::abs(gy) <= 1;
       if (village && g == Grass && (x + 2 * y) % 5 == 0) objects = (x % 2) ? houseChain : twoHouses;
-      else if (g == Grass && (x * 31 + y * 17) % 23 == 0) objects = treeChain;
+      else if (g == Grass && gentle && (x * 31 + y * 17) % 23 == 0) objects = treeChain;
       if (y == kWallY && x == kWallX) objects = wallChain;
       if (y == kWallY && x == kWallX + 1) objects = wallChain2;
       if (y == kFenceY && x == kFenceX) objects = fenceChain;
+      const int total = static_cast<int>(std::lround(z));
+      // Objects stand on the tile's base plus its lowest fine height if that
+      // is below zero: their tiles take the base at or above the lowest
+      // vertex, so that the objects stand on the lowest ground of the tile.
+      const int planeLow = std::min(0, 3 * gx) + std::min(0, 3 * gy);
+      int height = static_cast<int>(std::lround(z / 8.0));
+      if (objects) height = static_cast<int>(std::ceil((total + planeLow) / 8.0));
+      height = std::clamp(height, 0, 255);
+      const int rest = level ? 0 : std::clamp(total - 8 * height, -44, 44);
+      FineHeights f{};
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) f.h[4 * r + c] = static_cast<int8_t>(g == Pond ? -3 : rest + c * gx + r * gy);
       MapTile& t = in.tiles[size_t(y) * kSide + x];
       const uint32_t h = heightsOf(f);
       t.block = blockOf(static_cast<uint32_t>(g), h, objects);

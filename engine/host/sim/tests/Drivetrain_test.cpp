@@ -57,7 +57,7 @@ TEST_F(Drivetrain, AutomaticGearFollowsTheSpeed) {
     double speed;  // world units per second, negative forward
     int gear;
   } cases[] = {
-      {0.0, 0}, {-1.0, 1}, {-7.0, 1}, {-7.2, 2}, {-20.0, 3}, {-50.0, 5}, {-67.0, 6}, {-90.0, 6},  // above the top gear
+      {0.0, 0}, {-1.0, 1}, {-12.4, 1}, {-12.5, 2}, {-21.4, 3}, {-30.3, 4}, {-50.0, 5}, {-67.0, 6}, {-90.0, 6},  // above the top gear
       {5.0, -1}, {20.0, -1},
   };
   for (const Case& c : cases) {
@@ -85,8 +85,8 @@ TEST_F(Drivetrain, ManualGearboxSetsTheRpmNeverBelow300) {
   } cases[] = {
       {0, 0.0, 0.0, 300, 300, 0.0f, 0.0f, 0},                          // neutral, no demand
       {0, -67.56, 0.0, 3958, 3961, 0.0f, 0.0f, 0},                     // neutral, full demand: 1.1 x 1.2 x full scale
-      {3, -67.56, -16.0, 1925, 1930, -27.39f, -27.37f, 3},             // third: ratio road / 14 km/h
-      {1, -67.56, 0.0, 300, 300, -7.83f, -7.81f, 1},                   // standing in first
+      {3, -67.56, -16.0, 1586, 1590, -33.26f, -33.23f, 3},             // third: ratio road / 17 km/h
+      {1, -67.56, 0.0, 300, 300, -13.70f, -13.68f, 1},                 // standing in first
       {-1, 10.0, -5.0, 300, 3000, 0.0f, 0.0f, 0},                      // reverse while rolling forward
       {2, -10.0, 3.0, 300, 3000, 0.0f, 0.0f, 0},                       // forward while rolling back
       {9, -67.56, -60.0, 2600, 2700, -75.0f, -74.0f, 6},                // clamped to the top gear
@@ -125,7 +125,7 @@ TEST_F(Drivetrain, GearsWithoutTopSpeedNeverDivide) {
     EXPECT_GE(vxPlayerControls.engineRpm, 300);
   }
   commands.automatic = 1;
-  drive(0.0f, fix(-20.0));  // the empty third gear is passed over for the fourth
+  drive(0.0f, fix(-25.0));  // the empty third gear is passed over for the fourth
   EXPECT_EQ(commands.gear, 4);
   drive(0.0f, fix(3.0));
   EXPECT_EQ(commands.gear, -1);
@@ -135,12 +135,12 @@ TEST_F(Drivetrain, GearsWithoutTopSpeedNeverDivide) {
 TEST_F(Drivetrain, LuggingSlowsAccelerationForOneFrame) {
   commands.automatic = 0;
   commands.gear = 6;
-  const float saved = vxApplyLugging(0, fix(-20.0));  // the speed of third gear
+  const float saved = vxApplyLugging(0, fix(-25.0));  // the speed of third gear
   EXPECT_NEAR(vxPhysicsTable[0].accelDivisor, 1800.0f + 3 * 20000.0f, 0.01);
   EXPECT_NEAR(saved, 1800.0f, 0.01);
   vxPhysicsTable[0].accelDivisor = saved;
   commands.gear = 2;
-  vxApplyLugging(0, fix(-20.0));
+  vxApplyLugging(0, fix(-25.0));
   EXPECT_NEAR(vxPhysicsTable[0].accelDivisor, 1800.0f, 0.01);
 }
 

@@ -76,6 +76,16 @@ class Driving : public LandscapeTest, protected DriveTypes {
     ASSERT_EQ(vxLoadUnitModel("tank.vxf", nullptr, nullptr), 0);
   }
 
+  // The demo landscape with the demo tank model.
+  void loadDemoScape() {
+    ASSERT_TRUE(load(makeDemoScape()));
+    ASSERT_EQ(vxSetupScape(4, 4, 0.75f, 0.55f, 0.55f), 0);
+    vxInstallUnitActorHooks();
+    vxInstallSimulation();
+    makeDemoTank().write(folder_ + "tank.vxf");
+    ASSERT_EQ(vxLoadUnitModel("tank.vxf", nullptr, nullptr), 0);
+  }
+
   // A unit's actor at the centre of a tile, its AI position where it stands.
   vxMovingObject* place(int32_t tx, int32_t ty, int kind, int unit, int32_t subX = 0, int32_t subY = 0) {
     vxResetViewArray(tx - 4, ty - 4);
@@ -122,57 +132,8 @@ float referenceStep(const vxPhysicsRow& r, float v, float demand, float frame) {
   return std::max(std::max(v - rate(r.brakeDivisor), demand), 0.0f);
 }
 
-TEST_F(Driving, ScriptedRoadDriveFollowsTheSpeedRuleThroughTheGears) {
-  placeMap([](int, int) { return kRoad; });
-  auto run = [&] {
-    resetState();
-    vxClearRecentHits();
-    vxMovingObject* m = place(20, 34, 1, 0);
-    _vxScapeTankSpeed(-67.56f);
-    std::vector<Frame> trace = drive(m, 300);
-    vxDeleteMovingObject(m);
-    return trace;
-  };
-  const std::vector<Frame> first = run();
-  const vxPhysicsRow& r = vxPhysicsTable[0];
-  const float demand = -67.56f;
-  float reference = 0.0f;
-  int lastGear = 0;
-  std::vector<int> gears;
-  for (size_t i = 0; i < first.size(); ++i) {
-    reference = referenceStep(r, reference, demand, 0.05f);
-    const float v = first[i].speed / 65536.0f;
-    ASSERT_NEAR(v, reference, 1.0f) << i;
-    ASSERT_GE(v, demand - 1e-4f) << i;
-    ASSERT_GE(first[i].gear, lastGear) << i;
-    if (first[i].gear != lastGear) gears.push_back(first[i].gear);
-    lastGear = first[i].gear;
-    EXPECT_EQ(first[i].a, 0);  // flat road: no pitch, no roll
-    EXPECT_EQ(first[i].b, 0);
-  }
-  // The first frame from rest already passes first gear's 4 km/h.
-  EXPECT_EQ(gears, (std::vector<int>{2, 3, 4, 5, 6}));
-  EXPECT_NEAR(first.back().speed / 65536.0f, -r.roadSpeed, 0.01f);
-  // Forward is toward falling tile y; heading 0 keeps x.
-  EXPECT_LT(first.back().tileY, 34 - 5);
-  EXPECT_EQ(first.back().tileX, 20);
-  EXPECT_LT(_Unit[0].Fuel, 470.0f);
-  // The AI hears where the vehicle is.
-  int32_t ax = 0, ay = 0;
-  vxUnitPosition(0, &ax, &ay, nullptr, nullptr);
-  EXPECT_EQ(ay, first.back().tileY * kOne + (first.back().subY >> 6));
-
-  const std::vector<Frame> second = run();
-  EXPECT_TRUE(first == second);
-}
-
-TEST_F(Driving, DemoRoadDriveKeepsToTheRoadAndRepeats) {
-  ASSERT_TRUE(load(makeDemoScape()));
-  ASSERT_EQ(vxSetupScape(4, 4, 0.75f, 0.55f, 0.55f), 0);
-  vxInstallUnitActorHooks();
-  vxInstallSimulation();
-  makeDemoTank().write(folder_ + "tank.vxf");
-  ASSERT_EQ(vxLoadUnitModel("tank.vxf", nullptr, nullptr), 0);
+TEST_F(Driving, ScriptedDemoRoadDriveFollowsTheSpeedRuleThroughTheGears) {
+  loadDemoScape();
   auto run = [&] {
     resetState();
     vxClearRecentHits();
@@ -190,16 +151,71 @@ TEST_F(Driving, DemoRoadDriveKeepsToTheRoadAndRepeats) {
     return trace;
   };
   const std::vector<Frame> first = run();
-  for (const Frame& f : first) {
-    ASSERT_GE(f.speed / 65536.0f, -vxPhysicsTable[0].roadSpeed - 1e-3f);
-    ASSERT_EQ(f.tileY, 62);
+  const vxPhysicsRow& r = vxPhysicsTable[0];
+  const float demand = -67.56f;
+  float reference = 0.0f;
+  int lastGear = 0;
+  std::vector<int> gears;
+  for (size_t i = 0; i < first.size(); ++i) {
+    reference = referenceStep(r, reference, demand, 0.05f);
+    const float v = first[i].speed / 65536.0f;
+    ASSERT_NEAR(v, reference, 1.0f) << i;
+    ASSERT_GE(v, demand - 1e-4f) << i;
+    ASSERT_GE(first[i].gear, lastGear) << i;
+    if (first[i].gear != lastGear) gears.push_back(first[i].gear);
+    lastGear = first[i].gear;
+    ASSERT_EQ(first[i].tileY, 62) << i;
+    EXPECT_EQ(first[i].a, 0) << i;  // the road runs level: no pitch, no roll
+    EXPECT_EQ(first[i].b, 0) << i;
   }
-  // The road follows the hills in steps between tiles; the climbing drag,
-  // growing with the speed, holds the tank back on them.
-  EXPECT_GT(first.back().tileX, 30);
-  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const Frame& f) { return f.speed < -20 * kOne; }));
-  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const Frame& f) { return f.a != 0; }));  // it climbs
-  EXPECT_TRUE(first == run());
+  EXPECT_EQ(gears, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_NEAR(first.back().speed / 65536.0f, -r.roadSpeed, 0.01f);
+  EXPECT_GT(first.back().tileX, 30 + 5);
+  EXPECT_LT(_Unit[0].Fuel, 470.0f);
+  // The AI hears where the vehicle is.
+  int32_t ax = 0, ay = 0;
+  vxUnitPosition(0, &ax, &ay, nullptr, nullptr);
+  EXPECT_EQ(ay, first.back().tileY * kOne + (first.back().subY >> 6));
+
+  const std::vector<Frame> second = run();
+  EXPECT_TRUE(first == second);
+}
+
+// Objects stand on the tile's base plus its lowest fine height below zero:
+// every object tile of the demo puts that on its lowest ground, and the
+// walls, the fence and the village houses stand on level ground, so that
+// none of them sinks under the ground at its foot; trees grow on gentle
+// ground only, their trunks 3 units high.
+TEST_F(Driving, DemoObjectsStandOnTheGround) {
+  const ScapeInput in = makeDemoScape();
+  loadDemoScape();
+  std::vector<int> seen(7, 0);
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x) {
+      const MapTile& tile = in.tiles[size_t(y) * in.width + x];
+      const MapBlock& block = in.blocks[tile.block];
+      if (!block.objects) continue;
+      const FineHeights& f = in.heights[block.ref & 0xFFF];
+      const int lowest = *std::min_element(f.h, f.h + 16), highest = *std::max_element(f.h, f.h + 16);
+      const int32_t base = tile.height * 0x80000 + std::min(0, lowest) * 0x10000;
+      ASSERT_EQ(base, tile.height * 0x80000 + lowest * 0x10000) << x << " " << y;  // the lowest ground
+      const double sunk = (vxScapeGetHeight(x, y, 0, 0, 0) - base) / 65536.0;
+      for (uint16_t e = block.objects; e; e = in.objects[e].next) {
+        const int object = in.objects[e].object;
+        ++seen[size_t(object)];
+        EXPECT_GE(sunk, 0.0) << x << " " << y;
+        if (object == 1) {
+          EXPECT_LE(sunk, 3.0) << x << " " << y;  // a tree on a gentle slope: at most its trunk
+        } else {
+          EXPECT_EQ(lowest, highest) << x << " " << y << " object " << object;  // level ground
+          EXPECT_EQ(sunk, 0.0) << x << " " << y << " object " << object;
+        }
+      }
+    }
+  EXPECT_GT(seen[0], 10);
+  EXPECT_GT(seen[1], 10);
+  EXPECT_EQ(seen[2], 2);
+  EXPECT_EQ(seen[6], 1);
 }
 
 TEST_F(Driving, OffRoadTheSpeedSettlesAtTheOffRoadLimit) {
