@@ -59,8 +59,9 @@ uint32_t GetAngleAndDistance(int32_t dx, int32_t dy, uint16_t* angle, uint32_t* 
     const int64_t ay = std::llabs(static_cast<int64_t>(dy));
     int octant = (dx >= 0 ? 1 : 0) + (dy >= 0 ? 2 : 0);
     if (ax >= ay) octant += 4;
-    const int64_t hi = std::max(ax, ay);
-    const int64_t i = (std::min(ax, ay) << 12) / hi;
+    const int64_t hi = std::max(ax, ay), lo = std::min(ax, ay);
+    // Most calls are short vectors: a 32-bit division gives the same quotient.
+    const int64_t i = lo < (int64_t{1} << 19) ? static_cast<uint32_t>(lo << 12) / static_cast<uint32_t>(hi) : (lo << 12) / hi;
     len = static_cast<uint32_t>((static_cast<int64_t>(g_angleTable[i].LengthFactor) * hi) >> 15);
     a = octantAngle(octant, g_angleTable[i].Angle);
   }
