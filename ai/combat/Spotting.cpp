@@ -284,46 +284,51 @@ struct TerrainView {
   int32_t height(int32_t x, int32_t y) const {
     const int32_t cx = x >> 16, cy = y >> 16;
     if (cx != cachedX || cy != cachedY) loadCell(cx, cy);
+    return heightInCell(x, y);
+  }
+  // The height at a point of the cell the last height() call was in.
+  int32_t heightInCell(int32_t x, int32_t y) const {
     if (!cachedSet) return 0;
     const int sub = cachedSet[((y >> 12) & 12) + ((x >> 14) & 3)];
     return (sub + cachedBase) << 10;
   }
 };
 
-// The smoke word of the cell a line is in, kept while the line stays in it.
+// The smoke word of the cell a line is in, taken once per cell.
 struct SmokeView {
   const uint32_t* smoke = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
   int32_t width = mapCells(_mg.MapWidth);
-  int32_t cachedX = INT32_MIN, cachedY = INT32_MIN;
   uint32_t word = 0;
   bool inside = false;
 
-  int at(int32_t x, int32_t y, int32_t z) {
-    const int32_t cx = x >> 16, cy = y >> 16;
-    if (cx != cachedX || cy != cachedY) {
-      cachedX = cx, cachedY = cy;
-      inside = smoke && insideMap(x, y);
-      word = inside ? smoke[cy * width + cx] : 0;
-    }
+  void enterCell(int32_t x, int32_t y) {
+    inside = smoke && insideMap(x, y);
+    word = inside ? smoke[(y >> 16) * width + (x >> 16)] : 0;
+  }
+  int at(int32_t z) const {
     if (!inside || z < 0) return 0;
     const int shift = std::min(24, (z >> 16) & ~3);
     return static_cast<int>((word >> shift) & 15);
   }
 };
 
-// What UnitAtCell answers, with the block's page kept while the line stays in it.
+// What UnitAtCell answers, with the page of the 4 x 4-cell block the line is
+// in taken once per block.
 struct OccupancyView {
   int32_t blockX = INT32_MIN, blockY = INT32_MIN;
   const uint8_t* page = nullptr;
 
-  int at(int32_t x, int32_t y, int a, int b) {
-    if (x < 0 || y < 0) return -1;
-    const int qx = x >> 14, qy = y >> 14;
-    if ((qx >> 4) != blockX || (qy >> 4) != blockY) {
-      blockX = qx >> 4, blockY = qy >> 4;
-      page = OccupancyBlockBytes(qx, qy);
+  void enterCell(int32_t x, int32_t y) {
+    if (x < 0 || y < 0) {
+      blockX = blockY = INT32_MIN, page = nullptr;
+      return;
     }
-    const uint8_t v = page ? page[(qy & 15) * 16 + (qx & 15)] : 0;
+    if ((x >> 18) == blockX && (y >> 18) == blockY) return;
+    blockX = x >> 18, blockY = y >> 18;
+    page = OccupancyBlockBytes(x >> 14, y >> 14);
+  }
+  int at(int32_t x, int32_t y, int a, int b) const {
+    const uint8_t v = page ? page[((y >> 14) & 15) * 16 + ((x >> 14) & 15)] : 0;
     if (v == 0) return -1;
     const int unit = v >> 2;
     return unit == a || unit == b ? -1 : unit;
@@ -468,8 +473,12 @@ void TraceSightLine(TSightLine* l) {
   const int32_t dz = (l->EndZ - l->StartZ) / step.Steps;
   SmokeView smoke;
   OccupancyView occupancy;
+  const bool haveUnits = _Unit != nullptr;
   uint64_t counted = 0;
   int32_t lastCellX = -1, lastCellY = -1;
+  // What depends on the cell only is taken when the walk enters a cell.
+  int32_t walkCellX = INT32_MIN, walkCellY = INT32_MIN;
+  bool endCell = false;
   int32_t minor = 0x8000;
   int32_t z = l->StartZ;
   for (int i = 0; i < step.Steps; ++i) {
@@ -479,17 +488,24 @@ void TraceSightLine(TSightLine* l) {
     const int32_t y = sy + (step.MajorX ? b * step.StepY : a * step.StepY);
     z += dz;
     const int32_t cellX = x >> 16, cellY = y >> 16;
+    if (cellX != walkCellX || cellY != walkCellY) {
+      walkCellX = cellX, walkCellY = cellY;
+      terrain.height(x, y);
+      smoke.enterCell(x, y);
+      occupancy.enterCell(x, y);
+      endCell = cellX == endCellX && cellY == endCellY;
+    }
     if (nearOwnCell) {
       if (std::abs(cellX - startCellX) <= 1 && std::abs(cellY - startCellY) <= 1) continue;
       nearOwnCell = false;
     }
-    const int32_t h = terrain.height(x, y);
+    const int32_t h = terrain.heightInCell(x, y);
     if (h >= z) {
       l->SightCover[1] = l->FireCover[1] = kMaxCover;
       l->Result = i;
       return;
     }
-    if (z <= h + 0x4CCD && _Unit) {
+    if (z <= h + 0x4CCD && haveUnits) {
       const int u = occupancy.at(x, y, l->Observer, l->Observed);
       if (validIndex(u) && !(counted & (uint64_t{1} << u))) {
         const TUnit& ou = _Unit[u];
@@ -501,8 +517,8 @@ void TraceSightLine(TSightLine* l) {
         }
       }
     }
-    if (cellX != endCellX || cellY != endCellY) {
-      const int n = smoke.at(x, y, z);
+    if (!endCell) {
+      const int n = smoke.at(z);
       if (n > 0) {
         l->SightCover[0] += 2 * n;
         l->FireCover[0] += 2 * n;
