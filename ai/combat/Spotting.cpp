@@ -54,8 +54,6 @@ int coverRow(int row, int column) {
   return row >= 0 && row < CSVTABLE_ROWS && column < CSVTABLE_COLUMNS ? _ObjectAttribute.Rows[row][column] : 0;
 }
 
-bool insideMap(int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < limitX() && y < limitY(); }
-
 // A box covers the line when 1 to 3 of its corners lie left of it and the
 // line's height at some corner falls inside the box's height range.
 bool boxHidesLine(const TSightLine& l, const float cx[4], const float cy[4], int32_t low, int32_t high) {
@@ -298,11 +296,12 @@ struct TerrainView {
 struct SmokeView {
   const uint32_t* smoke = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
   int32_t width = mapCells(_mg.MapWidth);
+  int32_t limX = limitX(), limY = limitY();
   uint32_t word = 0;
   bool inside = false;
 
   void enterCell(int32_t x, int32_t y) {
-    inside = smoke && insideMap(x, y);
+    inside = smoke && x >= 0 && y >= 0 && x < limX && y < limY;
     word = inside ? smoke[(y >> 16) * width + (x >> 16)] : 0;
   }
   int at(int32_t z) const {
@@ -527,8 +526,9 @@ void TraceSightLine(TSightLine* l) {
     }
     if (cellX != lastCellX || cellY != lastCellY) {
       lastCellX = cellX, lastCellY = cellY;
-      terrain.height(x, y);  // the cell's tile and block, if not yet taken
-      addObjects(*l, x, y, terrain.cachedCell, terrain.cachedBlock, observerClass);
+      // Most cells hold no objects: their chain is not looked at.
+      if (terrain.cachedBlock && terrain.cachedBlock->objects)
+        addObjects(*l, x, y, terrain.cachedCell, terrain.cachedBlock, observerClass);
     }
   }
 }
