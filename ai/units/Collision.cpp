@@ -94,9 +94,6 @@ void UnitCollision() {
   TUnit& u = *up;
   const int ui = UnitIndex(&u);
   for (int qi = 0; qi < MAXUNIT; ++qi) {
-    // Unit records lie 8 KB apart, out of the hardware prefetcher's reach:
-    // ask for the fields the test below reads a few records ahead.
-    if (qi + 4 < MAXUNIT) __builtin_prefetch(&_Unit[qi + 4].State);
     TUnit& q = _Unit[qi];
     if (qi == ui || (q.State != 1 && q.State != 3)) continue;
     // Farther apart on either axis than near can reach: only a wait to end
