@@ -141,12 +141,13 @@ void markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
   if (!page) return;
   // The count is kept in a local: writes through the page bytes would
   // otherwise make the compiler reload the word each time.
+  // The quarter-cells lie in one block: rows of the page, 16 bytes apart.
   uint32_t w = *word;
-  for (int qy = qy0; qy < qy1; ++qy)
-    for (int qx = qx0; qx < qx1; ++qx) {
-      uint8_t* b = page + (qy & 15) * 16 + (qx & 15);
-      if (*b == 0) w += 1;
-      *b = value;
+  uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
+  for (int qy = qy0; qy < qy1; ++qy, row += 16)
+    for (int k = 0; k < qx1 - qx0; ++k) {
+      if (row[k] == 0) w += 1;
+      row[k] = value;
     }
   *word = w;
 }
@@ -157,11 +158,11 @@ void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
   uint8_t* page = word ? pageByte(*word, 0, 0) : nullptr;
   if (!page) return;
   uint32_t w = *word;
-  for (int qy = qy0; qy < qy1; ++qy)
-    for (int qx = qx0; qx < qx1; ++qx) {
-      uint8_t* b = page + (qy & 15) * 16 + (qx & 15);
-      if (*b == 0 || (*b >> 2) != unit) continue;
-      *b = 0;
+  uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
+  for (int qy = qy0; qy < qy1; ++qy, row += 16)
+    for (int k = 0; k < qx1 - qx0; ++k) {
+      if (row[k] == 0 || (row[k] >> 2) != unit) continue;
+      row[k] = 0;
       if ((w & 0xFFFF) > 0) w -= 1;
     }
   *word = w;
