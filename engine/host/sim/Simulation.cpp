@@ -1,6 +1,8 @@
 #include "Simulation.h"
 
+#include "GroundContact.h"
 #include "PhysicsTable.h"
+#include "PlayerVehicle.h"
 #include "SpottingQueries.h"
 #include "TimedImpacts.h"
 #include "InfantryAnimation.h"
@@ -14,6 +16,7 @@
 #include "engine/host/Views.h"
 #include "engine/pipeline/RenderServices.h"
 #include "engine/pipeline/ScapeCollision.h"
+#include "engine/scape/Emitters.h"
 #include "engine/scape/UnitActors.h"
 #include "engine/host/Commands.h"
 #include "engine/host/HostNeighbours.h"
@@ -35,6 +38,20 @@ void installCrewStations() {
     vehicles.releaseCrewStations = [] {
       vxResetCockpits();
       vxResetPlayerCamera(0, 0);
+    };
+  if (!vehicles.drawSightText) vehicles.drawSightText = vxDrawSightText;
+  // The driving step's smoke from the driver's instruments and its turn of the view toward a hit.
+  if (!vehicles.attachCockpitEmitter)
+    vehicles.attachCockpitEmitter = [](int effect, int marker) {
+      if (ScapeActor* driver = cockpit.slots[0].actor) vxAttachEmitter(driver, marker, effect);
+    };
+  if (!vehicles.setViewHeadingOffset) vehicles.setViewHeadingOffset = [](int32_t bearing) { viewGlobals.headingOffset = bearing; };
+  // The sight text's ammunition: AP while the player's main gun slot is idle (state 0 or 2).
+  if (!cockpitNeighbours.gunSlotIdle)
+    cockpitNeighbours.gunSlotIdle = [](int32_t slot) {
+      int32_t state = -1;
+      vxUnitGunSlotInfo(vxPlayerUnit, slot, &state, nullptr, nullptr, nullptr, nullptr, nullptr);
+      return state == 0 || state == 2 ? 1 : 0;
     };
   // The sight and camera commands.
   CommandServices& c = commandServices;
@@ -82,6 +99,17 @@ void vxInstallSimulation() {
       vxBuildPhysicsTable();
       vxInitPlayerControls();
     };
+  if (!vehicles.hasSunk)
+    vehicles.hasSunk = [](void* object) {
+      const VehicleState* v = vxVehicleStateOf(static_cast<vxMovingObject*>(object));
+      return v && v->sunk != 0;
+    };
+  if (!vehicles.initPlayerSpeedScale)
+    vehicles.initPlayerSpeedScale = [](void* object) {
+      const VehicleState* v = vxVehicleStateOf(static_cast<vxMovingObject*>(object));
+      if (v && vxPhysicsTable && v->physicsIndex >= 0 && v->physicsIndex < kPhysicsRows)
+        commands.speedUnit = -vxPhysicsTable[v->physicsIndex].roadSpeed / 9.0f;
+    };
   CommandServices& c = commandServices;
   if (!c.markThreat) c.markThreat = vxMarkThreat;
   if (!c.markEnemy) c.markEnemy = vxMarkNearestTarget;
@@ -90,6 +118,21 @@ void vxInstallSimulation() {
   if (!scapeNeighbours.setupVehicle) scapeNeighbours.setupVehicle = vxSetupVehiclePhysics;
   installCrewStations();
   vxInstallFightingSimulation();
+  // What the driving step calls of the cockpit, the weapon mounts and the damage model.
+  VehicleNeighbours& drive = hostNeighbours.vehicles;
+  if (!drive.setInstrumentLevel) drive.setInstrumentLevel = [](int code, int level) { vxSetInstrumentLevel(code, level); };
+  if (!drive.setTurretHeading)
+    drive.setTurretHeading = [](void* m, int32_t heading) { vxSetTurretHeading(static_cast<vxMovingObject*>(m), heading); };
+  if (!drive.updateVehicleWeapons)
+    drive.updateVehicleWeapons = [](void* object) {
+      auto* m = static_cast<vxMovingObject*>(object);
+      vxUpdateVehicleWeapons(m, m && m->actor ? vxActorUnitIndex(m->actor.get()) : -1);
+    };
+  if (!drive.ammoSpeedValue) drive.ammoSpeedValue = vxAmmoValueA;
+  if (!drive.hitReaction) drive.hitReaction = vxHitReaction;
+  if (!scapeNeighbours.playerGroundContact) scapeNeighbours.playerGroundContact = vxUpdatePlayerVehicle;
+  if (!scapeNeighbours.vehicleMotion) scapeNeighbours.vehicleMotion = vxUpdateAiVehicle;
+  vxInstallPlayerVehicleCommands();
 }
 
 void vxInstallFightingSimulation() {
