@@ -534,3 +534,7 @@ extern "C" void vxExecuteCommand(int32_t command, int32_t input, uint8_t previou
     default: return;
   }
 }
+
+// The switch as the editor and the test runner call it. The AI's debug
+// display that would also take the flag has no counterpart here.
+extern "C" BR_EXPORT void _vxFlipDebugInfo() { commands.debugText = !commands.debugText; }

@@ -290,6 +290,17 @@ TEST_F(CommandFixture, ActionsSendTheirOrders) {
   EXPECT_EQ(views, (std::vector<std::vector<int>>{{6, 5, 2}}));
 }
 
+TEST_F(CommandFixture, TheDebugSwitchAndItsExportToggleTheSameFlag) {
+  commands.debugText = 0;
+  vxExecuteCommand(UC_DEBUG_SWITCH, 0, 0);
+  EXPECT_EQ(commands.debugText, 1);
+  _vxFlipDebugInfo();
+  EXPECT_EQ(commands.debugText, 0);
+  _vxFlipDebugInfo();
+  EXPECT_EQ(commands.debugText, 1);
+  commands.debugText = 0;
+}
+
 TEST_F(CommandFixture, ExitsWriteTheMenuSystemKeys) {
   engineHost.menuIni = dir.file("BR_MENUSYSTEM.INI");
   int released = 0;

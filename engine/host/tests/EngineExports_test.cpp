@@ -47,7 +47,7 @@ std::set<std::string> dynamicSymbols(const std::string& path) {
 constexpr const char* kExports[] = {
     // life cycle, frame and input
     "_vxInitRender", "_vxScapeWindowInfo", "_vxScapeStart", "_vxScapeTest", "_vxReleaseRender", "_vxQuitGame",
-    "_vxSyncPlayer", "_vxDisplayRender", "_vxDisplayRenderCamera", "_vxDirectXStart", "_vxDirectXStop",
+    "_vxSyncPlayer", "_vxDisplayRender", "_vxDisplayRenderCamera", "_vxDirectXStart", "_vxDirectXStop", "_vxFlipDebugInfo",
     "_vxGetKeyboardInput", "_vxGetMouseDownInput", "_vxGetMouseUpInput", "_vxGetMouseMoveInput",
     // render target and scene view
     "_vxSetRenderSize", "_vxSetBackgroundColor", "_vxSetDisplayMode", "_vxLoadScapeMesh", "_vxFreeScapeMesh",
