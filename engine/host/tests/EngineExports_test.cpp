@@ -47,7 +47,7 @@ std::set<std::string> dynamicSymbols(const std::string& path) {
 constexpr const char* kExports[] = {
     // life cycle, frame and input
     "_vxInitRender", "_vxScapeWindowInfo", "_vxScapeStart", "_vxScapeTest", "_vxReleaseRender", "_vxQuitGame",
-    "_vxSyncPlayer", "_vxDisplayRender", "_vxDisplayRenderCamera", "_vxDirectXStart", "_vxDirectXStop", "_vxFlipDebugInfo",
+    "_vxSyncPlayer", "_vxDisplayRender", "_vxDisplayRenderCamera", "_vxDirectXStart", "_vxDirectXStop",
     "_vxGetKeyboardInput", "_vxGetMouseDownInput", "_vxGetMouseUpInput", "_vxGetMouseMoveInput",
     // render target and scene view
     "_vxSetRenderSize", "_vxSetBackgroundColor", "_vxSetDisplayMode", "_vxLoadScapeMesh", "_vxFreeScapeMesh",
@@ -63,6 +63,10 @@ constexpr const char* kExports[] = {
     // textures and materials
     "_vxLoadTextureLibs", "_vxSetupTextureLib", "_vxSendTexturePal", "_vxSendTexturePart", "_vxFinalTextureLib",
     "_vxSendGlobalMaterial", "_vxLoadMaterialList", "_vxInitColorTabelle", "_vxSaveTextureBMP",
+    // the player's vehicle and the AI's callbacks
+    "_vxScapeTankTest", "_vxScapeTankSpeed", "_vxScapeTurmTest", "_vxScapeKannonTest", "_vxScapeCameraTest",
+    "_vxScapeHatchTest", "_vxScapeMGTest", "_vxScapeShootMGTest", "_vxScapeSmokeTest", "_vxScapeSmokeMTest",
+    "_vxScapeCollisionTest", "_vxFlipDebugInfo",
     // AI callbacks and raw ports
     "_vxGetHitBox", "_vxActivateSwitch", "_vxOutport", "_vxInport",
 };
