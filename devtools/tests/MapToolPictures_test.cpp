@@ -1,15 +1,19 @@
-// The map screen maptool writes for the demo scenario, read back from its
-// file: inside the wide window the briefing picture shows, sampled here on its
-// own, wherever nothing is drawn over it, and the grid lines lie on the rows
-// and columns computed from the scenario's size.
+// The pictures maptool writes for the demo scenario, read back from their
+// files: inside the wide window the briefing picture shows, sampled here on
+// its own, wherever nothing is drawn over it, and the grid lines lie on the
+// rows and columns computed from the scenario's size; the MouseTank's lines
+// lie where a floating-point projection of mtank.vxf puts them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "devtools/demodata/ModelWriter.h"
+#include "devtools/demodata/MouseTankModel.h"
 #include "engine/host/tests/XvfbRun.h"
 #include "testsupport/TestSupport.h"
 
@@ -57,11 +61,28 @@ bool contains(const std::vector<int32_t>& v, int32_t x) {
   return false;
 }
 
-TEST(MapToolPictures, TheWideMapIsTheBriefingPictureUnderItsGrid) {
-  testsupport::ScratchDir scratch{"maptool_pictures"};
-  const std::string folder = scratch.path().string(), log = scratch.file("maptool.txt");
-  ASSERT_EQ(xvfbtest::run({BR_MAPTOOL, folder}, folder, log), 0) << testsupport::readFile(log);
-  const std::string said = testsupport::readFile(log);
+class MapToolPictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch = new testsupport::ScratchDir("maptool_pictures");
+    const std::string folder = scratch->path().string(), log = scratch->file("maptool.txt");
+    exitCode = xvfbtest::run({BR_MAPTOOL, folder}, folder, log);
+    said = testsupport::readFile(log);
+  }
+  static void TearDownTestSuite() {
+    delete scratch;
+    scratch = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(exitCode, 0) << said; }
+  static testsupport::ScratchDir* scratch;
+  static int exitCode;
+  static std::string said;
+};
+testsupport::ScratchDir* MapToolPictures::scratch = nullptr;
+int MapToolPictures::exitCode = -1;
+std::string MapToolPictures::said;
+
+TEST_F(MapToolPictures, TheWideMapIsTheBriefingPictureUnderItsGrid) {
   int viewX = 0, viewY = 0;
   unsigned zoom = 0;
   const size_t at = said.find("view ");
@@ -69,7 +90,7 @@ TEST(MapToolPictures, TheWideMapIsTheBriefingPictureUnderItsGrid) {
   ASSERT_EQ(std::sscanf(said.c_str() + at, "view %d, %d at zoom 0x%X", &viewX, &viewY, &zoom), 3) << said;
   ASSERT_GT(zoom, 0u);
 
-  const xvfbtest::Picture map = xvfbtest::readBmp(scratch.file("map-wide.bmp"));
+  const xvfbtest::Picture map = xvfbtest::readBmp(scratch->file("map-wide.bmp"));
   const xvfbtest::Picture brief = xvfbtest::readBmp(std::string(BR_DEMO_DIR) + "/target/Scenario/DemoBrief.bmp");
   ASSERT_EQ(map.width, 640);
   ASSERT_EQ(map.height, 480);
@@ -112,6 +133,85 @@ TEST(MapToolPictures, TheWideMapIsTheBriefingPictureUnderItsGrid) {
   for (int32_t y = kTop; y < kBottom; ++y) EXPECT_LT(strayBlackInRow[size_t(y)], (kRight - kLeft) / 2) << "row " << y;
   for (int32_t x = kLeft; x < kRight; ++x)
     EXPECT_LT(strayBlackInColumn[size_t(x)], (kBottom - kTop) / 2) << "column " << x;
+}
+
+// "KEY=value" of a section of an INI file.
+int32_t iniValue(const std::string& text, const std::string& section, const std::string& key) {
+  const size_t from = text.find("[" + section + "]");
+  if (from == std::string::npos) return 0;
+  const size_t at = text.find("\n" + key + "=", from);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + key.size() + 2);
+}
+
+TEST_F(MapToolPictures, TheMouseTanksLinesLieWhereTheModelsProjectionPutsThem) {
+  ModelWriter model = makeDemoMouseTank();
+  const std::vector<uint8_t> built = model.build();
+  for (const char* theatre : {"NORMANDY_OBJ", "ITALY_OBJ", "SARVATH_OBJ"})
+    ASSERT_EQ(testsupport::readBytes(std::string(BR_DEMO_DIR) + "/target/" + theatre + "/mtank.vxf"), built)
+        << theatre << ": the projection below is of this file's model";
+  const std::string ini = testsupport::readFile(std::string(BR_DEMO_DIR) + "/target/DATA/BR_GAME.INI");
+  const double posX = iniValue(ini, "MOUSETANK", "POSX"), posY = iniValue(ini, "MOUSETANK", "POSY");
+  const double scale = iniValue(ini, "MOUSETANK", "SCALE") / 65536.0;
+  ASSERT_GT(scale, 0.0);
+  const xvfbtest::Picture panel = xvfbtest::readBmp(scratch->file("map-mousetank.bmp"));
+  ASSERT_EQ(panel.width, 640);
+  ASSERT_EQ(panel.height, 480);
+  // The 3-D view's plain fill: the commonest colour.
+  std::map<uint32_t, int> counts;
+  for (uint32_t c : panel.rgb) ++counts[c];
+  uint32_t background = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > counts[background]) background = colour;
+  auto drawn = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < 640 && y < 480 && panel.rgb[size_t(y) * 640 + x] != background;
+  };
+  // With no vehicle every heading is 0 and the camera's too: only the view
+  // cone turns, by half a turn, with everything under it.
+  int cone = -1;
+  for (int o = 0; o < model.objectCount(); ++o)
+    if (model.object(o).name == "ViewCone") cone = o;
+  ASSERT_GE(cone, 0);
+  auto place = [&](int object, double x, double y) {
+    for (int o = object; o >= 0; o = model.object(o).parent) {
+      if (o == cone) x = -x, y = -y;
+      x += model.object(o).pivot.x;
+      y += model.object(o).pivot.y;
+    }
+    return std::pair<int, int>{static_cast<int>(std::floor((posX + x * scale) / 1024.0)),
+                               static_cast<int>(std::floor((posY - y * scale) / 1024.0))};
+  };
+  int edges = 0, ends = 0, middles = 0;
+  for (int o = 0; o < model.objectCount(); ++o) {
+    const ModelWriter::Object& obj = model.object(o);
+    for (const Face& f : obj.faces) {
+      const int v[3] = {f.v0, f.v1, f.v2};
+      const uint32_t bits[3] = {4, 2, 1};
+      for (int e = 0; e < 3; ++e) {
+        if (!(f.flags & bits[e])) continue;
+        ++edges;
+        const FixVector& a = obj.vertices[size_t(v[e])];
+        const FixVector& b = obj.vertices[size_t(v[(e + 1) % 3])];
+        const auto pa = place(o, a.x, a.y), pb = place(o, b.x, b.y);
+        ends += drawn(pa.first, pa.second) && drawn(pb.first, pb.second);
+        const auto mid = place(o, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) near |= drawn(mid.first + dx, mid.second + dy);
+        middles += near;
+        EXPECT_TRUE(near) << obj.name << " edge " << e;
+      }
+    }
+  }
+  ASSERT_GT(edges, 50);
+  EXPECT_EQ(ends, edges) << "both ends of every line carry a drawn pixel";
+  EXPECT_EQ(middles, edges);
+  // Nothing drawn outside the panel's projected frame.
+  const auto lo = place(-1, -64 * 1024.0, 64 * 1024.0), hi = place(-1, 64 * 1024.0, -64 * 1024.0);
+  int outside = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if ((x < lo.first || x > hi.first || y < lo.second || y > hi.second) && drawn(x, y)) ++outside;
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
