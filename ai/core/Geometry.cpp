@@ -18,19 +18,12 @@ struct AngleEntry {
 AngleEntry g_angleTable[kAngleSteps + 1];
 bool g_angleTableReady = false;
 
+// The angle of an octant's table value t: base + sign x t, without a branch.
+constexpr int32_t kOctantBase[8] = {65535, 0, -32768, 32767, -16384, 16383, 49151, 16384};
+constexpr int32_t kOctantSign[8] = {-1, 1, 1, -1, 1, -1, -1, 1};
+
 uint16_t octantAngle(int octant, int32_t t) {
-  int32_t a = 0;
-  switch (octant) {
-    case 0: a = 65535 - t; break;
-    case 1: a = t; break;
-    case 2: a = t - 32768; break;
-    case 3: a = 32767 - t; break;
-    case 4: a = t - 16384; break;
-    case 5: a = 16383 - t; break;
-    case 6: a = 49151 - t; break;
-    default: a = t + 16384; break;
-  }
-  return static_cast<uint16_t>(a & 0xFFFF);
+  return static_cast<uint16_t>((kOctantBase[octant] + kOctantSign[octant] * t) & 0xFFFF);
 }
 
 // The signed distance of a point from a line in slope form.
