@@ -108,7 +108,7 @@ void BM_FullScreenFill(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FlatTexturedSpan)->Arg(8)->Arg(64)->Arg(640);
+BENCHMARK(BM_FlatTexturedSpan)->Arg(8)->Arg(24)->Arg(40)->Arg(57)->Arg(64)->Arg(640);
 BENCHMARK(BM_GouraudTexturedSpan)->Arg(8)->Arg(64)->Arg(640);
 BENCHMARK(BM_MaskedTexturedSpan)->Arg(8)->Arg(64)->Arg(640);
 BENCHMARK(BM_AlphaSpriteRow)->Arg(8)->Arg(32)->Arg(63);

@@ -168,9 +168,12 @@ SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8
 
 // Sixteen pixels a step: positions in sixteen lanes, the sample chosen from the
 // sixteen colours by a word permute (it reads the low four bits of each index).
+// The position is the low half of `track`, the step the high half: six
+// arguments travel in registers.
 template <bool Masked>
 SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page, const uint32_t* shades,
-                              uint32_t position, uint32_t step) {
+                              uint64_t track) {
+  const uint32_t position = uint32_t(track), step = uint32_t(track >> 32);
   const WideSamples samplesOf = wideSamples(line, page, shades);
   // Lane s of `opaque`: all ones where sample s is not the colour key.
   const __m256i opaque = _mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index));
@@ -214,9 +217,6 @@ constexpr int kWideMinimum = 16;
     for (int k = 0; k < n; ++k, position += step) dst[k] = colourOf(shades, page[line[(position >> 16) & 15]]);
     return;
   }
-#ifdef SPAN_WIDE_KERNELS
-  if (useWide && n >= kWideMinimum) return wideRun<false>(dst, n, line, page, shades, position, step);
-#endif
   SampleColours c;
   lookUpSamples(c, line, page, shades);
   if (step > kShortestRunStep) {
@@ -226,10 +226,30 @@ constexpr int kWideMinimum = 16;
   forEachRun(n, position, step, [&](int k, int end, uint32_t s) { fillRunAhead(dst, k, end, n, c.colour[s]); });
 }
 
+// The wide kernels are entered straight from the table's members, without the
+// narrow form's frame.
+template <int N, bool Masked>
+inline bool drawWide([[maybe_unused]] uint16_t* dstEnd, [[maybe_unused]] const uint8_t* line,
+                     [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades,
+                     [[maybe_unused]] uint32_t position, [[maybe_unused]] uint32_t step) {
+#ifdef SPAN_WIDE_KERNELS
+  if constexpr (N >= kWideMinimum) {
+    if (useWide) {
+      wideRun<Masked>(dstEnd - N, N, line, page, shades, uint64_t(step) << 32 | position);
+      return true;
+    }
+  }
+#endif
+  return false;
+}
+
 template <int N>
 void flatLong(uint16_t* dstEnd, const uint8_t* line, const uint8_t* page, const uint32_t* shades, uint32_t position,
               uint32_t step) {
-  if constexpr (N > 0) flatRun(dstEnd - N, N, line, page, shades, position, step);
+  if constexpr (N > 0) {
+    if (drawWide<N, false>(dstEnd, line, page, shades, position, step)) return;
+    flatRun(dstEnd - N, N, line, page, shades, position, step);
+  }
 }
 
 template <int Start, int Length>
@@ -252,9 +272,6 @@ void maskedShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const 
 
 [[gnu::noinline]] void maskedRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
                                  const uint32_t* shades, uint32_t position, uint32_t step) {
-#ifdef SPAN_WIDE_KERNELS
-  if (useWide && n >= kWideMinimum) return wideRun<true>(dst, n, line, page, shades, position, step);
-#endif
   SampleColours c;
   lookUpSamples(c, line, page, shades);
   if (step > kShortestRunStep) {
@@ -272,7 +289,10 @@ void maskedShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const 
 template <int N>
 void maskedLong(uint16_t* dstEnd, const uint8_t* line, const uint8_t* page, const uint32_t* shades,
                 uint32_t position, uint32_t step) {
-  if constexpr (N > 0) maskedRun(dstEnd - N, N, line, page, shades, position, step);
+  if constexpr (N > 0) {
+    if (drawWide<N, true>(dstEnd, line, page, shades, position, step)) return;
+    maskedRun(dstEnd - N, N, line, page, shades, position, step);
+  }
 }
 
 // ---------------------------------------------------------------- Gouraud textured
