@@ -78,11 +78,14 @@ int32_t gouraudStep(int64_t shadeLeft, int64_t shadeRight, int64_t n) {
   return static_cast<int32_t>(((shadeRight >> 8) - (shadeLeft >> 8)) / n);
 }
 
-void unclippedSpan(const SpanJob& job, uint16_t* row, int xL, int xR, const TextureLine* line, int64_t shadeL,
-                   int64_t shadeR) {
+// The span functions and the band loop are made once per kind, so that the
+// kind is chosen once a band rather than once a row.
+template <SpanKind K>
+inline void unclippedSpan(const SpanJob& job, uint16_t* row, int xL, int xR, const TextureLine* line, int64_t shadeL,
+                          int64_t shadeR) {
   const int n = xR - xL + 1;
   const uint8_t* texels = line ? line->texel : nullptr;
-  switch (job.kind) {
+  switch (K) {
     case SpanKind::Fill:
       std::fill_n(row + xL, n, job.colour);
       break;
@@ -114,6 +117,7 @@ void unclippedSpan(const SpanJob& job, uint16_t* row, int xL, int xR, const Text
 
 // A span crossing the clip: the long kernel from the first visible pixel, the
 // sample position advanced by the pixels cut off on the left.
+template <SpanKind K>
 void clippedSpan(const SpanJob& job, uint16_t* row, int64_t xL, int64_t xR, const TextureLine* line, int64_t shadeL,
                  int64_t shadeR) {
   const FrameBuffer& fb = vxFrameBuffer;
@@ -128,7 +132,7 @@ void clippedSpan(const SpanJob& job, uint16_t* row, int64_t xL, int64_t xR, cons
   const uint8_t* texels = line ? line->texel : nullptr;
   uint16_t* end = row + xEnd + 1;
   const int entry = static_cast<int>(std::min<int64_t>(count, kSpanLongMax));
-  switch (job.kind) {
+  switch (K) {
     case SpanKind::Fill:
       std::fill(row + xStart, end, job.colour);
       break;
@@ -149,7 +153,8 @@ void clippedSpan(const SpanJob& job, uint16_t* row, int64_t xL, int64_t xR, cons
 }
 
 // The rows hi <= 16y < hj between two edges.
-void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
+template <SpanKind K>
+void drawBandOf(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
   const FrameBuffer& fb = vxFrameBuffer;
   int64_t first = (hi + 15) >> 4;
   const int64_t c = (-hi) & 15;
@@ -170,14 +175,14 @@ void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t h
   const int64_t dsl = 16 * left.shadeSlope, dsr = 16 * right.shadeSlope;
   const ptrdiff_t pitch = fb.pitch / 2;
   uint16_t* row = fb.base + first * pitch;
-  const bool textured = job.kind != SpanKind::Fill;
+  constexpr bool textured = K != SpanKind::Fill;
 
   for (; count > 0; --count, row += pitch, xl += dxl, xr += dxr, bl += dbl, br += dbr, sl += dsl, sr += dsr) {
     const int64_t xL = xl >> 16, xR = xr >> 16;
     if (!clipped) {
       if (xR < xL) break;
       if (xR - xL + 1 <= kSpanLongMax) {
-        unclippedSpan(job, row, static_cast<int>(xL), static_cast<int>(xR), textured ? lineBetween(job, bl, br) : nullptr,
+        unclippedSpan<K>(job, row, static_cast<int>(xL), static_cast<int>(xR), textured ? lineBetween(job, bl, br) : nullptr,
                       sl, sr);
         continue;
       }
@@ -185,7 +190,20 @@ void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t h
       if (xR < xL) break;
       if (xR < fb.clipLeft || xL >= fb.clipRight) continue;
     }
-    clippedSpan(job, row, xL, xR, textured ? lineBetween(job, bl, br) : nullptr, sl, sr);
+    clippedSpan<K>(job, row, xL, xR, textured ? lineBetween(job, bl, br) : nullptr, sl, sr);
+  }
+}
+
+void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
+  switch (job.kind) {
+    case SpanKind::Fill:
+      return drawBandOf<SpanKind::Fill>(job, left, right, hi, hj, clipped);
+    case SpanKind::Flat:
+      return drawBandOf<SpanKind::Flat>(job, left, right, hi, hj, clipped);
+    case SpanKind::Masked:
+      return drawBandOf<SpanKind::Masked>(job, left, right, hi, hj, clipped);
+    case SpanKind::Gouraud:
+      return drawBandOf<SpanKind::Gouraud>(job, left, right, hi, hj, clipped);
   }
 }
 
@@ -571,13 +589,13 @@ void vxQuadGouraud(const QuadCorner* p0, const QuadCorner* p1, const QuadCorner*
 void vxFlatSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
                        const TextureLine* line) {
   if (xRight < xLeft || spanShade == 0) return;
-  clippedSpan(textureJob(SpanKind::Flat, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
+  clippedSpan<SpanKind::Flat>(textureJob(SpanKind::Flat, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
 }
 
 void vxMaskedSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
                          const TextureLine* line) {
   if (xRight < xLeft || spanShade == 0) return;
-  clippedSpan(textureJob(SpanKind::Masked, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
+  clippedSpan<SpanKind::Masked>(textureJob(SpanKind::Masked, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
 }
 
 void vxGouraudSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
@@ -587,7 +605,7 @@ void vxGouraudSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t 
   const int64_t n = int64_t{xRight} - xLeft + 1;
   const int64_t left = int64_t{shade} << 8;
   const int64_t right = left + ((int64_t{gouraudSpanState.shadeStep} * n) << 8);
-  clippedSpan(textureJob(SpanKind::Gouraud, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, left, right);
+  clippedSpan<SpanKind::Gouraud>(textureJob(SpanKind::Gouraud, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, left, right);
 }
 
 // ---------------------------------------------------------------- lines
