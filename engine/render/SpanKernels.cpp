@@ -190,6 +190,35 @@ SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const u
   }
 }
 
+// Gouraud spans sixteen pixels a step: each lane's sample picks its colour
+// index, its accumulator (wrapping like the pixel loop's) its level, limited
+// to the palette's rows, and a gather reads the colours from the palette.
+SPAN_WIDE_TARGET void wideGouraudRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                     const uint32_t* palette, uint32_t position, int32_t shade) {
+  const uint32_t uStep = uint32_t(gouraudSpanState.uStep);
+  const uint32_t shadeStep = uint32_t(gouraudSpanState.shadeStep);
+  const __m512i at = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(page), at, _mm512_loadu_si512(page + 64));
+  const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + 128), at, _mm512_loadu_si512(page + 192));
+  const __m512i indices = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(at), low, high)));
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(int(position)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(uStep))));
+  __m512i shades = _mm512_add_epi32(_mm512_set1_epi32(shade), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(shadeStep))));
+  const __m512i positionAdvance = _mm512_set1_epi32(int(uStep * 16));
+  const __m512i shadeAdvance = _mm512_set1_epi32(int(shadeStep * 16));
+  const __m512i topLevel = _mm512_set1_epi32(kTopLevel);
+  for (int k = 0; k < n; k += 16) {
+    const __m512i index = _mm512_permutexvar_epi32(_mm512_srli_epi32(positions, 16), indices);
+    const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(shades, 8), _mm512_setzero_si512()), topLevel);
+    const __m512i offset = _mm512_add_epi32(_mm512_slli_epi32(level, 8), index);
+    const __mmask16 write = n - k >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - k)) - 1);
+    const __m512i colours = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), write, offset, palette, 4);
+    _mm256_mask_storeu_epi16(dst + k, write, _mm512_cvtepi32_epi16(colours));
+    positions = _mm512_add_epi32(positions, positionAdvance);
+    shades = _mm512_add_epi32(shades, shadeAdvance);
+  }
+}
+
 bool cpuHasWideKernels() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -361,7 +390,14 @@ void drawNothingGouraudShort(uint16_t*, const uint8_t*, const uint8_t*, const ui
 template <int N>
 void gouraudLong(uint16_t* dstEnd, const uint8_t* line, const uint8_t* page, const uint32_t* palette,
                  uint32_t position, int32_t shade) {
-  if constexpr (N > 0) gouraudRun(dstEnd - N, N, line, page, palette, position, shade);
+  if constexpr (N > 0) {
+#ifdef SPAN_WIDE_KERNELS
+    if constexpr (N >= kWideMinimum) {
+      if (useWide) return wideGouraudRun(dstEnd - N, N, line, page, palette, position, shade);
+    }
+#endif
+    gouraudRun(dstEnd - N, N, line, page, palette, position, shade);
+  }
 }
 
 // ---------------------------------------------------------------- alpha sprite row

@@ -276,6 +276,8 @@ TEST_F(SpanFixture, LongFormsDrawWhatThePixelByPixelDefinitionDraws) {
       {37, 0xFFFFFFF0u, 0x2345, 0, 0x100},         {40, 9 << 16, 0, 0x1000, 0},
       {50, 0x12345, 0x10001, -0x200, 0x40},        {33, 0, 0x40000, 0x3000, 0x100},
       {23, 0x7FFF, 0xFFFF, 0x1E00, -0x300},        {1000, 0x5555, 0x41, 0, 0x8},
+      // accumulators that wrap past the top of the word, both ways
+      {300, 0, 0x3000, 0x7FFFF000, 0x10000},       {77, 0x1234, 0x800, int32_t(0x80000800u), -0x100},
   };
   uint32_t seed = 7;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
