@@ -47,23 +47,27 @@ constexpr int kFlatShortLimit = 64;
 constexpr int kShadedShortLimit = 48;
 
 // Corner k sits at border position 16k; an edge walked against the face order
-// starts just below its corner's position (16n for corner 0).
-Edge makeEdge(const Corner* c, int n, int a, int b) {
+// starts just below its corner's position (16n for corner 0). The border and
+// shade slopes are taken only for the spans that read them (textured, and
+// Gouraud): each is a 64-bit division.
+Edge makeEdge(const Corner* c, int n, int a, int b, SpanKind kind) {
   Edge e;
   e.ha = c[a].h;
   e.hb = c[b].h;
   const int64_t d = e.hb - e.ha;
   e.x = c[a].x;
   e.xSlope = (c[b].x - c[a].x) / d;
-  if (b == (a + 1) % n) {
-    e.border = int64_t{16 * a} << 16;
-    e.borderSlope = kBorderSide / d;
-  } else {
-    e.border = (int64_t{16 * (a == 0 ? n : a)} << 16) - 1;
-    e.borderSlope = -kBorderSide / d;
+  if (kind != SpanKind::Fill) {
+    if (b == (a + 1) % n) {
+      e.border = int64_t{16 * a} << 16;
+      e.borderSlope = kBorderSide / d;
+    } else {
+      e.border = (int64_t{16 * (a == 0 ? n : a)} << 16) - 1;
+      e.borderSlope = -kBorderSide / d;
+    }
   }
   e.shade = c[a].shade;
-  e.shadeSlope = (c[b].shade - c[a].shade) / d;
+  if (kind == SpanKind::Gouraud) e.shadeSlope = (c[b].shade - c[a].shade) / d;
   return e;
 }
 
@@ -224,10 +228,10 @@ bool descends(const Corner* c, const int* side, int count) {
   return true;
 }
 
-int edgesOf(const Corner* c, int n, const int* side, int count, Edge (&out)[3]) {
+int edgesOf(const Corner* c, int n, const int* side, int count, SpanKind kind, Edge (&out)[3]) {
   int edges = 0;
   for (int k = 1; k < count; ++k)
-    if (c[side[k]].h > c[side[k - 1]].h) out[edges++] = makeEdge(c, n, side[k - 1], side[k]);
+    if (c[side[k]].h > c[side[k - 1]].h) out[edges++] = makeEdge(c, n, side[k - 1], side[k], kind);
   return edges;
 }
 
@@ -262,7 +266,7 @@ void drawPolygon(const Corner* c, int n, const SpanJob& job) {
   const int nf = sideFrom(top, bottom, n, 1, forward), nb = sideFrom(top, bottom, n, -1, backward);
   if (!descends(c, forward, nf) || !descends(c, backward, nb)) return;
   Edge a[3], b[3];
-  const int na = edgesOf(c, n, forward, nf, a), nbEdges = edgesOf(c, n, backward, nb, b);
+  const int na = edgesOf(c, n, forward, nf, job.kind, a), nbEdges = edgesOf(c, n, backward, nb, job.kind, b);
   if (na == 0 || nbEdges == 0) return;
 
   // The side whose first edge has the smaller slope is the left one; with a
