@@ -207,13 +207,29 @@ SPAN_WIDE_TARGET void wideGouraudRun(uint16_t* dst, int n, const uint8_t* line, 
   const __m512i positionAdvance = _mm512_set1_epi32(int(uStep * 16));
   const __m512i shadeAdvance = _mm512_set1_epi32(int(shadeStep * 16));
   const __m512i topLevel = _mm512_set1_epi32(kTopLevel);
+  // The sixteen samples' colours at one level, kept while the blocks stay on
+  // it: most blocks of a slowly shaded span then need no gather.
+  int32_t keptLevel = -1;
+  __m256i keptColours = _mm256_setzero_si256();
   for (int k = 0; k < n; k += 16) {
-    const __m512i index = _mm512_permutexvar_epi32(_mm512_srli_epi32(positions, 16), indices);
-    const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(shades, 8), _mm512_setzero_si512()), topLevel);
-    const __m512i offset = _mm512_add_epi32(_mm512_slli_epi32(level, 8), index);
     const __mmask16 write = n - k >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - k)) - 1);
-    const __m512i colours = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), write, offset, palette, 4);
-    _mm256_mask_storeu_epi16(dst + k, write, _mm512_cvtepi32_epi16(colours));
+    const __m512i samples = _mm512_srli_epi32(positions, 16);
+    const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(shades, 8), _mm512_setzero_si512()), topLevel);
+    const __m512i firstLevel = _mm512_broadcastd_epi32(_mm512_castsi512_si128(level));
+    __m256i pixels;
+    if ((_mm512_cmpeq_epi32_mask(level, firstLevel) & write) == write) {
+      const int32_t blockLevel = _mm_cvtsi128_si32(_mm512_castsi512_si128(level));
+      if (blockLevel != keptLevel) {
+        keptLevel = blockLevel;
+        keptColours = _mm512_cvtepi32_epi16(_mm512_i32gather_epi32(indices, palette + (blockLevel << 8), 4));
+      }
+      pixels = _mm256_permutexvar_epi16(_mm512_cvtepi32_epi16(samples), keptColours);
+    } else {
+      const __m512i index = _mm512_permutexvar_epi32(samples, indices);
+      const __m512i offset = _mm512_add_epi32(_mm512_slli_epi32(level, 8), index);
+      pixels = _mm512_cvtepi32_epi16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), write, offset, palette, 4));
+    }
+    _mm256_mask_storeu_epi16(dst + k, write, pixels);
     positions = _mm512_add_epi32(positions, positionAdvance);
     shades = _mm512_add_epi32(shades, shadeAdvance);
   }
