@@ -80,8 +80,9 @@ std::vector<uint8_t> damagePictureFile(const std::vector<uint8_t>& pixels, int w
 
 bool writeDemoDamagePictures(const std::string& folder) {
   const std::vector<uint8_t> file = damagePictureFile(makeDemoDamagePicture(), kWidth, kHeight);
-  // The pictures of the two fallback models, which the demo's vehicle types load.
-  for (const char* name : {"tiger3.BMP", "m4.BMP"}) {
+  // A vehicle type whose model loads reads the picture its second name names,
+  // as it stands; a type on a fallback model reads the fallback's ".BMP".
+  for (const char* name : {"pz4h", "stug3g", "blitz", "pak40", "m4a1", "m10", "cckw", "tiger3.BMP", "m4.BMP"}) {
     const std::string path = folder + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

@@ -11,6 +11,8 @@
 #include "engine/core/DataPaths.h"
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/ObjectCollision.h"
+#include "ai/core/GlobalRecords.h"
 #include "engine/pipeline/ShotTrace.h"
 #include "engine/scape/Emitters.h"
 #include "engine/scape/Markers.h"
@@ -18,6 +20,28 @@
 #include "engine/scape/Sky.h"
 #include "engine/scape/UnitActors.h"
 #include "engine/scape/Weather.h"
+
+namespace {
+
+// Shells and vehicles against tanks' polygons and landscape objects; the
+// responses' sounds and effects, clock and blast area are the host's.
+void installObjectCollision() {
+  CollisionServices collision;
+  collision.playSound = [](int32_t sound, const FixVector& at) {
+    vxNeighbour(hostNeighbours.sound.playEffectAt, sound, at.x, at.y, at.z, 0);
+  };
+  collision.spawnEffect = [](int32_t kind, const FixVector& at, int32_t, int32_t, int32_t) {
+    vxNeighbour(hostNeighbours.scene.spawnEffect, kind, at.x, at.y, at.z);
+  };
+  collision.missionTime = [] { return static_cast<int32_t>(_Timing[TIM_MISSION_TIME]); };
+  collision.blastArea = [] { return static_cast<Fixed>(vxAmmoBlastArea()); };
+  collision.objectDamageValue = [](int32_t model, int32_t k) { return vxObjectDamageValue(model, k); };
+  vxInstallCollisionServices(std::move(collision));
+  vxResetCollisionCooldowns();
+  vxInstallObjectCollisionHooks();
+}
+
+}  // namespace
 
 void vxInstallSceneLife() {
   vxInstallViewDefaults();
@@ -49,6 +73,7 @@ void vxInstallSceneLife() {
                      static_cast<vxMovingObject*>(targetObject));
   };
   vxInstallShotServices(std::move(shot));
+  installObjectCollision();
   weatherNeighbours.currentWeather = [](int32_t* kind, int32_t* intensity) { vxCurrentWeather(kind, intensity); };
   weatherNeighbours.frameMilliseconds = [] { return static_cast<int32_t>(engineHost.frameFactor * 1000.0f); };
   weatherNeighbours.screenSize = [](int32_t* w, int32_t* h) { *w = renderSize.width, *h = renderSize.height; };

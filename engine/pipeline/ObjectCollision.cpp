@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "Transform.h"
+#include "ai/core/AIRecords.h"
 #include "engine/scape/Landscape.h"
+#include "engine/scape/ScapeNeighbours.h"
 
 namespace {
 
@@ -17,6 +20,12 @@ constexpr Fixed kThreshold[16] = {0x20000, 0x20000, 0x20000, 0x20000, 0x10000, 0
 int sideOf(const FixVector& a, const FixVector& b, const FixVector& x) {
   const int64_t c = int64_t(b.x - a.x) * (x.z - a.z) - int64_t(x.x - a.x) * (b.z - a.z);
   return c > 0 ? 1 : c < 0 ? -1 : 0;
+}
+
+bool inFront(const FixVector& normal, const FixVector& onPlane, const FixVector& p) {
+  return int64_t(normal.x) * (int64_t(p.x) - onPlane.x) + int64_t(normal.y) * (int64_t(p.y) - onPlane.y) +
+             int64_t(normal.z) * (int64_t(p.z) - onPlane.z) >
+         0;
 }
 
 int cornersOf(const Face& f, int32_t* idx) {
@@ -35,6 +44,41 @@ bool cornersValid(const ActorPart& part, const int32_t* idx, int n) {
 
 void vxInstallCollisionServices(CollisionServices s) { services = std::move(s); }
 void vxResetCollisionCooldowns() { cooldowns[0] = cooldowns[1] = 0; }
+
+int32_t vxObjectDamageValue(int32_t object, int32_t k) {
+  const int32_t names = mapObjectName ? mapObjectName->head.count : 0;
+  if (object < 0 || object >= names || object >= MAXVXFOBJECT) return 100;
+  constexpr size_t kValues = 44;
+  if (k < 0 || kValues + 4 * size_t(k) + 4 > sizeof(VXFOBJECT)) return 0;
+  int32_t value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&_vxfObject[object]) + kValues + 4 * size_t(k), 4);
+  return value;
+}
+
+void vxInstallObjectCollisionHooks() {
+  ScapeNeighbours& n = scapeNeighbours;
+  if (!n.collideBoxObject)
+    n.collideBoxObject = [](ScapeActor* actor, const FixVector* a, const FixVector* b, int32_t oneSided,
+                            FixVector* hitVector) {
+      BoxHit hit;
+      if (!actor || !vxCollideBoxObject(a, b, actor->model.get(), actor, &hit, oneSided)) return false;
+      if (hitVector) *hitVector = hit.delta;
+      return true;
+    };
+  if (!n.collideVertexArea)
+    n.collideVertexArea = [](ScapeActor*, const FixVector* a, const FixVector* b, int32_t tileX, int32_t tileY,
+                             int32_t slot, int32_t unitState) {
+      int32_t sum = 0;
+      if (!vxCollideVertexArea(a, b, tileX, tileY, slot, unitState, &sum)) return 0;
+      // A hit of no strength still counts where no firing actor asks for 100.
+      return std::max(sum, 1);
+    };
+  if (!n.collideActorObjects)
+    n.collideActorObjects = [](ScapeActor*, ScapeActor*, const FixVector* p0, const FixVector* p1, int32_t tileX,
+                               int32_t tileY, int32_t slot, int32_t mode) {
+      return vxCollideActorObjects(p0, p1, tileX, tileY, slot, mode);
+    };
+}
 
 int32_t vxTestCellBit(int32_t x, int32_t y, int32_t across, int32_t down, const uint8_t* texels) {
   if (!texels || across <= 0 || down <= 0) return 0;
@@ -80,7 +124,9 @@ int32_t vxCollideBoxObject(const FixVector* p0, const FixVector* p1, ModelImage*
       const int32_t dist = c[0].y - a.y, span = a.y - b.y;
       // A degenerate segment (parallel to the plane) never divides.
       if (span == 0 || int64_t(std::abs(int64_t(dist))) * 4096 > 0x20000) continue;
-      if (oneSided && dist > 0) continue;
+      // One-sided: a start in front of the face (on its normal's side) is
+      // ignored, whichever way the face frame turned the normal.
+      if (oneSided && inFront(normals[j], view[idx[0]], *p0)) continue;
       FixVector x = a;
       if (dist != 0) {
         const int64_t t = (int64_t(dist) << 16) / span;

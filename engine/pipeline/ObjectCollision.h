@@ -25,6 +25,13 @@ struct CollisionServices {
   std::function<int32_t(int32_t model, int32_t k)> objectDamageValue;
 };
 void vxInstallCollisionServices(CollisionServices services);
+// Puts these tests and responses into the landscape's collision entries (an
+// entry already set, a test's recorder, is kept).
+void vxInstallObjectCollisionHooks();
+// Value k of an object type's AI record (the int32s from byte 44 of its
+// 64-byte record); 100 for an index not below the object-name count, 0 for a
+// k outside the record.
+int32_t vxObjectDamageValue(int32_t object, int32_t k);
 // Both cooldowns back to 0 (a new scenario).
 void vxResetCollisionCooldowns();
 

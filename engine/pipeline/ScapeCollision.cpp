@@ -11,8 +11,15 @@
 #include "engine/scape/Landscape.h"
 #include "Transform.h"
 
-FixMatrix viewerMatrix, viewerInverse;
+// The terrain's base until the camera places the viewer: a shell fired
+// before that flies in the frame the render uses, never through a zero matrix.
+FixMatrix viewerMatrix = kIdentityViewer, viewerInverse = kIdentityViewer;
 int32_t viewerHeading = 0;
+
+void vxResetViewerTransform() {
+  viewerMatrix = viewerInverse = kIdentityViewer;
+  viewerHeading = 0;
+}
 
 namespace {
 
@@ -100,19 +107,24 @@ int32_t lendEntry(TileActors& t, int32_t k) {
   return ~k;
 }
 
-bool unitHit(ScapeActor* actor, const FixVector& a, const FixVector& b, int32_t footFlag, FixVector* hitVector) {
+// A shell's point in the viewer's frame taken to the camera space of the
+// parts' view vertices (28.4). The parts were carried by camera x viewer, so
+// the camera alone remains; the box corners stay in the viewer's frame.
+void toViewSpace(const FixVector& in, FixVector& out) {
+  vxTransformPoint(&out, &cameraMatrix, &in);
+  out = {out.x >> 12, out.y >> 12, out.z >> 12};
+}
+
+// The boxes take A in the viewer's frame, the polygons the segment in view space.
+bool unitHit(ScapeActor* actor, const FixVector& a, const FixVector& viewA, const FixVector& viewB, int32_t footFlag,
+             FixVector* hitVector) {
   ActorPart* first = currentParts(actor);
   if (!first) return false;
   ActorPart* chain = hooks().findPartChain ? hooks().findPartChain(actor, 4) : nullptr;
   if (!vxPointsInPartBox(&a, first) && !(chain && vxPointsInPartBox(&a, chain))) return false;
-  if (hooks().collideBoxObject && hooks().collideBoxObject(actor, &a, &b, footFlag, hitVector)) return true;
+  if (hooks().collideBoxObject && hooks().collideBoxObject(actor, &viewA, &viewB, footFlag, hitVector)) return true;
   const int32_t kind = hooks().unitTypeKind ? hooks().unitTypeKind(actor) : 0;
   return kind == 10 || kind == 11;
-}
-
-void toViewSpace(const FixVector& in, FixVector& out) {
-  vxTransformPoint(&out, &frameViewMatrix, &in);
-  out = {out.x >> 12, out.y >> 12, out.z >> 12};
 }
 
 }  // namespace
@@ -205,8 +217,12 @@ int32_t vxScapeActorCollision(ScapeActor* actor, int32_t tileX, int32_t tileY, i
         return 32;
       }
     } else if (vxActorBoxesOverlap(actor, other, &corner)) {
-      const int32_t response =
-          hooks().collideActorObjects ? hooks().collideActorObjects(actor, other, &corner, tileX, tileY, k, flag) : 0;
+      // The object's faces are tested in view space: the corner goes there too.
+      FixVector viewCorner;
+      toViewSpace(corner, viewCorner);
+      const int32_t response = hooks().collideActorObjects ? hooks().collideActorObjects(
+                                                                 actor, other, &viewCorner, &viewCorner, tileX, tileY, k, flag)
+                                                           : 0;
       if (response) {
         *out = other;
         return response;
@@ -252,7 +268,7 @@ ScapeActor* vxScapeVertexCollisionArea(ScapeActor* firing, ScapeActor** hitList,
         if (ownsUnit(actor)) {
           if (hooks().unitIsFootUnit && hooks().unitIsFootUnit(actor)) continue;
           FixVector hit{};
-          if (!unitHit(actor, *a, *b, 0, &hit)) continue;
+          if (!unitHit(actor, *a, viewA, viewB, 0, &hit)) continue;
           if (inList(hitList, hitCount, actor)) {
             releaseIfUncached(t, noCache != 0);
             return actor;
@@ -281,7 +297,7 @@ ScapeActor* vxScapeVertexCollisionArea(ScapeActor* firing, ScapeActor** hitList,
           if (strength > 0 && !(firing && strength < 100)) {
             if (t.temporary) lendEntry(t, k);
             response = hooks().collideActorObjects
-                           ? hooks().collideActorObjects(firing, actor, a, cx, cy, slot, mode == 1 ? 0 : 1)
+                           ? hooks().collideActorObjects(firing, actor, &viewA, &viewB, cx, cy, slot, mode == 1 ? 0 : 1)
                            : 0;
             if (t.temporary) t.list[k] = damageTempList[k + 1].actor;
           }
@@ -307,6 +323,9 @@ ScapeActor* vxShotHitsUnitActors(ScapeActor* firing, ScapeActor** hitList, int32
                                  const FixVector* p, const FixVector* a, const FixVector* b, int32_t tileX,
                                  int32_t tileY, int32_t subX, int32_t subY, int32_t mode) {
   if (!scapeMap || !hooks().vehiclesInRect) return nullptr;
+  FixVector viewA, viewB;
+  toViewSpace(*a, viewA);
+  toViewSpace(*b, viewB);
   subX -= 0x100000;
   normaliseFree(tileX, tileY, subX, subY);
   auto clampX = [](int32_t v) { return std::clamp(v, 0, scapeMap->width - 1); };
@@ -318,7 +337,7 @@ ScapeActor* vxShotHitsUnitActors(ScapeActor* firing, ScapeActor** hitList, int32
     ScapeActor* actor = vehicles[k];
     if (!actor || actor == firing || !ownsUnit(actor)) continue;
     FixVector hit{};
-    if (!unitHit(actor, *a, *b, 1, &hit)) continue;
+    if (!unitHit(actor, *a, viewA, viewB, 1, &hit)) continue;
     if (inList(hitList, hitCount, actor)) return actor;
     if (hooks().damageTank && hooks().damageTank(p, a, actor, mode, firing, tileX, tileY, subX, subY, -10000.0f))
       return actor;

@@ -9,8 +9,11 @@
 #include "engine/render/FixedMath.h"
 #include "engine/scape/vxscape.h"
 
+constexpr FixMatrix kIdentityViewer = {{0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, 0, 0x10000}};
 extern FixMatrix viewerMatrix, viewerInverse;
 extern int32_t viewerHeading;
+// Viewer back at the terrain's base (a new scenario, before the camera places it).
+void vxResetViewerTransform();
 constexpr int kMaxBlastHits = 32;
 
 void vxSetViewerTransform(Fixed x, Fixed y, Fixed z, Fixed x2, Fixed y2, Fixed z2, Angle a, Angle b, Angle c,

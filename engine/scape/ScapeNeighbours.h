@@ -76,14 +76,15 @@ struct ScapeNeighbours {
 
   // Object collision tests and responses: the segment against an actor's
   // polygons (hit vector out), against a landscape object's cells (strength),
-  // and the response of an object touched or hit.
+  // and the response of an object touched (p0 = p1, the contact corner) or hit
+  // by the segment p0-p1. Points are in view space (28.4), as the parts' vertices.
   std::function<bool(ScapeActor* actor, const FixVector* a, const FixVector* b, int32_t footUnit, FixVector* hit)>
       collideBoxObject;
   std::function<int32_t(ScapeActor* object, const FixVector* a, const FixVector* b, int32_t tileX, int32_t tileY,
                         int32_t slot, int32_t unitState)>
       collideVertexArea;
-  std::function<int32_t(ScapeActor* actor, ScapeActor* object, const FixVector* corner, int32_t tileX, int32_t tileY,
-                        int32_t slot, int32_t flag)>
+  std::function<int32_t(ScapeActor* actor, ScapeActor* object, const FixVector* p0, const FixVector* p1, int32_t tileX,
+                        int32_t tileY, int32_t slot, int32_t flag)>
       collideActorObjects;
   std::function<ActorPart*(ScapeActor* actor, int32_t kind)> findPartChain;
 

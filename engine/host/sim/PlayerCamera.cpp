@@ -314,6 +314,7 @@ void fillViewCamera(const Placement& at, int32_t v) {
 
 void vxResetPlayerCamera(int32_t originTileX, int32_t originTileY) {
   playerCamera = PlayerCameraState{};
+  vxResetViewerTransform();  // until placed, shells fly in the frame the render uses
   playerCamera.viewOriginTileX = originTileX;
   playerCamera.viewOriginTileY = originTileY;
 }

@@ -235,6 +235,14 @@ TEST_F(CommandFixture, GunSlotAdjustmentsAreLoggedWithSlotAndState) {
   EXPECT_EQ(g_logMessages, (std::vector<std::string>{"15:Up: 0 4 ", "15:Down: 2 2 "}));
 }
 
+TEST_F(CommandFixture, TheDebugSwitchAndItsExportFlipOneFlag) {
+  EXPECT_EQ(commands.debugText, 0);
+  _vxFlipDebugInfo();
+  EXPECT_EQ(commands.debugText, 1);
+  vxExecuteCommand(UC_DEBUG_SWITCH, 0, 0);
+  EXPECT_EQ(commands.debugText, 0);
+}
+
 TEST_F(CommandFixture, HeadLookStaysWithinAQuarterTurn) {
   engineHost.options.panValue = 100;  // one step a call
   struct Case {

@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "ai/core/AIRecords.h"
 #include "devtools/demodata/ModelWriter.h"
 #include "engine/core/MemoryBanks.h"
 #include "engine/pipeline/ObjectCollision.h"
 #include "engine/pipeline/vxpipeline.h"
+#include "engine/scape/Landscape.h"
 #include "testsupport/EngineTestSetUp.h"
 
 namespace {
@@ -82,11 +84,12 @@ TEST_F(ObjectCollisionTest, CrossingsOfASegment) {
 }
 
 TEST_F(ObjectCollisionTest, OneSidedIgnoresAStartInFrontOfThePlane) {
-  const FixVector front{0, kUnit, 0}, back{0, -kUnit, 0};
+  // The face's normal points to -y: a start there is in front of it; a start
+  // behind it (a shell already inside a box of outward faces) counts.
+  const FixVector front{0, -kUnit, 0}, back{0, kUnit, 0};
   BoxHit hit;
-  const int32_t a = vxCollideBoxObject(&front, &back, model_, actor_, &hit, 1);
-  const int32_t b = vxCollideBoxObject(&back, &front, model_, actor_, &hit, 1);
-  EXPECT_EQ(a + b, 1) << "exactly one side counts";
+  EXPECT_EQ(vxCollideBoxObject(&front, &back, model_, actor_, &hit, 1), 0);
+  EXPECT_EQ(vxCollideBoxObject(&back, &front, model_, actor_, &hit, 1), 1);
   EXPECT_EQ(vxCollideBoxObject(&front, &back, model_, actor_, &hit, 0), 1);
 }
 
@@ -138,6 +141,23 @@ TEST_F(ObjectCollisionTest, TwoHitsWithinASecondPlayOneSoundPerCooldown) {
   now = 6001;
   EXPECT_TRUE(vxCollisionFeedback(1, 0, at, 0, 0, 0));
   EXPECT_EQ(sounds, (std::vector<int32_t>{1, 14, 1}));
+}
+
+TEST(ObjectDamageValue, ReadsTheAIRecordFromByte44AndGives100PastTheNames) {
+  alignas(16) static uint8_t table[sizeof(MapTableHeader) + 4 * sizeof(ObjectNameEntry)] = {};
+  auto* names = reinterpret_cast<MapTable<ObjectNameEntry>*>(table);
+  names->head.count = 2;
+  MapTable<ObjectNameEntry>* const saved = mapObjectName;
+  const VXFOBJECT record = _vxfObject[1];
+  mapObjectName = names;
+  _vxfObject[1].Value[6] = 37;  // byte 44
+  _vxfObject[1].Value[7] = 90;  // byte 48
+  struct Case {
+    int32_t object, k, value;
+  } cases[] = {{1, 0, 37}, {1, 1, 90}, {1, -1, 0}, {1, 5, 0}, {2, 0, 100}, {-1, 0, 100}};
+  for (const Case& c : cases) EXPECT_EQ(vxObjectDamageValue(c.object, c.k), c.value) << c.object << " " << c.k;
+  _vxfObject[1] = record;
+  mapObjectName = saved;
 }
 
 }  // namespace
