@@ -68,8 +68,17 @@ inline void flatShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* pag
   (fillRun<P::runs[R].start, P::runs[R].length>(dst, colourOf(shades, page[line[P::runs[R].sample]])), ...);
 }
 
+// Members from this length on take the wide form where the processor has it:
+// below it the sample look-up costs more than the stores it saves.
+constexpr int kWideShortMinimum = 48;
+
+template <int N, bool Masked>
+inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
+                          [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades);
+
 template <int N>
 void flatShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  if (drawWideShort<N, false>(dst, line, page, shades)) return;
   flatShortRuns<N>(dst, line, page, shades, std::make_index_sequence<ShortPlan<N>::kRuns>{});
 }
 
@@ -190,6 +199,32 @@ SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const u
   }
 }
 
+// A short member's pixels as sample numbers, 32 a block, for the word permute.
+template <int N>
+struct ShortLanes {
+  alignas(64) static constexpr std::array<uint16_t, 64> samples = [] {
+    std::array<uint16_t, 64> lanes{};
+    for (int k = 0; k < N; ++k) lanes[size_t(k)] = uint16_t(vxShortSample(N, k));
+    return lanes;
+  }();
+};
+
+// A short member from the sixteen sample colours: one or two permutes and
+// stores in place of a store per pixel.
+template <int N, bool Masked>
+SPAN_WIDE_TARGET void wideShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  const WideSamples samplesOf = wideSamples(line, page, shades);
+  const __m512i colours = _mm512_castsi256_si512(samplesOf.colour);
+  [[maybe_unused]] const __m512i opaque =
+      _mm512_castsi256_si512(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)));
+  for (int k = 0; k < N; k += 32) {
+    const __m512i lanes = _mm512_loadu_si512(ShortLanes<N>::samples.data() + k);
+    __mmask32 write = N - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (N - k)) - 1);
+    if constexpr (Masked) write &= _mm512_movepi16_mask(_mm512_permutexvar_epi16(lanes, opaque));
+    _mm512_mask_storeu_epi16(dst + k, write, _mm512_permutexvar_epi16(lanes, colours));
+  }
+}
+
 // Gouraud spans sixteen pixels a step: each lane's sample picks its colour
 // index, its accumulator (wrapping like the pixel loop's) its level, limited
 // to the palette's rows, and a gather reads the colours from the palette.
@@ -253,6 +288,20 @@ constexpr uint32_t kShortestRunStep = kOneSample / 8;
 // Below this the sixteen-lane set-up costs more than it saves.
 constexpr int kWideMinimum = 16;
 
+template <int N, bool Masked>
+inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
+                          [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades) {
+#ifdef SPAN_WIDE_KERNELS
+  if constexpr (N >= kWideShortMinimum) {
+    if (useWide) {
+      wideShort<N, Masked>(dst, line, page, shades);
+      return true;
+    }
+  }
+#endif
+  return false;
+}
+
 // ---------------------------------------------------------------- flat and masked long forms
 
 // Sample positions wrap inside the 16-entry line.
@@ -312,6 +361,7 @@ inline void maskedShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* p
 
 template <int N>
 void maskedShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  if (drawWideShort<N, true>(dst, line, page, shades)) return;
   maskedShortRuns<N>(dst, line, page, shades, std::make_index_sequence<ShortPlan<N>::kRuns>{});
 }
 

@@ -257,6 +257,29 @@ void referenceGouraud(uint16_t* dst, int n, const uint8_t* line, const uint8_t* 
   }
 }
 
+// The flat and masked short members (and their sixteen-lane forms, where the
+// processor has them) against the pixel-by-pixel definition, with a line whose
+// samples are partly the colour key.
+TEST_F(SpanFixture, ShortMembersDrawWhatThePixelByPixelDefinitionDraws) {
+  for (int s : {0, 5, 9, 15}) page[line[s]] = 0;
+  for (bool wide : {false, true}) {
+    const bool used = vxUseWideSpanKernels(wide);
+    if (wide && !used) continue;
+    SCOPED_TRACE(wide ? "wide" : "baseline");
+    for (int n = 1; n <= kSpanShortMax; ++n) {
+      for (bool masked : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "n " << n << (masked ? " masked" : " flat"));
+        uint16_t* dst = span(n);
+        std::vector<uint16_t> expected = buffer;
+        referenceFlat(expected.data() + kGuardPixels, n, line.data(), page.data(), row(5), 0, spanReciprocal[n], masked);
+        (masked ? maskedTexturedSpanShort : flatTexturedSpanShort)[n](dst, line.data(), page.data(), row(5));
+        ASSERT_EQ(buffer, expected);
+      }
+    }
+  }
+  vxUseWideSpanKernels(true);
+}
+
 // The run fills of the long forms (and their sixteen-lane forms, where the
 // processor has them) against the pixel-by-pixel definition: steps below,
 // at and above one sample a pixel, positions that wrap, runs that end on the
