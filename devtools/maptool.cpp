@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
   // The map closed: the MouseTank panel over the view.
   vxSetMapScreen(0);
   vxInstallMouseTankDefaults();
+  engineHost.gameIni = vxDataPath(0) + "BR_GAME.INI";  // where [MOUSETANK] places the panel
   vxInitMouseTank(viewport, (vxDataPath(3) + "mtank.vxf").c_str());
+  vxLoadMouseTankPos();
   frame(viewport);
   vxDrawMouseTank(viewport);
   const std::string panel = out + "map-mousetank.bmp";

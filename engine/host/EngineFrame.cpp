@@ -115,8 +115,9 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   renderFrame.cockpitActor = vxNeighbour(viewNeighbours.cockpitActor);
   renderFrame.viewType = engineScenario.viewType;
   if (renderFrame.landscapeView) renderFrame.viewerMatrix = vxNeighbour(viewNeighbours.viewerMatrix);
-  // Before a game (the editor's preview) the frame's camera index picks the pose.
-  vxSetupCameraView(engineHost.camera, started() ? engineScenario.viewType : camera);
+  // The host's camera index picks the pose: 0 in a game, whose entry the
+  // player camera places every frame, and the editor's preview entries.
+  vxSetupCameraView(engineHost.camera, camera);
   if (started()) vxCollectSceneSprites();
   section(6, true);
   if (engineHost.viewport) vxClearViewport(engineHost.viewport);

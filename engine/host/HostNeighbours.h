@@ -67,6 +67,8 @@ struct VehicleNeighbours {
   std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
   // Before the scene goes: the cockpits leave it and the camera forgets its placement.
   std::function<void()> releaseCrewStations;
+  // The sights' range text, drawn by the overlay step while the map screen is closed.
+  std::function<void(Viewport* viewport)> drawSightText;
   // What the driving step asks of the cockpit, turret and weapon code.
   std::function<void(int instrument, int level)> setInstrumentLevel;
   std::function<void(int effect, int marker)> attachCockpitEmitter;

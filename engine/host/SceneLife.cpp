@@ -74,7 +74,11 @@ void vxInstallSceneLife() {
   };
   vxInstallShotServices(std::move(shot));
   installObjectCollision();
-  weatherNeighbours.currentWeather = [](int32_t* kind, int32_t* intensity) { vxCurrentWeather(kind, intensity); };
+  // The entry's kind is the return value; its first value is the intensity.
+  weatherNeighbours.currentWeather = [](int32_t* kind, int32_t* intensity) {
+    int32_t second = 0;
+    *kind = vxCurrentWeather(intensity, &second);
+  };
   weatherNeighbours.frameMilliseconds = [] { return static_cast<int32_t>(engineHost.frameFactor * 1000.0f); };
   weatherNeighbours.screenSize = [](int32_t* w, int32_t* h) { *w = renderSize.width, *h = renderSize.height; };
   weatherNeighbours.cameraZoom = [] {

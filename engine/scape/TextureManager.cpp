@@ -56,10 +56,9 @@ void vxSendTexturePal(int palette, const int32_t* colours, const uint8_t* classB
 }
 
 bool vxSendTexturePart(int partId, int flags, int palette, int width, int height, const uint8_t* texels) {
-  if (texturePartTable.count >= kMaxTextureParts - 1) {
-    vxAddToLog("To mutch Texture Gfx!!!", "To mutch Texture Gfx!!!");
-    return false;
-  }
+  // The part that takes the last slot warns; every later part is refused.
+  if (texturePartTable.count >= kMaxTextureParts - 1) vxAddToLog("To mutch Texture Gfx!!!", "To mutch Texture Gfx!!!");
+  if (texturePartTable.count >= kMaxTextureParts) return false;
   if (width < 0 || height < 0) return false;
   const int across = width / 16, down = height / 16;
   const uint64_t bytes = uint64_t{256} * static_cast<uint64_t>(across) * static_cast<uint64_t>(down);

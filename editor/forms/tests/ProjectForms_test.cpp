@@ -1,6 +1,8 @@
 // The theatre choice at start-up and the engine start it leads to.
 #include <dlfcn.h>
 
+#include <cstring>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +59,14 @@ TEST_F(ProjectFormsTest, TheEditorsCatalogueAndTheEnginesAIAreTwoLibraries) {
   ASSERT_NE(editors, nullptr);
   ASSERT_NE(engines, nullptr);
   EXPECT_NE(editors, engines);
+  // A write into the editor's copy leaves the engine's as it was.
+  constexpr size_t kStatusBytes = 0x58;
+  unsigned char keptEditors[kStatusBytes], keptEngines[kStatusBytes];
+  std::memcpy(keptEditors, editors, kStatusBytes);
+  std::memcpy(keptEngines, engines, kStatusBytes);
+  std::memset(editors, 0xA5, kStatusBytes);
+  EXPECT_EQ(std::memcmp(engines, keptEngines, kStatusBytes), 0);
+  std::memcpy(editors, keptEditors, kStatusBytes);
   EXPECT_NE(dlsym(RTLD_DEFAULT, "_vxLoadTextureLibs"), nullptr);
 }
 

@@ -492,7 +492,7 @@ void vxDrawMapScreen(Viewport* viewport, Viewport* messageViewport) {
   if (!s.mapOpen) {
     // The message window and the gun-sight text go on the second viewport
     // here; both belong to modules of their own.
-    (void)messageViewport;
+    vxNeighbour(hostNeighbours.vehicles.drawSightText, messageViewport);
     return;
   }
   if (!s.mapViewReady) {

@@ -55,6 +55,10 @@ int32_t readLe32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
+// Key-point coordinates are any int32 of the file: their sums and differences wrap.
+int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 CockpitSlot* slotAt(int32_t slot) { return slot >= 0 && slot < kCockpitSlots ? &cockpit.slots[slot] : nullptr; }
 
 bool realismHeadJump() { return engineScenario.realismSettings[49] != 0; }
@@ -62,10 +66,10 @@ bool realismHeadJump() { return engineScenario.realismSettings[49] != 0; }
 // Brings an angle difference within half a turn, moving the start the other way.
 void wrapHeadAngle(int32_t& start, int32_t& difference) {
   if (difference > 0x10000) {
-    start += 0x20000;
+    start = wrapAdd(start, 0x20000);
     difference -= 0x20000;
   } else if (difference < -0x10000) {
-    start -= 0x20000;
+    start = wrapSub(start, 0x20000);
     difference += 0x20000;
   }
 }
@@ -93,20 +97,23 @@ void setReticle(ActorPart* reticle, int32_t range) {
   if (reticle) vxSetPartTransform(reticle, 0, 0, 0, 0, range * kSightRangeScale, 0);
 }
 
-void loadKeyPoints(CockpitSlot& s, const std::string& path) {
+// False when the file is missing or refused; the slot's table is then empty.
+bool loadKeyPoints(CockpitSlot& s, const std::string& path) {
   s.keyPoints.clear();
   const std::string file = path + ".vxc";
   std::ifstream in(plat::resolvePath(file), std::ios::binary);
   if (!in) {
     vxAddToLog(file.c_str(), "No cockpit data");
-    return;
+    return false;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
   if (!vxParseKeyPoints(bytes.data(), bytes.size(), &s.keyPoints, &error)) {
     vxAddToLog(file.c_str(), ("Bad cockpit data: " + error).c_str());
     s.keyPoints.clear();
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -159,15 +166,17 @@ int32_t vxLoadCockpitSlot(const char* path, int32_t slot) {
   const std::string base = path;
   const std::string modelFile = base + ".vxf";
   ModelImage* model = vxLoadModelFile(modelFile.c_str());
+  // A second load replaces the slot's actor and model; a missing model leaves none.
+  if (s->actor && engineHost.scene) vxSceneRemoveActor(engineHost.scene, s->actor);
+  if (s->model) vxFreeModel(s->model);
+  if (cockpit.currentActor == s->actor) cockpit.currentActor = nullptr;
+  s->actor = nullptr;
+  s->windowCount = 0;
+  s->model = model;
   if (!model) {
     vxAddToLog(modelFile.c_str(), "No cockpit object");
     return 0;
   }
-  // A second load replaces the slot's actor and model.
-  if (s->actor && engineHost.scene) vxSceneRemoveActor(engineHost.scene, s->actor);
-  if (s->model) vxFreeModel(s->model);
-  s->actor = nullptr;
-  s->model = model;
   s->actor = engineHost.scene ? AddActor(engineHost.scene, model, "cock", 2, nullptr) : nullptr;
   s->windowCount = 0;
   if (s->actor) {
@@ -180,8 +189,9 @@ int32_t vxLoadCockpitSlot(const char* path, int32_t slot) {
     s->windowCount = std::min(found, kCockpitWindows);
     for (int32_t i = 0; i < s->windowCount; ++i) s->windowScreens[i] = static_cast<ScreenVertex*>(points[i]);
   }
-  loadKeyPoints(*s, base);
-  if (!s->keyPoints.empty()) vxBuildHeadLoops(slot);
+  // A table that is missing or refused builds no head path.
+  std::fill(std::begin(s->headPath), std::end(s->headPath), HeadPathEntry{});
+  if (loadKeyPoints(*s, base)) vxBuildHeadLoops(slot);
   return 1;
 }
 
@@ -190,7 +200,8 @@ void vxLoadCockpits(const char* typeModelFile) {
   const std::string& folder = engineHost.cockpitFolder;
   bool usable = name.size() > 3;
   if (usable) {
-    name.resize(name.size() - 4);
+    // The unit tables give the name bare; only an extension is cut.
+    if (name[name.size() - 4] == '.') name.resize(name.size() - 4);
     const std::string first = folder + name + "\\" + name + "cd.vxf";
     std::ifstream test(plat::resolvePath(first), std::ios::binary);
     if (!test) {
@@ -243,19 +254,19 @@ void vxKeyPointAngles(int32_t slot, int32_t index, int32_t* x, int32_t* y, int32
   const CockpitSlot* s = slotAt(slot);
   if (!s || index < 0 || static_cast<size_t>(index) >= s->keyPoints.size()) return;
   const KeyPoint& k = s->keyPoints[static_cast<size_t>(index)];
-  const FixVector direction{k.look[0] - k.eye[0], k.look[1] - k.eye[1], k.look[2] - k.eye[2]};
+  const FixVector direction{wrapSub(k.look[0], k.eye[0]), wrapSub(k.look[1], k.eye[1]), wrapSub(k.look[2], k.eye[2])};
   Angle p = 0, second = 0, h = 0;
   vxVectorAngles(&direction, &p, &second, &h);
   *x = k.eye[0], *y = k.eye[1], *z = k.eye[2];
   *pitch = p;
-  *heading = h + 0x10000;
+  *heading = wrapAdd(h, 0x10000);
 }
 
 int32_t vxClampHeadStep(int32_t target, int32_t current, int32_t step) {
   if (!cockpit.smoothHead || realismHeadJump() || current == target) return target;
   // A difference under 20 units gives a zero step; the head then arrives at once.
   if (step == 0) return target;
-  const int32_t next = current + step;
+  const int32_t next = wrapAdd(current, step);
   if (step < 0 && next < target) return target;
   if (step > 0 && next > target) return target;
   return next;
@@ -276,9 +287,9 @@ void vxBuildHeadLoop(int32_t slot, int32_t first, const char* from, const char* 
   vxKeyPointAngles(slot, a, &va[0], &va[1], &va[2], &va[3], &va[4]);
   vxKeyPointAngles(slot, b, &vb[0], &vb[1], &vb[2], &vb[3], &vb[4]);
   int32_t step[5];
-  for (int c = 0; c < 3; ++c) step[c] = (vb[c] - va[c]) / kHeadSteps;
+  for (int c = 0; c < 3; ++c) step[c] = wrapSub(vb[c], va[c]) / kHeadSteps;
   for (int c = kPitch; c <= kHeading; ++c) {
-    int32_t d = vb[c] - va[c];
+    int32_t d = wrapSub(vb[c], va[c]);
     wrapHeadAngle(va[c], d);
     step[c] = d / kHeadSteps;
   }
@@ -321,9 +332,9 @@ int32_t vxStartHeadMove(int32_t slot, int32_t position, int32_t variant) {
   }
   int32_t* t = cockpit.target;
   vxKeyPointAngles(keySlot, index, &t[0], &t[1], &t[2], &t[3], &t[4]);
-  for (int c = 0; c < 3; ++c) cockpit.step[c] = (t[c] - cockpit.current[c]) / kHeadSteps;
+  for (int c = 0; c < 3; ++c) cockpit.step[c] = wrapSub(t[c], cockpit.current[c]) / kHeadSteps;
   for (int c = kPitch; c <= kHeading; ++c) {
-    int32_t d = t[c] - cockpit.current[c];
+    int32_t d = wrapSub(t[c], cockpit.current[c]);
     wrapHeadAngle(cockpit.current[c], d);
     cockpit.step[c] = d / kHeadSteps;
   }
@@ -412,10 +423,11 @@ void vxUpdateCockpitCamera() {
 void vxTurnViewCamera(float turn) {
   ViewGlobals& g = viewGlobals;
   const auto intoTurn = [](int32_t a) { return ((a % 0x20000) + 0x20000) % 0x20000; };
-  g.headingOffset = intoTurn(g.headingOffset + static_cast<int32_t>(turn * 65536.0f));
+  const double step = std::clamp(static_cast<double>(turn) * 65536.0, -0x20000 * 1.0, 0x20000 * 1.0);
+  g.headingOffset = intoTurn(intoTurn(g.headingOffset) + static_cast<int32_t>(step));
   const int32_t centre = cockpit.viewCentreHeading, arc = cockpit.viewHalfArc;
   if (vxIsCrewViewSlot() && arc < 0x18000) {
-    int32_t heading = intoTurn(g.headingOffset + g.mouseLook[1]);
+    int32_t heading = intoTurn(g.headingOffset + intoTurn(g.mouseLook[1]));
     if (heading - centre > 0x10000) heading -= 0x20000;
     else if (heading - centre < -0x10000) heading += 0x20000;
     if (heading > centre + arc || heading < centre - arc) {

@@ -42,6 +42,9 @@ int32_t wrap(int32_t a) {
 }
 
 int32_t fixedMul(int32_t a, int32_t b) { return vxFixMul(a, b); }
+// The head's position comes from a cockpit file: any int32, so its sums wrap.
+int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
 // The follow mode of the self test and of a unit marked for following.
 bool followMode() { return engineHost.selfTest || bridge.viewpointOther != 0; }
@@ -108,10 +111,11 @@ void placeStation(const Placement& at, int32_t v, int32_t dx, int32_t dy) {
   c.cameraZ = at.tz - turned.z;
   vxUpdateCockpitCamera();
   const int32_t* head = cockpit.current;
-  c.cameraHeading = at.m->c + t + g.headingOffset + head[4] - 0x10000;
-  vxSetCockpitPosition(-(head[0] + (g.turnOffset[0] >> 2)), -(head[1] + (g.turnOffset[1] >> 2)), -head[2]);
+  c.cameraHeading = wrapAdd(at.m->c + t + g.headingOffset, head[4]) - 0x10000;
+  vxSetCockpitPosition(wrapNeg(wrapAdd(head[0], g.turnOffset[0] >> 2)), wrapNeg(wrapAdd(head[1], g.turnOffset[1] >> 2)),
+                       wrapNeg(head[2]));
   // The hull's sway reaches the crew in proportion to the speed, up to 10 units a second.
-  const int32_t q = wrap(-head[3]);
+  const int32_t q = wrap(wrapNeg(head[3]));
   int32_t ma = 0, mb = 0;
   const int32_t speed = speedOf(at.m);
   if (speed != 0 && at.actor) {
@@ -177,7 +181,7 @@ void placeHatch(const Placement& at, int32_t v, int32_t dx, int32_t dy) {
   c.cameraZ = P.z;
   const bool turret = v == 6 || v == 7 || v == 15 || v == 16 || v == 19;
   c.cameraHeading = at.m->c + (turret ? turretOf(at.m) : 0) + viewGlobals.headingOffset - 0x10000;
-  if (v == 6 || v == 7) c.cameraHeading += cockpit.current[4];
+  if (v == 6 || v == 7) c.cameraHeading = wrapAdd(c.cameraHeading, cockpit.current[4]);
   if (v != 6) {
     vxSetCockpitPosition(0, 8 * kFixOne, 0);
     vxSetCockpitAngles(0, 0, 0x10000);
@@ -190,8 +194,9 @@ void placeChase(Placement& at, int32_t v, int32_t dx, int32_t dy) {
   if (v == 9) g.headingOffset = vxPlayerTurretHeading();
   if (dx != 0 || dy != 0) vxPlayerControls.viewSwayFollower.value -= speedOf(at.m);
   c.chaseSway = vxStepFollower(&vxPlayerControls.viewSwayFollower, 0, kFixOne);
-  const int32_t i = c.ringNext;
-  const int32_t turn = c.headingRing[(i - 1) & 15] - c.headingRing[(i - 4) & 15];
+  // The hull's turn over the last three frames, from the ring the vehicle step writes.
+  const int32_t i = vxPlayerControls.headingRingIndex;
+  const int32_t turn = vxPlayerControls.headingRing[(i - 1) & 15] - vxPlayerControls.headingRing[(i - 4) & 15];
   c.chaseTurn = vxStepFollower(&vxPlayerControls.viewTurnFollower, turn, kFixOne);
   const int32_t H = g.headingOffset;
   const int32_t c1 = at.m->c + H + c.chaseTurn - 0x10000, c2 = at.m->c - 0x10000;
@@ -270,6 +275,11 @@ void recentre(const Placement& at) {
     vxScrollViewArray(0, stepY);
   }
   vxSetViewerTransform(c.viewerFineX, c.viewerFineY, 0, 0, 0, 0, 0, 0, 0, c.cameraHeading);
+  if (!c.placed) {
+    // The start view stood aside of the eye until now; from here the viewer
+    // transform carries the camera, and entry 0 keeps x = y = 0 of the load.
+    engineScenario.viewCameraTable[0][0] = engineScenario.viewCameraTable[0][1] = 0;
+  }
   c.placed = 1;
   engineScenario.viewCameraTable[0][5] = c.viewerTurn;
 }
@@ -293,7 +303,7 @@ void fillViewCamera(const Placement& at, int32_t v) {
     tilt(wrap(pitch + preset + lookPitch), roll);
     entry[2] = (g.distanceOffset >> 3) - c.cameraZ;
   } else if (v >= 0 && v <= 4) {
-    tilt(wrap(pitch + preset + lookPitch + cockpit.current[3]), wrap(roll));
+    tilt(wrap(wrapAdd(pitch + preset + lookPitch, cockpit.current[3])), wrap(roll));
     entry[2] = (g.distanceOffset >> 3) - c.cameraZ;
   } else if (v == 5 || (v >= 9 && v <= 13)) {
     const int32_t e = scapeMap ? vxScapeProbeObjectHeight(c.viewOriginTileX, c.viewOriginTileY, c.viewerFineX,
@@ -321,7 +331,7 @@ void vxResetPlayerCamera(int32_t originTileX, int32_t originTileY) {
 
 vxMovingObject* vxPlayerMovingObject() { return static_cast<vxMovingObject*>(bridge.playerVehicle); }
 
-int32_t vxPlayerTurretHeading() { return turretOf(vxPlayerMovingObject()); }
+int32_t vxPlayerTurretHeading() { return vxPlayerControls.turretHeading; }
 
 vxMovingObject* vxWingmanUnit(int32_t n) {
   for (int32_t u = 0; u < kUnitCount; ++u)
@@ -335,9 +345,6 @@ void vxPlacePlayerCamera(vxMovingObject* m, int32_t dx, int32_t dy) {
   // The array's origin follows every placement of the array, also a resize.
   c.viewOriginTileX = viewTileX;
   c.viewOriginTileY = viewTileY;
-  // The hull heading of this frame joins the ring the chase camera turns with.
-  c.headingRing[c.ringNext & 15] = m->c;
-  c.ringNext = (c.ringNext + 1) & 15;
   int32_t& view = engineScenario.viewType;
   if (followMode()) view = 10;
   const int32_t v = view;

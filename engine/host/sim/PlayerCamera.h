@@ -16,9 +16,6 @@ struct PlayerCameraState {
   int32_t viewerFineX = 0, viewerFineY = 0, viewerTurn = 0;
   int32_t chaseSway = 0, chaseTurn = 0;
   int32_t sightTiltA = 0, sightTiltB = 0;  // the last sight tilt
-  // The hull headings of the last 16 frames; `ringNext` is the next slot written.
-  int32_t headingRing[16] = {};
-  int32_t ringNext = 0;
   int32_t placed = 0;  // the viewer transform has been set once
   int32_t lastView = -1, missingMarkerView = -1;
 };
@@ -26,7 +23,7 @@ extern PlayerCameraState playerCamera;
 
 // A new scenario: the view array's origin tile, every other value cleared.
 void vxResetPlayerCamera(int32_t originTileX, int32_t originTileY);
-// The player's moving object (null without one) and its turret heading.
+// The player's moving object (null without one) and the player's turret heading.
 vxMovingObject* vxPlayerMovingObject();
 int32_t vxPlayerTurretHeading();
 // The moving object of the player's platoon member with wingman number n; null when none.

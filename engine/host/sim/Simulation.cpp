@@ -16,6 +16,7 @@
 #include "engine/host/Views.h"
 #include "engine/pipeline/RenderServices.h"
 #include "engine/pipeline/ScapeCollision.h"
+#include "engine/scape/Emitters.h"
 #include "engine/scape/UnitActors.h"
 #include "engine/host/Commands.h"
 #include "engine/host/HostNeighbours.h"
@@ -37,6 +38,20 @@ void installCrewStations() {
     vehicles.releaseCrewStations = [] {
       vxResetCockpits();
       vxResetPlayerCamera(0, 0);
+    };
+  if (!vehicles.drawSightText) vehicles.drawSightText = vxDrawSightText;
+  // The driving step's smoke from the driver's instruments and its turn of the view toward a hit.
+  if (!vehicles.attachCockpitEmitter)
+    vehicles.attachCockpitEmitter = [](int effect, int marker) {
+      if (ScapeActor* driver = cockpit.slots[0].actor) vxAttachEmitter(driver, marker, effect);
+    };
+  if (!vehicles.setViewHeadingOffset) vehicles.setViewHeadingOffset = [](int32_t bearing) { viewGlobals.headingOffset = bearing; };
+  // The sight text's ammunition: AP while the player's main gun slot is idle (state 0 or 2).
+  if (!cockpitNeighbours.gunSlotIdle)
+    cockpitNeighbours.gunSlotIdle = [](int32_t slot) {
+      int32_t state = -1;
+      vxUnitGunSlotInfo(vxPlayerUnit, slot, &state, nullptr, nullptr, nullptr, nullptr, nullptr);
+      return state == 0 || state == 2 ? 1 : 0;
     };
   // The sight and camera commands.
   CommandServices& c = commandServices;

@@ -2,6 +2,7 @@
 // upload calls and their limits, and the theatre's texture libraries.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "HostTestEnv.h"
@@ -62,6 +63,20 @@ TEST_F(EditorExports, UploadsKeepToTheStoresLimits) {
   EXPECT_EQ(textureList.entry[0].width, 32);
   EXPECT_EQ(textureList.entry[0].height, 16);
   EXPECT_EQ(_vxSendTexturePart(8, 0, 1, 16, 16, nullptr), 0);
+
+  // The 1536th part takes the last slot with the warning; the 1537th is refused with it.
+  ASSERT_EQ(_vxSetupTextureLib(1, 256 * 1540), 1);
+  const std::vector<uint8_t> tile(256, 3);
+  for (int n = 1; n <= 1535; ++n) ASSERT_EQ(_vxSendTexturePart(n, 0, 1, 16, 16, tile.data()), 1) << n;
+  EXPECT_FALSE(log.has("To mutch Texture Gfx!!!", "To mutch Texture Gfx!!!"));
+  EXPECT_EQ(_vxSendTexturePart(1536, 0, 1, 16, 16, tile.data()), 1);
+  EXPECT_TRUE(log.has("To mutch Texture Gfx!!!", "To mutch Texture Gfx!!!"));
+  EXPECT_EQ(textureList.entry[1535].id, 1536);
+  const size_t warned = log.lines.size();
+  EXPECT_EQ(_vxSendTexturePart(1537, 0, 1, 16, 16, tile.data()), 0);
+  EXPECT_EQ(log.lines.size(), warned + 1);
+  EXPECT_TRUE(log.has("To mutch Texture Gfx!!!", "To mutch Texture Gfx!!!"));
+  EXPECT_EQ(texturePartTable.count, 1536);
 }
 
 TEST_F(EditorExports, TheTheatresLibrariesLoadUnderItsPrefix) {
@@ -71,6 +86,30 @@ TEST_F(EditorExports, TheTheatresLibrariesLoadUnderItsPrefix) {
   EXPECT_EQ(textureList.count, static_cast<int>(lib.textures().size()));
   EXPECT_EQ(texturePartTable.count, textureList.count);
   EXPECT_TRUE(log.has("Error MTYPE.DAT", "Error MTYPE.DAT") || log.hasTag("Error MTYPE.DAT"));
+}
+
+TEST_F(EditorExports, AllEightLibrariesOfTheTheatreArrive) {
+  // Library k holds k textures of 16 x 16 texels of value 10 k + index.
+  for (int k = 1; k <= 8; ++k) {
+    TextureLibWriter lib;
+    for (int i = 0; i < k; ++i) lib.add(i, 1 + i, 0, 16, 16, std::vector<uint8_t>(256, uint8_t(10 * k + i)));
+    ASSERT_TRUE(lib.write(dir.file("Normandy" + std::to_string(k) + ".tlb")));
+  }
+  _vxLoadTextureLibs(dir.file("Normandy").c_str());
+  ASSERT_EQ(textureList.count, 36);
+  int perSlot[8] = {};
+  for (int t = 0; t < textureList.count; ++t) {
+    const TextureListEntry& e = textureList.entry[t];
+    const int slot = e.id >> 12, index = e.id & 0xFFF;
+    ASSERT_GE(slot, 0);
+    ASSERT_LT(slot, 8);
+    ++perSlot[slot];
+    EXPECT_EQ(e.palette, slot + 1) << t;
+    const uint8_t* texels = vxTextureBytes(e.address, 256);
+    ASSERT_NE(texels, nullptr) << t;
+    EXPECT_EQ(std::count(texels, texels + 256, uint8_t(10 * (slot + 1) + index)), 256) << "part " << t;
+  }
+  for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(perSlot[slot], slot + 1) << "Normandy" << slot + 1 << ".tlb";
 }
 
 TEST_F(EditorExports, TextureBitmapIsEightBitWithTheFirstRowLast) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "devtools/demodata/ModelWriter.h"
+#include "ai/core/GlobalRecords.h"
+#include "engine/host/EngineHost.h"
 #include "engine/host/HostNeighbours.h"
 #include "engine/host/SceneLife.h"
 #include "engine/pipeline/RenderFrame.h"
@@ -63,6 +65,27 @@ TEST_F(SceneParticlesTest, SpawnedEffectsAndDropsReachTheFrameAsSpriteRecords) {
   EXPECT_EQ(d.record, &precipitation[7]);
   EXPECT_EQ(d.position, nullptr);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(d.screen) - static_cast<const uint8_t*>(d.record), kSpriteScreenX);
+}
+
+TEST_F(SceneParticlesTest, TheScriptedWeatherEntryDrivesTheDropsByKindAndIntensity) {
+  const TWeather kept = _Weather;
+  const float keptFactor = engineHost.frameFactor;
+  std::memset(&_Weather, 0, sizeof _Weather);
+  _Weather.Record[1].Kind = 2;    // rain
+  _Weather.Record[1].ValueA = 3;  // intensity 3
+  _Weather.Record[1].ValueB = 1;
+  _Weather.Current = 1;
+  engineHost.frameFactor = 0.02f;  // 20 ms: no delay (at least 1 s) runs out
+  vxUpdateWeather();
+  EXPECT_EQ(weatherState.changeTimer, 1);
+  EXPECT_EQ(weatherState.dropCount, 0);
+  vxUpdateWeather();
+  EXPECT_EQ(weatherState.kind, 2);
+  EXPECT_EQ(weatherState.intensity, 3);
+  ASSERT_EQ(weatherState.dropCount, 1024);
+  for (int k = 0; k < 1024; ++k) ASSERT_EQ(precipitation[k].depth, -1) << k;
+  _Weather = kept;
+  engineHost.frameFactor = keptFactor;
 }
 
 TEST_F(SceneParticlesTest, ADropDrawsThroughTheParticleSpriteDrawer) {

@@ -10,6 +10,7 @@
 #include "engine/host/HostNeighbours.h"
 #include "engine/host/Views.h"
 #include "engine/pipeline/ShotTrace.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -60,6 +61,25 @@ TEST_F(ViewsTest, GunnerSightTwiceEntersEightCapturingThenReturnsToTwoReleasing)
   EXPECT_EQ(engineScenario.viewType, 2);
   EXPECT_EQ(viewGlobals.captureRequested, 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"show", "unclip", "listener 1"}));
+}
+
+TEST_F(ViewsTest, TheDefaultWiringCapturesAndReleasesThePlatformCursor) {
+  vxInstallViewDefaults();
+  plat::showCursor(true);
+  plat::clipCursor(nullptr);
+  vxChangeView(0, 2, 1);
+  vxChangeView(0, 8, 1);
+  EXPECT_FALSE(plat::cursorShown());
+  plat::CursorRect clip{};
+  ASSERT_TRUE(plat::cursorClip(&clip));
+  EXPECT_EQ(clip.left, 319);
+  EXPECT_EQ(clip.top, 239);
+  EXPECT_EQ(clip.right, 320);
+  EXPECT_EQ(clip.bottom, 240);
+  vxChangeView(0, 8, 1);
+  EXPECT_EQ(engineScenario.viewType, 2);
+  EXPECT_TRUE(plat::cursorShown());
+  EXPECT_FALSE(plat::cursorClip(&clip));
 }
 
 TEST_F(ViewsTest, OutsideHeadingsAndTheTurretBetweenOrbitAndHatch) {

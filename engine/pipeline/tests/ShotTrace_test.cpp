@@ -116,6 +116,27 @@ TEST_F(ShotTest, GroundIsTestedAtStepZeroAndEveryEighthStep) {
   }
 }
 
+TEST_F(ShotTest, TraceEndingOnGroundType8Or9Returns2AndOtherGroundReturns1) {
+  struct Case {
+    uint16_t type;
+    int32_t result;
+  } cases[] = {{3, 1}, {7, 1}, {8, 2}, {9, 2}, {10, 1}};
+  for (const Case& c : cases) {
+    vxReleaseUnitActors();  // the map and the unit models again, on this ground
+    placeMap(c.type);
+    const MapShot start{0, 0, 12 * kOne};
+    const FixVector step{0, 0, kOne};
+    FixVector world{0, 0, 12 * kOne}, effect{0, 0, 12 * kOne};
+    MapShot running;
+    int32_t ox = -1, oy = -1, sx = -1, sy = -1;
+    EXPECT_EQ(vxScapeTraceShot(nullptr, 12, 12, &start, &step, &world, &step, &effect, &step, &running, 0, 5, 0, 0,
+                               &ox, &oy, &sx, &sy),
+              c.result)
+        << "ground type " << c.type;
+    EXPECT_EQ(ox, 12) << c.type;
+  }
+}
+
 TEST_F(ShotTest, WaterGivesTwoEffect51AndNoCrater) {
   placeMap(8);
   scapeNeighbours.craterOption = [] { return 1; };

@@ -248,10 +248,21 @@ TEST_F(TextureTest, MoreThan32TrackFacesCollectsTheFirst32) {
 TEST_F(TextureTest, TooManyPartsAreRefusedWithTheCapText) {
   ASSERT_TRUE(vxSetupTextureLib(1, 256 * 1600));
   const uint8_t texels[256] = {};
+  for (int i = 1; i <= 1535; ++i) ASSERT_TRUE(vxSendTexturePart(i, 0, 1, 16, 16, texels)) << i;
+  EXPECT_EQ(log_.count("To mutch Texture Gfx!!!"), 0);
+  EXPECT_TRUE(vxSendTexturePart(1536, 0, 1, 16, 16, texels)) << "the 1536th part takes the last slot";
+  EXPECT_EQ(log_.count("To mutch Texture Gfx!!!"), 1);
+  EXPECT_EQ(texturePartTable.count, 1536);
+  EXPECT_EQ(texturePartTable.id[1535], 1536);
+  EXPECT_EQ(texturePartTable.address[1536] - texturePartTable.address[0], 256u * 1536);
+  EXPECT_FALSE(vxSendTexturePart(1537, 0, 1, 16, 16, texels)) << "the 1537th is refused";
+  EXPECT_EQ(log_.count("To mutch Texture Gfx!!!"), 2);
+  EXPECT_EQ(texturePartTable.count, 1536);
+  EXPECT_EQ(textureList.count, 1536);
   int accepted = 0;
-  for (int i = 0; i < 1600; ++i) accepted += vxSendTexturePart(i, 0, 1, 16, 16, texels);
-  EXPECT_EQ(accepted, kMaxTextureParts - 1);
-  EXPECT_EQ(log_.count("To mutch Texture Gfx!!!"), 1600 - accepted);
+  for (int i = 1538; i <= 1600; ++i) accepted += vxSendTexturePart(i, 0, 1, 16, 16, texels);
+  EXPECT_EQ(accepted, 0);
+  EXPECT_EQ(log_.count("To mutch Texture Gfx!!!"), 2 + 63);
   EXPECT_FALSE(vxSetupTextureLib(1, int64_t{1} << 40));
 }
 

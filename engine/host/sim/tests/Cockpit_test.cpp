@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/core/GlobalRecords.h"
+#include "ai/data/CSVRecords.h"
 #include "devtools/demodata/CockpitWriter.h"
 #include "devtools/demodata/DemoLandscape.h"
 #include "engine/pipeline/RenderFrame.h"
@@ -21,6 +22,7 @@
 #include "engine/host/sim/Simulation.h"
 #include "engine/pipeline/Transform.h"
 #include "engine/scape/vxscape.h"
+#include "platform/Platform.h"
 #include "testsupport/EngineTestSetUp.h"
 #include "testsupport/TestSupport.h"
 
@@ -54,6 +56,8 @@ class CockpitTest : public ::testing::Test {
     vxResetViews();
     hostNeighbours.mapScreen.isOpen = nullptr;
     ShutDownSCNFile();
+    plat::arenaFree(types_);
+    types_ = nullptr;
     vxPlayerUnit = -1;
   }
   // The player's unit 0 on the given side.
@@ -64,6 +68,7 @@ class CockpitTest : public ::testing::Test {
     vxPlayerUnit = 0;
   }
   void setKeys(int slot, const std::vector<DemoKeyPoint>& points) { cockpit.slots[slot].keyPoints = keyPoints(points); }
+  UNITCSV* types_ = nullptr;
 };
 
 // ---------------------------------------------------------------- .vxc files
@@ -173,15 +178,17 @@ TEST_F(CockpitTest, ArrivingAtAnEightCharacterViewPointTakesItsArcAndEntersTheVi
 }
 
 TEST_F(CockpitTest, HeadTakesTheShortWayAcrossTheWrapInSmallSteps) {
-  setKeys(0, {{"C01", {0, 0, 0}, {3, 10, 0}}});
-  // Where the key point's heading lies; the head starts 0x200 round the other side of the wrap.
+  // This look direction gives the key point a heading of 0x1FF00.
+  setKeys(0, {{"C01", {0, 0, 0}, {0.375, -30.671875, 0}}});
   vxStartHeadMove(0, 0, 0);
   const int32_t target = cockpit.target[4];
-  for (int32_t offset : {0x200 - 0x20000, -0x200 + 0x20000}) {
+  ASSERT_EQ(target, 0x1FF00);
+  // From 0x100 it goes down through the wrap; from 0x200 short of a turn above it, up.
+  for (int32_t start : {0x100, target - 0x200 + 0x20000}) {
     std::fill(cockpit.current, cockpit.current + 5, 0);
-    cockpit.current[4] = target + offset;
+    cockpit.current[4] = start;
     vxStartHeadMove(0, 0, 0);
-    const int32_t direction = offset > 0 ? 1 : -1;  // from above the wrap the head climbs
+    const int32_t direction = start == 0x100 ? -1 : 1;
     EXPECT_EQ(cockpit.step[4], direction * 25) << "0x200 / 20, truncated";
     int32_t previous = cockpit.current[4];
     int frames = 0;
@@ -318,6 +325,14 @@ TEST_F(CockpitTest, SightCommandsReachTheCockpit) {
   commandServices.selectRangeScale(0);
   EXPECT_EQ(vxSightMgSelected(), 0);
   commandServices = saved;
+  // The sight text reads the player's main gun slot: loading or laid is HE.
+  playerOnSide(0);
+  _Unit[0].Type = types_ = static_cast<UNITCSV*>(plat::arenaCalloc(sizeof(UNITCSV)));
+  cockpit.gunSightRange = -3;
+  for (const auto& [state, text] : {std::pair{2, "AP 300"}, std::pair{0, "AP 300"}, std::pair{4, "HE 300"}}) {
+    _Unit[0].SlotState[0] = static_cast<int8_t>(state);
+    EXPECT_EQ(vxSightText(), text) << "slot state " << state;
+  }
 }
 
 // ---------------------------------------------------------------- instruments
@@ -409,8 +424,10 @@ class CockpitFiles : public CockpitTest {
 
 TEST_F(CockpitFiles, DemoTypesFallBackToTheSideCockpitWithWindowsInstrumentsAndSights) {
   testsupport::EngineLogRecord log;
+  vxLoadCockpits("pz4h");
+  EXPECT_EQ(log.count(folder + "pz4h\\pz4hcd.vxf", "No first cockpit"), 1) << "a bare name keeps its letters";
   vxLoadCockpits("pz4h.vxf");
-  EXPECT_EQ(log.count(folder + "pz4h\\pz4hcd.vxf", "No first cockpit"), 1);
+  EXPECT_EQ(log.count(folder + "pz4h\\pz4hcd.vxf", "No first cockpit"), 2);
   for (int slot = 0; slot < kCockpitSlots; ++slot) {
     ASSERT_NE(cockpit.slots[slot].actor, nullptr) << "slot " << slot;
     EXPECT_EQ(cockpit.slots[slot].actor->hidden, 1) << "created hidden";
@@ -450,6 +467,14 @@ TEST_F(CockpitFiles, ReleaseTakesTheCockpitsOutOfTheScene) {
   vxLoadCockpits("tiger.vxf");
   vxSceneGetInfo(engineHost.scene, &used, &free, &size);
   EXPECT_EQ(used, usedBefore + kCockpitSlots) << "a second load replaces the actors";
+  // A model gone on the next load leaves its slot without an actor.
+  std::filesystem::remove(folder + "tiger/tigercl.vxf");
+  vxLoadCockpits("tiger.vxf");
+  vxSceneGetInfo(engineHost.scene, &used, &free, &size);
+  EXPECT_EQ(used, usedBefore + kCockpitSlots - 1);
+  EXPECT_EQ(cockpit.slots[2].actor, nullptr);
+  EXPECT_EQ(cockpit.slots[2].windowCount, 0);
+  EXPECT_EQ(cockpit.slots[2].keyPoints.size(), 6u) << "the earlier key points stay";
   vxResetCockpits();
   vxSceneGetInfo(engineHost.scene, &used, &free, &size);
   EXPECT_EQ(used, usedBefore);

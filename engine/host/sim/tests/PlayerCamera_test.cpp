@@ -96,7 +96,7 @@ class CameraTest : public ::testing::Test {
   }
   // The heading ring as after frames of a vehicle that does not turn.
   static void steadyHeading(Angle heading) {
-    for (int32_t& h : playerCamera.headingRing) h = heading;
+    for (int32_t& h : vxPlayerControls.headingRing) h = heading;
   }
 
   Scene* scene_ = nullptr;
@@ -116,7 +116,15 @@ TEST_F(CameraTest, ChaseCameraAtRestSettlesEightyUnitsBehind) {
   // The sway and the turn start away from rest: an earlier run, a turn.
   vxPlayerControls.viewSwayFollower.started = 1;
   vxPlayerControls.viewSwayFollower.value = units(6.0);
+  vxPlayerControls.viewTurnFollower.started = 1;
+  vxPlayerControls.viewTurnFollower.value = 0x800;
+  steadyHeading(0x3000);
+  // The start view's preset stands aside of the eye; the first placement takes it back.
+  engineScenario.viewCameraTable[0][0] = units(24.0);
+  engineScenario.viewCameraTable[0][1] = units(8.0);
   for (int frame = 0; frame < 40; ++frame) vxPlacePlayerCamera(&v.m, 0, 0);
+  EXPECT_EQ(engineScenario.viewCameraTable[0][0], 0);
+  EXPECT_EQ(engineScenario.viewCameraTable[0][1], 0);
   EXPECT_EQ(playerCamera.chaseSway, 0);
   EXPECT_EQ(playerCamera.chaseTurn, 0);
   const Angle c1 = 0x3000 + 0x1000 - 0x10000;
