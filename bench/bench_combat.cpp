@@ -11,6 +11,7 @@
 
 #include "ai/combat/Spotting.h"
 #include "ai/core/MainLoopAI.h"
+#include "ai/core/ProfileRandom.h"
 #include "ai/data/SCNFileLoader.h"
 #include "ai/tests/FixtureLandscape.h"
 #include "ai/tests/HostRun.h"
@@ -40,6 +41,16 @@ void BM_TraceSightLine50Cells(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceSightLine50Cells);
 
+uint64_t stateDigest() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+  };
+  mix(_Unit, sizeof(TUnit) * MAXUNIT);
+  mix(_SpottingMatrix, sizeof _SpottingMatrix);
+  return h;
+}
+
 // All 64 records active as tanks, 32 a side on two lines 30 cells apart.
 struct SixtyFourFighting {
   std::unique_ptr<hostrun::Install> install;
@@ -53,6 +64,7 @@ struct SixtyFourFighting {
     const char* line = "Demo -german -variationa -single";
     std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
     std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
+    InitRandomTables(&RandomTables, 1);  // one seed: every run plays the same
     InitAI("Demo", "Global", "VXOBJ.DLL", 0);
     const Ptr32<UNITCSV> tank = _Unit[_Platoon[0].Member[0]].Type;
     for (int i = 0; i < MAXUNIT; ++i) {
@@ -99,6 +111,9 @@ void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
   for (int a = 0; a < MAXUNIT; ++a)
     for (int b = 0; b < MAXUNIT; ++b) spotted += (_SpottingMatrix[a][b] & SPOT_EVER) != 0;
   state.counters["spotted_pairs"] = spotted;
+  // A digest of every unit record and the spotting table: equal digests
+  // before and after a change show the battle went the same way.
+  state.counters["state_digest"] = static_cast<double>(stateDigest() & 0xFFFFFFFF);
 }
 BENCHMARK(BM_TickSixtyFourUnitsFighting)
     ->Unit(benchmark::kMicrosecond)

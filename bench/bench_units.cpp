@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ai/core/MainLoopAI.h"
+#include "ai/core/ProfileRandom.h"
 #include "ai/data/SCNFileLoader.h"
 #include "ai/tests/FixtureLandscape.h"
 #include "ai/tests/HostRun.h"
@@ -87,6 +88,7 @@ struct SixtyFourDriving {
     const char* line = "Demo -german -variationa -single";
     std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
     std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
+    InitRandomTables(&RandomTables, 1);  // one seed: every run plays the same
     InitAI("Demo", "Global", "VXOBJ.DLL", 0);
     _mg.MultiPlayerNoSpotting = 1;  // driving only: no spotting passes, so no contacts to fight
     const Ptr32<UNITCSV> tank = _Unit[_Platoon[0].Member[0]].Type;
@@ -123,6 +125,12 @@ struct SixtyFourDriving {
 void BM_TickSixtyFourUnitsDriving(benchmark::State& state) {
   static SixtyFourDriving run;
   for (auto _ : state) run.frame();
+  // A digest of every unit record: equal digests before and after a change
+  // show the units drove the same way.
+  uint64_t h = 1469598103934665603ull;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(_Unit);
+  for (size_t i = 0; i < sizeof(TUnit) * MAXUNIT; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  state.counters["state_digest"] = static_cast<double>(h & 0xFFFFFFFF);
 }
 BENCHMARK(BM_TickSixtyFourUnitsDriving)
     ->Unit(benchmark::kMicrosecond)

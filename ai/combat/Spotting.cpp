@@ -54,17 +54,6 @@ int coverRow(int row, int column) {
   return row >= 0 && row < CSVTABLE_ROWS && column < CSVTABLE_COLUMNS ? _ObjectAttribute.Rows[row][column] : 0;
 }
 
-bool insideMap(int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < limitX() && y < limitY(); }
-
-const MapBlock* blockAt(int32_t x, int32_t y, const MapTile** cellOut) {
-  if (!insideMap(x, y)) return nullptr;
-  const MapTile* cell = LandCellAt(x >> 16, y >> 16);
-  const auto* blocks = reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get());
-  if (!cell || !blocks || cell->block >= std::min(_mg.BlockCount, MAXBLOCK)) return nullptr;
-  if (cellOut) *cellOut = cell;
-  return &blocks[cell->block];
-}
-
 // A box covers the line when 1 to 3 of its corners lie left of it and the
 // line's height at some corner falls inside the box's height range.
 bool boxHidesLine(const TSightLine& l, const float cx[4], const float cy[4], int32_t low, int32_t high) {
@@ -104,9 +93,8 @@ bool unitHidesLine(const TSightLine& l, const TUnit& u) {
   return boxHidesLine(l, cx, cy, u.PosZ, u.PosZ + static_cast<int32_t>(typeOf(u) ? typeOf(u)->Height * 6554.0f : 0.0f));
 }
 
-void addObjects(TSightLine& l, int32_t x, int32_t y, int observerClass) {
-  const MapTile* cell = nullptr;
-  const MapBlock* block = blockAt(x, y, &cell);
+// The objects of the cell at (x, y), whose tile and block the caller found.
+void addObjects(TSightLine& l, int32_t x, int32_t y, const MapTile* cell, const MapBlock* block, int observerClass) {
   const auto* chain = reinterpret_cast<const ObjectTabEntry*>(_mg.lpObjectChain.get());
   if (!block || !chain) return;
   const int32_t cornerX = x & ~0xFFFF, cornerY = y & ~0xFFFF;
@@ -127,14 +115,6 @@ void addObjects(TSightLine& l, int32_t x, int32_t y, int observerClass) {
     l.SightCover[3] += coverRow(row, 4 + observerClass);
     l.FireCover[3] += coverRow(row, 7 + observerClass);
   }
-}
-
-int smokeAt(int32_t x, int32_t y, int32_t z) {
-  const auto* smoke = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
-  const int w = mapCells(_mg.MapWidth);
-  if (!smoke || !insideMap(x, y) || z < 0) return 0;
-  const int shift = std::min(24, (z >> 16) & ~3);
-  return static_cast<int>((smoke[(y >> 16) * w + (x >> 16)] >> shift) & 15);
 }
 
 bool hasPartFlag2(const TUnit& u) { return (u.StatusCache[2] & 2) != 0; }
@@ -261,12 +241,19 @@ void spotPair(int s, int t, int elapsed) {
 
 namespace {
 
-// The landscape tables a sight line reads, taken once per line.
+// The landscape tables a sight line reads, taken once per line. A line steps
+// a quarter cell at a time, so the cell's height set and base are kept for
+// the steps that stay in it.
 struct TerrainView {
   const MapTile* cells;
   const MapBlock* blocks;
   const FineHeights* sets;
   int32_t width, limitX, limitY, blockCount, setCount;
+  mutable int32_t cachedX = INT32_MIN, cachedY = INT32_MIN;
+  mutable const int8_t* cachedSet = nullptr;  // null: height 0
+  mutable int32_t cachedBase = 0;
+  mutable const MapTile* cachedCell = nullptr;
+  mutable const MapBlock* cachedBlock = nullptr;  // null: outside or no block
 
   TerrainView()
       : cells(reinterpret_cast<const MapTile*>(_mg.lpCells.get())),
@@ -278,14 +265,72 @@ struct TerrainView {
         blockCount(std::min(_mg.BlockCount, MAXBLOCK)),
         setCount(_mg.MapValue3C) {}
 
+  // The checks below depend on the cell only (limits are whole cells).
+  void loadCell(int32_t cx, int32_t cy) const {
+    cachedX = cx, cachedY = cy, cachedSet = nullptr, cachedBase = 0, cachedCell = nullptr, cachedBlock = nullptr;
+    if (cx < 0 || cy < 0 || (cx << 16) >= limitX || (cy << 16) >= limitY || !cells || !blocks) return;
+    const MapTile& cell = cells[cy * width + cx];
+    if (cell.block >= blockCount) return;
+    cachedCell = &cell, cachedBlock = &blocks[cell.block];
+    if (!sets) return;
+    const uint32_t set = blockHeights(cachedBlock->ref);
+    if (static_cast<int>(set) >= setCount) return;
+    cachedSet = sets[set].h;
+    cachedBase = 8 * cell.height;
+  }
+
   int32_t height(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= limitX || y >= limitY || !cells || !blocks || !sets) return 0;
-    const MapTile& cell = cells[(y >> 16) * width + (x >> 16)];
-    if (cell.block >= blockCount) return 0;
-    const uint32_t set = blockHeights(blocks[cell.block].ref);
-    if (static_cast<int>(set) >= setCount) return 0;
-    const int sub = sets[set].h[((y >> 12) & 12) + ((x >> 14) & 3)];
-    return (sub + 8 * cell.height) << 10;
+    const int32_t cx = x >> 16, cy = y >> 16;
+    if (cx != cachedX || cy != cachedY) loadCell(cx, cy);
+    return heightInCell(x, y);
+  }
+  // The height at a point of the cell the last height() call was in.
+  int32_t heightInCell(int32_t x, int32_t y) const {
+    if (!cachedSet) return 0;
+    const int sub = cachedSet[((y >> 12) & 12) + ((x >> 14) & 3)];
+    return (sub + cachedBase) << 10;
+  }
+};
+
+// The smoke word of the cell a line is in, taken once per cell.
+struct SmokeView {
+  const uint32_t* smoke = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
+  int32_t width = mapCells(_mg.MapWidth);
+  int32_t limX = limitX(), limY = limitY();
+  uint32_t word = 0;
+  bool inside = false;
+
+  void enterCell(int32_t x, int32_t y) {
+    inside = smoke && x >= 0 && y >= 0 && x < limX && y < limY;
+    word = inside ? smoke[(y >> 16) * width + (x >> 16)] : 0;
+  }
+  int at(int32_t z) const {
+    if (!inside || z < 0) return 0;
+    const int shift = std::min(24, (z >> 16) & ~3);
+    return static_cast<int>((word >> shift) & 15);
+  }
+};
+
+// What UnitAtCell answers, with the page of the 4 x 4-cell block the line is
+// in taken once per block.
+struct OccupancyView {
+  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
+  const uint8_t* page = nullptr;
+
+  void enterCell(int32_t x, int32_t y) {
+    if (x < 0 || y < 0) {
+      blockX = blockY = INT32_MIN, page = nullptr;
+      return;
+    }
+    if ((x >> 18) == blockX && (y >> 18) == blockY) return;
+    blockX = x >> 18, blockY = y >> 18;
+    page = OccupancyBlockBytes(x >> 14, y >> 14);
+  }
+  int at(int32_t x, int32_t y, int a, int b) const {
+    const uint8_t v = page ? page[((y >> 14) & 15) * 16 + ((x >> 14) & 15)] : 0;
+    if (v == 0) return -1;
+    const int unit = v >> 2;
+    return unit == a || unit == b ? -1 : unit;
   }
 };
 
@@ -403,10 +448,9 @@ void TraceSightLine(TSightLine* l) {
   GetAngleAndDistance(ddx >> 18, ddy >> 18, &angle, &coarse);
   if (coarse > 0) {
     const int n = static_cast<int>(coarse);
+    TLinearStep sx(l->StartX, ddx, n), sy(l->StartY, ddy, n), sz(l->StartZ, l->EndZ - l->StartZ, n);
     for (int i = 1; i < n; ++i) {
-      const int32_t x = l->StartX + static_cast<int32_t>(int64_t{ddx} * i / n);
-      const int32_t y = l->StartY + static_cast<int32_t>(int64_t{ddy} * i / n);
-      const int32_t z = l->StartZ + static_cast<int32_t>(int64_t{l->EndZ - l->StartZ} * i / n);
+      const int32_t x = sx.Next(), y = sy.Next(), z = sz.Next();
       if (terrain.height(x, y) >= z) {
         l->Result = 0;
         l->SightCover[1] = l->FireCover[1] = kMaxCover;
@@ -426,8 +470,14 @@ void TraceSightLine(TSightLine* l) {
   bool nearOwnCell = footObserver;
   const int32_t startCellX = sx >> 16, startCellY = sy >> 16, endCellX = ex >> 16, endCellY = ey >> 16;
   const int32_t dz = (l->EndZ - l->StartZ) / step.Steps;
+  SmokeView smoke;
+  OccupancyView occupancy;
+  const bool haveUnits = _Unit != nullptr;
   uint64_t counted = 0;
   int32_t lastCellX = -1, lastCellY = -1;
+  // What depends on the cell only is taken when the walk enters a cell.
+  int32_t walkCellX = INT32_MIN, walkCellY = INT32_MIN;
+  bool endCell = false;
   int32_t minor = 0x8000;
   int32_t z = l->StartZ;
   for (int i = 0; i < step.Steps; ++i) {
@@ -437,18 +487,25 @@ void TraceSightLine(TSightLine* l) {
     const int32_t y = sy + (step.MajorX ? b * step.StepY : a * step.StepY);
     z += dz;
     const int32_t cellX = x >> 16, cellY = y >> 16;
+    if (cellX != walkCellX || cellY != walkCellY) {
+      walkCellX = cellX, walkCellY = cellY;
+      terrain.height(x, y);
+      smoke.enterCell(x, y);
+      occupancy.enterCell(x, y);
+      endCell = cellX == endCellX && cellY == endCellY;
+    }
     if (nearOwnCell) {
       if (std::abs(cellX - startCellX) <= 1 && std::abs(cellY - startCellY) <= 1) continue;
       nearOwnCell = false;
     }
-    const int32_t h = terrain.height(x, y);
+    const int32_t h = terrain.heightInCell(x, y);
     if (h >= z) {
       l->SightCover[1] = l->FireCover[1] = kMaxCover;
       l->Result = i;
       return;
     }
-    if (z <= h + 0x4CCD && _Unit) {
-      const int u = UnitAtCell(x, y, l->Observer, l->Observed);
+    if (z <= h + 0x4CCD && haveUnits) {
+      const int u = occupancy.at(x, y, l->Observer, l->Observed);
       if (validIndex(u) && !(counted & (uint64_t{1} << u))) {
         const TUnit& ou = _Unit[u];
         const bool skip = (kindOf(ou) == kFootKind && ou.State != 1) || !ou.HitBox;
@@ -459,8 +516,8 @@ void TraceSightLine(TSightLine* l) {
         }
       }
     }
-    if (cellX != endCellX || cellY != endCellY) {
-      const int n = smokeAt(x, y, z);
+    if (!endCell) {
+      const int n = smoke.at(z);
       if (n > 0) {
         l->SightCover[0] += 2 * n;
         l->FireCover[0] += 2 * n;
@@ -469,7 +526,9 @@ void TraceSightLine(TSightLine* l) {
     }
     if (cellX != lastCellX || cellY != lastCellY) {
       lastCellX = cellX, lastCellY = cellY;
-      addObjects(*l, x, y, observerClass);
+      // Most cells hold no objects: their chain is not looked at.
+      if (terrain.cachedBlock && terrain.cachedBlock->objects)
+        addObjects(*l, x, y, terrain.cachedCell, terrain.cachedBlock, observerClass);
     }
   }
 }

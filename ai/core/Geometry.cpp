@@ -18,19 +18,12 @@ struct AngleEntry {
 AngleEntry g_angleTable[kAngleSteps + 1];
 bool g_angleTableReady = false;
 
+// The angle of an octant's table value t: base + sign x t, without a branch.
+constexpr int32_t kOctantBase[8] = {65535, 0, -32768, 32767, -16384, 16383, 49151, 16384};
+constexpr int32_t kOctantSign[8] = {-1, 1, 1, -1, 1, -1, -1, 1};
+
 uint16_t octantAngle(int octant, int32_t t) {
-  int32_t a = 0;
-  switch (octant) {
-    case 0: a = 65535 - t; break;
-    case 1: a = t; break;
-    case 2: a = t - 32768; break;
-    case 3: a = 32767 - t; break;
-    case 4: a = t - 16384; break;
-    case 5: a = 16383 - t; break;
-    case 6: a = 49151 - t; break;
-    default: a = t + 16384; break;
-  }
-  return static_cast<uint16_t>(a & 0xFFFF);
+  return static_cast<uint16_t>((kOctantBase[octant] + kOctantSign[octant] * t) & 0xFFFF);
 }
 
 // The signed distance of a point from a line in slope form.
@@ -59,8 +52,9 @@ uint32_t GetAngleAndDistance(int32_t dx, int32_t dy, uint16_t* angle, uint32_t* 
     const int64_t ay = std::llabs(static_cast<int64_t>(dy));
     int octant = (dx >= 0 ? 1 : 0) + (dy >= 0 ? 2 : 0);
     if (ax >= ay) octant += 4;
-    const int64_t hi = std::max(ax, ay);
-    const int64_t i = (std::min(ax, ay) << 12) / hi;
+    const int64_t hi = std::max(ax, ay), lo = std::min(ax, ay);
+    // Most calls are short vectors: a 32-bit division gives the same quotient.
+    const int64_t i = lo < (int64_t{1} << 19) ? static_cast<uint32_t>(lo << 12) / static_cast<uint32_t>(hi) : (lo << 12) / hi;
     len = static_cast<uint32_t>((static_cast<int64_t>(g_angleTable[i].LengthFactor) * hi) >> 15);
     a = octantAngle(octant, g_angleTable[i].Angle);
   }

@@ -32,6 +32,23 @@ void InitAngleTable();
 // Angle and length of (dx, dy); returns the length. One division, one lookup.
 uint32_t GetAngleAndDistance(int32_t dx, int32_t dy, uint16_t* angle, uint32_t* length);
 
+// start + trunc(delta × i / n) for i = 1, 2, ... in turn, with no division a
+// step: the same values as the 64-bit division, for n >= 1.
+struct TLinearStep {
+  int64_t Quotient = 0, Remainder = 0, StepQuotient = 0, StepRemainder = 0, Divisor = 1;
+  int32_t Start = 0;
+  bool Negative = false;
+  TLinearStep(int32_t start, int32_t delta, int n) : Divisor(n), Start(start), Negative(delta < 0) {
+    const int64_t a = Negative ? -int64_t{delta} : int64_t{delta};
+    StepQuotient = a / n, StepRemainder = a % n;
+  }
+  int32_t Next() {
+    Quotient += StepQuotient, Remainder += StepRemainder;
+    if (Remainder >= Divisor) ++Quotient, Remainder -= Divisor;
+    return Start + static_cast<int32_t>(Negative ? -Quotient : Quotient);
+  }
+};
+
 void InitLineF(TLineF* line, float x0, float y0, float x1, float y1);
 float LineDistanceF(const TLineF* line, float x, float y, int absolute);
 int InitLine(TLine* line, int x0, int y0, int x1, int y1);

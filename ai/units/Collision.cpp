@@ -93,18 +93,22 @@ void UnitCollision() {
   if (!_ai.UnitCollision || !up || !_Unit) return;
   TUnit& u = *up;
   const int ui = UnitIndex(&u);
+  // The loop writes only wait fields: u's position and platoon are taken once.
+  const int32_t ux = u.PosX, uy = u.PosY;
+  const auto platoon = u.Platoon;
+  TUnit* const units = _Unit;
   for (int qi = 0; qi < MAXUNIT; ++qi) {
-    TUnit& q = _Unit[qi];
+    TUnit& q = units[qi];
     if (qi == ui || (q.State != 1 && q.State != 3)) continue;
     // Farther apart on either axis than near can reach: only a wait to end
     // matters, and u's own byte tells (bit 1: q waits for u).
     const int64_t reach = 2 * int64_t{kNear};
-    if ((std::llabs(int64_t{q.PosX} - u.PosX) > reach || std::llabs(int64_t{q.PosY} - u.PosY) > reach) &&
-        !(u.YieldTo[qi] & 2))
-      continue;
+    const uint64_t spanX = static_cast<uint64_t>(int64_t{q.PosX} - ux + reach);
+    const uint64_t spanY = static_cast<uint64_t>(int64_t{q.PosY} - uy + reach);
+    if ((spanX > 2 * reach || spanY > 2 * reach) && !(u.YieldTo[qi] & 2)) continue;
     uint32_t d = 0;
-    GetAngleAndDistance(q.PosX - u.PosX, q.PosY - u.PosY, nullptr, &d);
-    if (q.Platoon != u.Platoon) d /= 2;
+    GetAngleAndDistance(q.PosX - ux, q.PosY - uy, nullptr, &d);
+    if (q.Platoon != platoon) d /= 2;
     bool nearBy = d <= kNear, close = d <= kClose;
     if ((nearBy || close) && !IsOnCollisionCourse(ui, qi)) nearBy = close = false;
     if ((q.YieldTo[ui] & 3) == 1) {

@@ -35,8 +35,29 @@ TCorner g_corners[SEARCH_OUTPUT];
 int32_t stepX(uint16_t a) { return -2 * _mg.SinTab[a >> 5]; }  // one cell along angle a
 int32_t stepY(uint16_t a) { return -2 * _mg.CosTab[a >> 5]; }
 
-bool blockedCell(const TUnit* u, int64_t x, int64_t y) {
-  return GetCellMoveCost(u, static_cast<int>(x >> 16), static_cast<int>(y >> 16)) >= COST_BLOCKED;
+// The cells one drive step has asked about. Nothing the cost of a cell
+// depends on changes between the step's probes, and they overlap much (the
+// far look-ahead retraces the near one, the sections run along both).
+struct CellMemo {
+  static constexpr int kSlots = 64;  // direct-mapped: a clash only forgets
+  uint64_t Key[kSlots];
+  uint64_t Used = 0, Blocked = 0;
+
+  bool blocked(const TUnit* u, int x, int y) {
+    const uint64_t key = uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y);
+    const int slot = static_cast<int>((static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u) >> 26);
+    const uint64_t bit = uint64_t{1} << slot;
+    if ((Used & bit) && Key[slot] == key) return (Blocked & bit) != 0;
+    const bool b = GetCellMoveCost(u, x, y) >= COST_BLOCKED;
+    Key[slot] = key;
+    Used |= bit;
+    Blocked = b ? Blocked | bit : Blocked & ~bit;
+    return b;
+  }
+};
+
+bool blockedCell(const TUnit* u, int64_t x, int64_t y, CellMemo& memo) {
+  return memo.blocked(u, static_cast<int>(x >> 16), static_cast<int>(y >> 16));
 }
 
 bool isLeader(const TUnit& u) { return u.PlaceInPlatoon == 0; }
@@ -55,7 +76,7 @@ int32_t pointFlags(int wpFlags, bool last) {
 }
 
 // Samples the sections ahead; true when one of them runs over a blocked cell.
-bool sectionsAheadBlocked(const TUnit& u) {
+bool sectionsAheadBlocked(const TUnit& u, CellMemo& memo) {
   int budget = kProbeBudget;
   for (int k = 0; k < SECTION_RING; ++k) {
     const TDriveSection* s = UnitSection(&u, u.SectionCursor + k);
@@ -69,13 +90,13 @@ bool sectionsAheadBlocked(const TUnit& u) {
         const int cx = static_cast<int>(x), cy = static_cast<int>(y);
         if (cx == lastX && cy == lastY) continue;
         lastX = cx, lastY = cy;
-        if (GetCellMoveCost(&u, cx, cy) >= COST_BLOCKED) return true;
+        if (memo.blocked(&u, cx, cy)) return true;
       }
     } else {
       for (int q = 0; q <= 4; ++q) {
         const double a = (s->Angle0 + (s->Angle1 - s->Angle0) * q * 0.25f) * 2.0 * M_PI / 65536.0;
         const double x = s->X0 + s->Radius * std::sin(a), y = s->Y0 - s->Radius * std::cos(a);
-        if (GetCellMoveCost(&u, static_cast<int>(x), static_cast<int>(y)) >= COST_BLOCKED) return true;
+        if (memo.blocked(&u, static_cast<int>(x), static_cast<int>(y))) return true;
       }
     }
   }
@@ -214,9 +235,7 @@ void setEventPosition(TUnit& u) {
   last->EventPos = last->Total > 2.0f ? last->Total - 2.0f : 0.0f;
 }
 
-}  // namespace
-
-int LookAheadBlocked(const TUnit* u, int distance, int width) {
+int lookAhead(const TUnit* u, int distance, int width, CellMemo& memo) {
   int cur = u->CurrentWP[WPL_DRIVE];
   for (int guard = 0; cur != WP_NONE && cur < MAXAIWP && _AIWayPoint && guard < MAXAIWP; ++guard) {
     const AIWAYPOINT& w = _AIWayPoint[cur];
@@ -233,9 +252,9 @@ int LookAheadBlocked(const TUnit* u, int distance, int width) {
       px += stepX(a), py += stepY(a);
       // A narrow probe's side points often fall in the middle cell: each cell is asked once.
       const int64_t cx = px >> 16, cy = py >> 16;
-      if (blockedCell(u, px, py)) return 1;
-      if (((px + ox) >> 16 != cx || (py + oy) >> 16 != cy) && blockedCell(u, px + ox, py + oy)) return 1;
-      if (((px - ox) >> 16 != cx || (py - oy) >> 16 != cy) && blockedCell(u, px - ox, py - oy)) return 1;
+      if (blockedCell(u, px, py, memo)) return 1;
+      if (((px + ox) >> 16 != cx || (py + oy) >> 16 != cy) && blockedCell(u, px + ox, py + oy, memo)) return 1;
+      if (((px - ox) >> 16 != cx || (py - oy) >> 16 != cy) && blockedCell(u, px - ox, py - oy, memo)) return 1;
     }
     distance -= r;
     const int next = w.Next & 0xFFFF;
@@ -243,6 +262,13 @@ int LookAheadBlocked(const TUnit* u, int distance, int width) {
     cur = next;
   }
   return 0;
+}
+
+}  // namespace
+
+int LookAheadBlocked(const TUnit* u, int distance, int width) {
+  CellMemo memo;
+  return lookAhead(u, distance, width, memo);
 }
 
 int PlanDrivePath(TUnit* up, int mode, int skip) {
@@ -314,8 +340,9 @@ void Drive() {
     default: return;
   }
   if (!hasNext || u.YieldCount != 0) return;
-  u.BlockedNear = static_cast<uint8_t>(LookAheadBlocked(&u, 30, 5));
-  u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(LookAheadBlocked(&u, 50, 10));
+  CellMemo memo;
+  u.BlockedNear = static_cast<uint8_t>(lookAhead(&u, 30, 5, memo));
+  u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(lookAhead(&u, 50, 10, memo));
   const bool follower = u.InFormation && !isLeader(u);
   switch (u.DriveMode) {
     case 3:
@@ -350,7 +377,7 @@ void Drive() {
         u.RouteRestart = 1;
         u.LeftFormation = 0;
       }
-      if (!u.RouteRestart && sectionsAheadBlocked(u)) u.RouteRestart = 1;
+      if (!u.RouteRestart && sectionsAheadBlocked(u, memo)) u.RouteRestart = 1;
       if (const TDriveSection* s = CursorSection(&u); s && s->Type == SECTION_END) u.RouteRestart = 1;
       if (u.RouteRestart) PlanDrivePath(&u, 1, u.RouteOption);
       break;

@@ -137,26 +137,35 @@ void markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
     std::memset(&g.pages[(page - 1) * kPageBytes], 0, kPageBytes);
     *word = static_cast<uint32_t>(page) << 16;
   }
-  if (!pageByte(*word, qx0, qy0)) return;
-  for (int qy = qy0; qy < qy1; ++qy)
-    for (int qx = qx0; qx < qx1; ++qx) {
-      uint8_t* b = pageByte(*word, qx, qy);
-      if (*b == 0) *word += 1;
-      *b = value;
+  uint8_t* page = pageByte(*word, 0, 0);
+  if (!page) return;
+  // The count is kept in a local: writes through the page bytes would
+  // otherwise make the compiler reload the word each time.
+  // The quarter-cells lie in one block: rows of the page, 16 bytes apart.
+  uint32_t w = *word;
+  uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
+  for (int qy = qy0; qy < qy1; ++qy, row += 16)
+    for (int k = 0; k < qx1 - qx0; ++k) {
+      if (row[k] == 0) w += 1;
+      row[k] = value;
     }
+  *word = w;
 }
 
 // Clears the unit's own marks among those quarter-cells; a neighbour's stay.
 void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
   uint32_t* word = blockWord(qx0, qy0);
-  if (!word || !pageByte(*word, qx0, qy0)) return;
-  for (int qy = qy0; qy < qy1; ++qy)
-    for (int qx = qx0; qx < qx1; ++qx) {
-      uint8_t* b = pageByte(*word, qx, qy);
-      if (*b == 0 || (*b >> 2) != unit) continue;
-      *b = 0;
-      if ((*word & 0xFFFF) > 0) *word -= 1;
+  uint8_t* page = word ? pageByte(*word, 0, 0) : nullptr;
+  if (!page) return;
+  uint32_t w = *word;
+  uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
+  for (int qy = qy0; qy < qy1; ++qy, row += 16)
+    for (int k = 0; k < qx1 - qx0; ++k) {
+      if (row[k] == 0 || (row[k] >> 2) != unit) continue;
+      row[k] = 0;
+      if ((w & 0xFFFF) > 0) w -= 1;
     }
+  *word = w;
   if ((*word & 0xFFFF) == 0) {
     PushIndex(&OccupancyPageStack, static_cast<int>(*word >> 16));
     *word = 0;
@@ -376,6 +385,11 @@ void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
       else
         clearQuarters(bx, by, x1, y1, unit);
     }
+}
+
+const uint8_t* OccupancyBlockBytes(int qx, int qy) {
+  const uint32_t* word = blockWord(qx, qy);
+  return word ? pageByte(*word, 0, 0) : nullptr;
 }
 
 int UnitAtCell(int32_t x, int32_t y, int a, int b) {

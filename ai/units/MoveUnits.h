@@ -18,6 +18,10 @@ void ShutDownMotion();
 void MoveUnits();
 void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark);
 int UnitAtCell(int32_t x, int32_t y, int a, int b);
+// The occupancy bytes of the 16 x 16 quarter-cells of the 4 x 4-cell block
+// holding quarter-cell (qx, qy), row by row; null when none are marked.
+// Valid until the next occupancy change: for readers that step along a line.
+const uint8_t* OccupancyBlockBytes(int qx, int qy);
 void SteerColumn(TUnit* unit);
 void SteerToWaypoint(TUnit* unit);
 void FollowSections(TUnit* unit);

@@ -63,6 +63,35 @@ TEST(AngleAndDistance, ExtremeDifferencesDoNotOverflow) {
   EXPECT_EQ(length, 2147483648u);
 }
 
+// Short vectors take a 32-bit division: scaled up past it, the same direction
+// must give the same angle.
+TEST(AngleAndDistance, ShortVectorsAgreeWithTheirScaledCopies) {
+  const int32_t cases[][2] = {{1, 3},        {-7, 5},       {4095, -4096},  {(1 << 19) - 1, 1 << 19},
+                              {-1, 1 << 20}, {300, -70000}, {-(1 << 18), -(1 << 18) - 1}, {123457, 524287}};
+  for (const auto& c : cases)
+    for (const int k : {2, 64, 1024}) {
+      if (std::abs(int64_t{c[0]}) * k > INT32_MAX || std::abs(int64_t{c[1]}) * k > INT32_MAX) continue;
+      uint16_t a1 = 0, a2 = 1;
+      GetAngleAndDistance(c[0], c[1], &a1, nullptr);
+      GetAngleAndDistance(c[0] * k, c[1] * k, &a2, nullptr);
+      EXPECT_EQ(a1, a2) << c[0] << "," << c[1] << " x" << k;
+    }
+}
+
+TEST(LinearStep, GivesTheTruncatedQuotientOfEveryStep) {
+  struct Case {
+    int32_t start, delta;
+    int n;
+  } cases[] = {{0, 0, 1},       {5, 7, 3},          {-5, -7, 3},         {100, -65536, 13}, {0, INT32_MAX, 40},
+               {0, INT32_MIN + 1, 40}, {1 << 20, -(1 << 24), 1000}, {-3, 2, 7}, {77, -1, 2}};
+  for (const auto& c : cases) {
+    TLinearStep step(c.start, c.delta, c.n);
+    for (int i = 1; i <= c.n; ++i)
+      ASSERT_EQ(step.Next(), c.start + static_cast<int32_t>(int64_t{c.delta} * i / c.n))
+          << c.start << " " << c.delta << "/" << c.n << " step " << i;
+  }
+}
+
 TEST(Lines, DistanceSideAndDegenerateLine) {
   TLine line{};
   EXPECT_EQ(InitLine(&line, 0, 0, 100, 0), 0);  // |dy|

@@ -81,6 +81,31 @@ TEST_F(DriveTest, LookAheadPassesAWaypointThatIsNotAWholeNumberOfCellsAway) {
   EXPECT_EQ(LookAheadBlocked(&u, 60, 20), 1);  // two cells to the side: the house row at y 33
 }
 
+// A drive step shares its cell answers between its near and far look-ahead:
+// the flags must be those of the two look-aheads asked on their own.
+TEST_F(DriveTest, ADriveStepFlagsWhatTheLookAheadsFindAlone) {
+  int nearOnly = 0, farOnly = 0, clear = 0;
+  for (const float x : {28.5f, 30.5f})
+    for (const float y : {31.5f, 32.5f, 33.5f, 34.5f, 35.5f})
+      for (const int ahead : {1, 2, 3, 4, 6, 8}) {
+        TUnit& u = tank(0, x, y);
+        FreeUnitWayPointList(&u, WPL_DRIVE);
+        AddWayPointToUnit(&u, u.PosX + (ahead << 16), u.PosY, WPL_DRIVE, 0);
+        const int nearBlocked = LookAheadBlocked(&u, 30, 5);
+        const int farBlocked = nearBlocked ? 1 : LookAheadBlocked(&u, 50, 10);
+        u.DriveMode = 0;  // no planning: only the look-aheads run
+        CurrentUnit = &u;
+        Drive();
+        EXPECT_EQ(u.BlockedNear, nearBlocked) << x << "," << y << " " << ahead;
+        EXPECT_EQ(u.BlockedFar, farBlocked) << x << "," << y << " " << ahead;
+        nearOnly += nearBlocked, farOnly += !nearBlocked && farBlocked, clear += !farBlocked;
+      }
+  // The table holds every outcome.
+  EXPECT_GT(nearOnly, 0);
+  EXPECT_GT(farOnly, 0);
+  EXPECT_GT(clear, 0);
+}
+
 TEST_F(DriveTest, PlansRoundAHouseAndDrivesThere) {
   TUnit& u = tank(0, 29.5f, 33.5f);
   u.Heading = 16384;
