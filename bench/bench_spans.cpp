@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "engine/render/vxrender.h"
@@ -49,6 +50,32 @@ void BM_FlatTexturedSpan(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * n);
+}
+
+// A short flat member drawn by its sixteen-lane form and by its store-per-pixel
+// form, taken turn about in one run so that their ratio does not depend on
+// how busy the machine is (without the wide forms both turns are the same).
+void BM_FlatShortWideVersusStores(benchmark::State& state) {
+  Sources& s = sources();
+  const int n = int(state.range(0));
+  uint16_t* dst = s.row.data() + 8;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration turns[2]{};
+  for (auto _ : state) {
+    for (int wide = 0; wide < 2; ++wide) {
+      vxUseWideSpanKernels(wide != 0);
+      const auto t0 = Clock::now();
+      for (int i = 0; i < 64; ++i) {
+        flatTexturedSpanShort[n](dst, s.line.data(), s.page.data(), s.palette.data());
+        benchmark::ClobberMemory();
+      }
+      turns[wide] += Clock::now() - t0;
+    }
+  }
+  vxUseWideSpanKernels(true);
+  const double calls = double(state.iterations()) * 64;
+  state.counters["stores_ns"] = std::chrono::duration<double, std::nano>(turns[0]).count() / calls;
+  state.counters["wide_ns"] = std::chrono::duration<double, std::nano>(turns[1]).count() / calls;
 }
 
 void BM_GouraudTexturedSpan(benchmark::State& state) {
@@ -108,8 +135,9 @@ void BM_FullScreenFill(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FlatTexturedSpan)->Arg(8)->Arg(64)->Arg(640);
+BENCHMARK(BM_FlatTexturedSpan)->Arg(8)->Arg(24)->Arg(40)->Arg(57)->Arg(64)->Arg(640);
+BENCHMARK(BM_FlatShortWideVersusStores)->Arg(16)->Arg(24)->Arg(32)->Arg(40)->Arg(48)->Arg(57)->Arg(63);
 BENCHMARK(BM_GouraudTexturedSpan)->Arg(8)->Arg(64)->Arg(640);
-BENCHMARK(BM_MaskedTexturedSpan)->Arg(8)->Arg(64)->Arg(640);
+BENCHMARK(BM_MaskedTexturedSpan)->Arg(8)->Arg(40)->Arg(64)->Arg(640);
 BENCHMARK(BM_AlphaSpriteRow)->Arg(8)->Arg(32)->Arg(63);
 BENCHMARK(BM_FullScreenFill)->Args({640, 480})->Args({1024, 768});

@@ -47,23 +47,27 @@ constexpr int kFlatShortLimit = 64;
 constexpr int kShadedShortLimit = 48;
 
 // Corner k sits at border position 16k; an edge walked against the face order
-// starts just below its corner's position (16n for corner 0).
-Edge makeEdge(const Corner* c, int n, int a, int b) {
+// starts just below its corner's position (16n for corner 0). The border and
+// shade slopes are taken only for the spans that read them (textured, and
+// Gouraud): each is a 64-bit division.
+Edge makeEdge(const Corner* c, int n, int a, int b, SpanKind kind) {
   Edge e;
   e.ha = c[a].h;
   e.hb = c[b].h;
   const int64_t d = e.hb - e.ha;
   e.x = c[a].x;
   e.xSlope = (c[b].x - c[a].x) / d;
-  if (b == (a + 1) % n) {
-    e.border = int64_t{16 * a} << 16;
-    e.borderSlope = kBorderSide / d;
-  } else {
-    e.border = (int64_t{16 * (a == 0 ? n : a)} << 16) - 1;
-    e.borderSlope = -kBorderSide / d;
+  if (kind != SpanKind::Fill) {
+    if (b == (a + 1) % n) {
+      e.border = int64_t{16 * a} << 16;
+      e.borderSlope = kBorderSide / d;
+    } else {
+      e.border = (int64_t{16 * (a == 0 ? n : a)} << 16) - 1;
+      e.borderSlope = -kBorderSide / d;
+    }
   }
   e.shade = c[a].shade;
-  e.shadeSlope = (c[b].shade - c[a].shade) / d;
+  if (kind == SpanKind::Gouraud) e.shadeSlope = (c[b].shade - c[a].shade) / d;
   return e;
 }
 
@@ -78,11 +82,14 @@ int32_t gouraudStep(int64_t shadeLeft, int64_t shadeRight, int64_t n) {
   return static_cast<int32_t>(((shadeRight >> 8) - (shadeLeft >> 8)) / n);
 }
 
-void unclippedSpan(const SpanJob& job, uint16_t* row, int xL, int xR, const TextureLine* line, int64_t shadeL,
-                   int64_t shadeR) {
+// The span functions and the band loop are made once per kind, so that the
+// kind is chosen once a band rather than once a row.
+template <SpanKind K>
+inline void unclippedSpan(const SpanJob& job, uint16_t* row, int xL, int xR, const TextureLine* line, int64_t shadeL,
+                          int64_t shadeR) {
   const int n = xR - xL + 1;
   const uint8_t* texels = line ? line->texel : nullptr;
-  switch (job.kind) {
+  switch (K) {
     case SpanKind::Fill:
       std::fill_n(row + xL, n, job.colour);
       break;
@@ -114,6 +121,7 @@ void unclippedSpan(const SpanJob& job, uint16_t* row, int xL, int xR, const Text
 
 // A span crossing the clip: the long kernel from the first visible pixel, the
 // sample position advanced by the pixels cut off on the left.
+template <SpanKind K>
 void clippedSpan(const SpanJob& job, uint16_t* row, int64_t xL, int64_t xR, const TextureLine* line, int64_t shadeL,
                  int64_t shadeR) {
   const FrameBuffer& fb = vxFrameBuffer;
@@ -128,7 +136,7 @@ void clippedSpan(const SpanJob& job, uint16_t* row, int64_t xL, int64_t xR, cons
   const uint8_t* texels = line ? line->texel : nullptr;
   uint16_t* end = row + xEnd + 1;
   const int entry = static_cast<int>(std::min<int64_t>(count, kSpanLongMax));
-  switch (job.kind) {
+  switch (K) {
     case SpanKind::Fill:
       std::fill(row + xStart, end, job.colour);
       break;
@@ -149,7 +157,8 @@ void clippedSpan(const SpanJob& job, uint16_t* row, int64_t xL, int64_t xR, cons
 }
 
 // The rows hi <= 16y < hj between two edges.
-void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
+template <SpanKind K>
+void drawBandOf(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
   const FrameBuffer& fb = vxFrameBuffer;
   int64_t first = (hi + 15) >> 4;
   const int64_t c = (-hi) & 15;
@@ -170,14 +179,14 @@ void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t h
   const int64_t dsl = 16 * left.shadeSlope, dsr = 16 * right.shadeSlope;
   const ptrdiff_t pitch = fb.pitch / 2;
   uint16_t* row = fb.base + first * pitch;
-  const bool textured = job.kind != SpanKind::Fill;
+  constexpr bool textured = K != SpanKind::Fill;
 
   for (; count > 0; --count, row += pitch, xl += dxl, xr += dxr, bl += dbl, br += dbr, sl += dsl, sr += dsr) {
     const int64_t xL = xl >> 16, xR = xr >> 16;
     if (!clipped) {
       if (xR < xL) break;
       if (xR - xL + 1 <= kSpanLongMax) {
-        unclippedSpan(job, row, static_cast<int>(xL), static_cast<int>(xR), textured ? lineBetween(job, bl, br) : nullptr,
+        unclippedSpan<K>(job, row, static_cast<int>(xL), static_cast<int>(xR), textured ? lineBetween(job, bl, br) : nullptr,
                       sl, sr);
         continue;
       }
@@ -185,7 +194,20 @@ void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t h
       if (xR < xL) break;
       if (xR < fb.clipLeft || xL >= fb.clipRight) continue;
     }
-    clippedSpan(job, row, xL, xR, textured ? lineBetween(job, bl, br) : nullptr, sl, sr);
+    clippedSpan<K>(job, row, xL, xR, textured ? lineBetween(job, bl, br) : nullptr, sl, sr);
+  }
+}
+
+void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
+  switch (job.kind) {
+    case SpanKind::Fill:
+      return drawBandOf<SpanKind::Fill>(job, left, right, hi, hj, clipped);
+    case SpanKind::Flat:
+      return drawBandOf<SpanKind::Flat>(job, left, right, hi, hj, clipped);
+    case SpanKind::Masked:
+      return drawBandOf<SpanKind::Masked>(job, left, right, hi, hj, clipped);
+    case SpanKind::Gouraud:
+      return drawBandOf<SpanKind::Gouraud>(job, left, right, hi, hj, clipped);
   }
 }
 
@@ -206,10 +228,10 @@ bool descends(const Corner* c, const int* side, int count) {
   return true;
 }
 
-int edgesOf(const Corner* c, int n, const int* side, int count, Edge (&out)[3]) {
+int edgesOf(const Corner* c, int n, const int* side, int count, SpanKind kind, Edge (&out)[3]) {
   int edges = 0;
   for (int k = 1; k < count; ++k)
-    if (c[side[k]].h > c[side[k - 1]].h) out[edges++] = makeEdge(c, n, side[k - 1], side[k]);
+    if (c[side[k]].h > c[side[k - 1]].h) out[edges++] = makeEdge(c, n, side[k - 1], side[k], kind);
   return edges;
 }
 
@@ -244,7 +266,7 @@ void drawPolygon(const Corner* c, int n, const SpanJob& job) {
   const int nf = sideFrom(top, bottom, n, 1, forward), nb = sideFrom(top, bottom, n, -1, backward);
   if (!descends(c, forward, nf) || !descends(c, backward, nb)) return;
   Edge a[3], b[3];
-  const int na = edgesOf(c, n, forward, nf, a), nbEdges = edgesOf(c, n, backward, nb, b);
+  const int na = edgesOf(c, n, forward, nf, job.kind, a), nbEdges = edgesOf(c, n, backward, nb, job.kind, b);
   if (na == 0 || nbEdges == 0) return;
 
   // The side whose first edge has the smaller slope is the left one; with a
@@ -571,13 +593,13 @@ void vxQuadGouraud(const QuadCorner* p0, const QuadCorner* p1, const QuadCorner*
 void vxFlatSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
                        const TextureLine* line) {
   if (xRight < xLeft || spanShade == 0) return;
-  clippedSpan(textureJob(SpanKind::Flat, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
+  clippedSpan<SpanKind::Flat>(textureJob(SpanKind::Flat, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
 }
 
 void vxMaskedSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
                          const TextureLine* line) {
   if (xRight < xLeft || spanShade == 0) return;
-  clippedSpan(textureJob(SpanKind::Masked, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
+  clippedSpan<SpanKind::Masked>(textureJob(SpanKind::Masked, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, 0, 0);
 }
 
 void vxGouraudSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t xRight, uint32_t textureWord,
@@ -587,7 +609,7 @@ void vxGouraudSpanClipped(uint16_t* rowAddress, int32_t, int32_t xLeft, int32_t 
   const int64_t n = int64_t{xRight} - xLeft + 1;
   const int64_t left = int64_t{shade} << 8;
   const int64_t right = left + ((int64_t{gouraudSpanState.shadeStep} * n) << 8);
-  clippedSpan(textureJob(SpanKind::Gouraud, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, left, right);
+  clippedSpan<SpanKind::Gouraud>(textureJob(SpanKind::Gouraud, textureWord, nullptr, 0, 0), rowAddress, xLeft, xRight, line, left, right);
 }
 
 // ---------------------------------------------------------------- lines

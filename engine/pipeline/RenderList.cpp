@@ -48,10 +48,22 @@ bool facesAway(const ScreenVertex& p0, const ScreenVertex& p1, const ScreenVerte
   return a - b > 0;
 }
 
+// The corners of face `index` of a level's face array, when all of them are
+// inside the level's vertex array (as pipeline::checkedFace decides).
+inline const Face* faceInRange(const Face* faces, uint32_t vertexCount, int32_t index) {
+  const Face* face = faces + index;
+  if (static_cast<uint32_t>(face->v0) >= vertexCount || static_cast<uint32_t>(face->v1) >= vertexCount ||
+      static_cast<uint32_t>(face->v2) >= vertexCount)
+    return nullptr;
+  if ((face->flags & face::kQuad) && static_cast<uint32_t>(face->v3) >= vertexCount) return nullptr;
+  return face;
+}
+
 // The corners of a visible face, or null for a hidden face, an unprojected
 // corner, a corner outside the vertex array or the back of a one-sided face.
-const Face* visibleFace(const ActorPart* part, int32_t index, const ScreenVertex* screen) {
-  const Face* face = pipeline::checkedFace(part, index);
+// `lod` is the part's drawn level, taken once per part by the callers.
+inline const Face* visibleFace(const ModelLod* lod, int32_t index, const ScreenVertex* screen) {
+  const Face* face = faceInRange(lod->faces.get(), static_cast<uint32_t>(lod->vertexCount), index);
   if (!face || (face->flags & face::kHidden) || !cornersProjected(screen, *face)) return nullptr;
   if (!(face->flags & face::kDoubleSided) && facesAway(screen[face->v0], screen[face->v1], screen[face->v2]))
     return nullptr;
@@ -59,16 +71,21 @@ const Face* visibleFace(const ActorPart* part, int32_t index, const ScreenVertex
   return face;
 }
 
+inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part);
+
 void addSceneViewPart(int32_t* chainIndex, ActorPart* part) {
   const ModelLod* lod = vxDrawnLod(part);
   const ScreenVertex* screen = pipeline::screenVertices(part);
+  const uint32_t depthMin = static_cast<uint32_t>(sortDepthMin);
+  const int32_t shift = sortShift;
+  const uint32_t buckets = static_cast<uint32_t>(sortBucketCount);
   for (int32_t i = 0; i < lod->faceCount; ++i) {
-    const Face* face = visibleFace(part, i, screen);
+    const Face* face = visibleFace(lod, i, screen);
     if (!face) continue;
     const uint32_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
-    const uint32_t bucket = (depth - static_cast<uint32_t>(sortDepthMin)) >> sortShift;
-    if (bucket >= static_cast<uint32_t>(sortBucketCount)) continue;
-    vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), i, part);
+    const uint32_t bucket = (depth - depthMin) >> shift;
+    if (bucket >= buckets) continue;
+    insertItem(chainIndex, static_cast<int32_t>(bucket), i, part);
   }
 }
 
@@ -197,6 +214,24 @@ void walkList(Visit&& visit) {
       walkBucket(entries, w * 64 + 63 - std::countl_zero(bits), capacity, visit);
 }
 
+inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
+  if (!sortList || bucket < 0 || bucket >= sortBucketCount) return false;
+  SortEntry& head = sortList[bucket];
+  if (head.item == -1) {
+    head.item = item;
+    head.part = part;
+    markBucket(bucket);
+    return true;
+  }
+  const int32_t n = *chainIndex;
+  if (n < sortBucketCount || n >= chainCapacity()) return false;
+  sortList[n] = SortEntry{head.next, item, part};
+  markChainEntry(n);
+  head.next = n;
+  *chainIndex = n + 1;
+  return true;
+}
+
 }  // namespace
 
 void vxAddActorPartList() {
@@ -215,21 +250,7 @@ void vxAddActorPart(ActorPart* part) {
 }
 
 bool vxInsertWithChain(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
-  if (!sortList || bucket < 0 || bucket >= sortBucketCount) return false;
-  SortEntry& head = sortList[bucket];
-  if (head.item == -1) {
-    head.item = item;
-    head.part = part;
-    markBucket(bucket);
-    return true;
-  }
-  const int32_t n = *chainIndex;
-  if (n < sortBucketCount || n >= chainCapacity()) return false;
-  sortList[n] = SortEntry{head.next, item, part};
-  markChainEntry(n);
-  head.next = n;
-  *chainIndex = n + 1;
-  return true;
+  return insertItem(chainIndex, bucket, item, part);
 }
 
 void vxInsertSortItem(int32_t bucket, int32_t item, ActorPart* part) {
@@ -271,7 +292,7 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
     const ModelLod* lod = vxDrawnLod(part);
     const ScreenVertex* screen = pipeline::screenVertices(part);
     for (int32_t i = 0; i < lod->faceCount; ++i) {
-      const Face* face = visibleFace(part, i, screen);
+      const Face* face = visibleFace(lod, i, screen);
       if (!face) continue;
       int32_t codes = screen[face->v0].depth | screen[face->v1].depth | screen[face->v2].depth;
       if (face->flags & face::kQuad) codes |= screen[face->v3].depth;
@@ -279,7 +300,7 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
       if ((codes & kOutsideTop) && (codes & kOutsideBottom)) continue;
       const int64_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
       const int64_t bucket = std::clamp<int64_t>((depth - bias) >> sortShift, 1, sortBucketCount - 1);
-      vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), i | mark, part);
+      insertItem(chainIndex, static_cast<int32_t>(bucket), i | mark, part);
     }
   }
 }

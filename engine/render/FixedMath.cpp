@@ -36,7 +36,6 @@ uint32_t angleMagnitude(Angle a) {
 
 Fixed sineEntry(uint32_t magnitude) { return vxSineTable[(magnitude & 0x1FFFF) >> 4]; }
 
-Fixed sum3(Fixed a, Fixed b, Fixed c) { return vxFixAdd(vxFixAdd(a, b), c); }
 
 }  // namespace
 
@@ -95,24 +94,6 @@ void vxMatrixMul(FixMatrix* out, const FixMatrix* a, const FixMatrix* b) {
       for (int k = 0; k < 4; ++k) sum = vxFixAdd(sum, vxFixMul(a->m[i * 4 + k], b->m[k * 4 + j]));
       out->m[i * 4 + j] = sum;
     }
-}
-
-void vxRotatePoint(FixVector* out, const FixMatrix* m, const FixVector* v) {
-  const Fixed* e = m->m;
-  FixVector r;
-  r.x = sum3(vxFixMul(e[0], v->x), vxFixMul(e[1], v->y), vxFixMul(e[2], v->z));
-  r.y = sum3(vxFixMul(e[4], v->x), vxFixMul(e[5], v->y), vxFixMul(e[6], v->z));
-  r.z = sum3(vxFixMul(e[8], v->x), vxFixMul(e[9], v->y), vxFixMul(e[10], v->z));
-  *out = r;
-}
-
-void vxTransformPoint(FixVector* out, const FixMatrix* m, const FixVector* v) {
-  FixVector r;
-  vxRotatePoint(&r, m, v);
-  r.x = vxFixAdd(r.x, m->m[3]);
-  r.y = vxFixAdd(r.y, m->m[7]);
-  r.z = vxFixAdd(r.z, m->m[11]);
-  *out = r;
 }
 
 void vxMatrixFromAngles(FixMatrix* m, Angle ax, Angle ay, Angle az) {

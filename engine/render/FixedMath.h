@@ -53,8 +53,24 @@ Fixed vxFixSqrt(Fixed v);
 void vxMatrixIdentity(FixMatrix* m);
 void vxMatrixCopy(FixMatrix* dst, const FixMatrix* src);
 void vxMatrixMul(FixMatrix* out, const FixMatrix* a, const FixMatrix* b);  // out must not alias a or b
-void vxTransformPoint(FixVector* out, const FixMatrix* m, const FixVector* v);
-void vxRotatePoint(FixVector* out, const FixMatrix* m, const FixVector* v);
+// Inline: the pipeline calls these once per vertex and face.
+inline void vxRotatePoint(FixVector* out, const FixMatrix* m, const FixVector* v) {
+  const Fixed* e = m->m;
+  const FixVector in = *v;
+  FixVector r;
+  r.x = vxFixAdd(vxFixAdd(vxFixMul(e[0], in.x), vxFixMul(e[1], in.y)), vxFixMul(e[2], in.z));
+  r.y = vxFixAdd(vxFixAdd(vxFixMul(e[4], in.x), vxFixMul(e[5], in.y)), vxFixMul(e[6], in.z));
+  r.z = vxFixAdd(vxFixAdd(vxFixMul(e[8], in.x), vxFixMul(e[9], in.y)), vxFixMul(e[10], in.z));
+  *out = r;
+}
+inline void vxTransformPoint(FixVector* out, const FixMatrix* m, const FixVector* v) {
+  FixVector r;
+  vxRotatePoint(&r, m, v);
+  r.x = vxFixAdd(r.x, m->m[3]);
+  r.y = vxFixAdd(r.y, m->m[7]);
+  r.z = vxFixAdd(r.z, m->m[11]);
+  *out = r;
+}
 void vxMatrixFromAngles(FixMatrix* m, Angle ax, Angle ay, Angle az);  // Rz(az) * Ry(ay) * Rx(ax)
 void vxMatrixRotatePost(FixMatrix* m, Angle ax, Angle ay, Angle az);  // M = M * R
 void vxMatrixRotatePre(FixMatrix* m, Angle ax, Angle ay, Angle az);   // M = R * M

@@ -68,8 +68,17 @@ inline void flatShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* pag
   (fillRun<P::runs[R].start, P::runs[R].length>(dst, colourOf(shades, page[line[P::runs[R].sample]])), ...);
 }
 
+// Members from this length on take the wide form where the processor has it:
+// below it the sample look-up costs more than the stores it saves.
+constexpr int kWideShortMinimum = 48;
+
+template <int N, bool Masked>
+inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
+                          [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades);
+
 template <int N>
 void flatShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  if (drawWideShort<N, false>(dst, line, page, shades)) return;
   flatShortRuns<N>(dst, line, page, shades, std::make_index_sequence<ShortPlan<N>::kRuns>{});
 }
 
@@ -166,24 +175,113 @@ SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8
   return {index16, _mm512_cvtepi32_epi16(colours)};
 }
 
-// Sixteen pixels a step: positions in sixteen lanes, the sample chosen from the
-// sixteen colours by a word permute (it reads the low four bits of each index).
+// Thirty-two pixels a step: positions in two sets of sixteen lanes, whose
+// high words (the sample numbers) one word permute gathers; a second picks
+// each pixel's colour from the sixteen colours, held twice over so that the
+// fifth index bit, which the 32-word permute reads, changes nothing.
+alignas(64) constexpr std::array<uint16_t, 32> kHighWords = [] {
+  std::array<uint16_t, 32> words{};
+  for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t(2 * i + 1);
+  return words;
+}();
+
+SPAN_WIDE_TARGET inline __m512i twice(__m256i half) {
+  return _mm512_inserti64x4(_mm512_castsi256_si512(half), half, 1);
+}
+
+// The position is the low half of `track`, the step the high half: six
+// arguments travel in registers.
 template <bool Masked>
 SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page, const uint32_t* shades,
-                              uint32_t position, uint32_t step) {
+                              uint64_t track) {
+  const uint32_t position = uint32_t(track), step = uint32_t(track >> 32);
   const WideSamples samplesOf = wideSamples(line, page, shades);
+  const __m512i colours = twice(samplesOf.colour);
   // Lane s of `opaque`: all ones where sample s is not the colour key.
-  const __m256i opaque = _mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index));
+  [[maybe_unused]] const __m512i opaque = twice(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)));
+  const __m512i highWords = _mm512_load_si512(kHighWords.data());
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(int(position)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(step))));
-  const __m512i advance = _mm512_set1_epi32(int(step * 16));
+  __m512i low = _mm512_add_epi32(_mm512_set1_epi32(int(position)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(step))));
+  __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(int(step * 16)));
+  const __m512i advance = _mm512_set1_epi32(int(step * 32));
+  for (int k = 0; k < n; k += 32) {
+    const __m512i samples = _mm512_permutex2var_epi16(low, highWords, high);
+    __mmask32 write = n - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (n - k)) - 1);
+    if constexpr (Masked) write &= _mm512_movepi16_mask(_mm512_permutexvar_epi16(samples, opaque));
+    _mm512_mask_storeu_epi16(dst + k, write, _mm512_permutexvar_epi16(samples, colours));
+    low = _mm512_add_epi32(low, advance);
+    high = _mm512_add_epi32(high, advance);
+  }
+}
+
+// A short member's pixels as sample numbers, 32 a block, for the word permute.
+template <int N>
+struct ShortLanes {
+  alignas(64) static constexpr std::array<uint16_t, 64> samples = [] {
+    std::array<uint16_t, 64> lanes{};
+    for (int k = 0; k < N; ++k) lanes[size_t(k)] = uint16_t(vxShortSample(N, k));
+    return lanes;
+  }();
+};
+
+// A short member from the sixteen sample colours: one or two permutes and
+// stores in place of a store per pixel.
+template <int N, bool Masked>
+SPAN_WIDE_TARGET void wideShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  const WideSamples samplesOf = wideSamples(line, page, shades);
+  const __m512i colours = _mm512_castsi256_si512(samplesOf.colour);
+  [[maybe_unused]] const __m512i opaque =
+      _mm512_castsi256_si512(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)));
+  for (int k = 0; k < N; k += 32) {
+    const __m512i lanes = _mm512_loadu_si512(ShortLanes<N>::samples.data() + k);
+    __mmask32 write = N - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (N - k)) - 1);
+    if constexpr (Masked) write &= _mm512_movepi16_mask(_mm512_permutexvar_epi16(lanes, opaque));
+    _mm512_mask_storeu_epi16(dst + k, write, _mm512_permutexvar_epi16(lanes, colours));
+  }
+}
+
+// Gouraud spans sixteen pixels a step: each lane's sample picks its colour
+// index, its accumulator (wrapping like the pixel loop's) its level, limited
+// to the palette's rows, and a gather reads the colours from the palette.
+SPAN_WIDE_TARGET void wideGouraudRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                     const uint32_t* palette, uint32_t position, int32_t shade) {
+  const uint32_t uStep = uint32_t(gouraudSpanState.uStep);
+  const uint32_t shadeStep = uint32_t(gouraudSpanState.shadeStep);
+  const __m512i at = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(page), at, _mm512_loadu_si512(page + 64));
+  const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + 128), at, _mm512_loadu_si512(page + 192));
+  const __m512i indices = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(at), low, high)));
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(int(position)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(uStep))));
+  __m512i shades = _mm512_add_epi32(_mm512_set1_epi32(shade), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(shadeStep))));
+  const __m512i positionAdvance = _mm512_set1_epi32(int(uStep * 16));
+  const __m512i shadeAdvance = _mm512_set1_epi32(int(shadeStep * 16));
+  const __m512i topLevel = _mm512_set1_epi32(kTopLevel);
+  // The sixteen samples' colours at one level, kept while the blocks stay on
+  // it: most blocks of a slowly shaded span then need no gather.
+  int32_t keptLevel = -1;
+  __m256i keptColours = _mm256_setzero_si256();
   for (int k = 0; k < n; k += 16) {
-    const __m256i samples = _mm512_cvtepi32_epi16(_mm512_srli_epi32(positions, 16));
-    const __m256i pixels = _mm256_permutexvar_epi16(samples, samplesOf.colour);
-    __mmask16 write = n - k >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - k)) - 1);
-    if constexpr (Masked) write &= _mm256_movepi16_mask(_mm256_permutexvar_epi16(samples, opaque));
+    const __mmask16 write = n - k >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - k)) - 1);
+    const __m512i samples = _mm512_srli_epi32(positions, 16);
+    const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(shades, 8), _mm512_setzero_si512()), topLevel);
+    const __m512i firstLevel = _mm512_broadcastd_epi32(_mm512_castsi512_si128(level));
+    __m256i pixels;
+    if ((_mm512_cmpeq_epi32_mask(level, firstLevel) & write) == write) {
+      const int32_t blockLevel = _mm_cvtsi128_si32(_mm512_castsi512_si128(level));
+      if (blockLevel != keptLevel) {
+        keptLevel = blockLevel;
+        keptColours = _mm512_cvtepi32_epi16(_mm512_i32gather_epi32(indices, palette + (blockLevel << 8), 4));
+      }
+      pixels = _mm256_permutexvar_epi16(_mm512_cvtepi32_epi16(samples), keptColours);
+    } else {
+      const __m512i index = _mm512_permutexvar_epi32(samples, indices);
+      const __m512i offset = _mm512_add_epi32(_mm512_slli_epi32(level, 8), index);
+      pixels = _mm512_cvtepi32_epi16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), write, offset, palette, 4));
+    }
     _mm256_mask_storeu_epi16(dst + k, write, pixels);
-    positions = _mm512_add_epi32(positions, advance);
+    positions = _mm512_add_epi32(positions, positionAdvance);
+    shades = _mm512_add_epi32(shades, shadeAdvance);
   }
 }
 
@@ -205,6 +303,20 @@ constexpr uint32_t kShortestRunStep = kOneSample / 8;
 // Below this the sixteen-lane set-up costs more than it saves.
 constexpr int kWideMinimum = 16;
 
+template <int N, bool Masked>
+inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
+                          [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades) {
+#ifdef SPAN_WIDE_KERNELS
+  if constexpr (N >= kWideShortMinimum) {
+    if (useWide) {
+      wideShort<N, Masked>(dst, line, page, shades);
+      return true;
+    }
+  }
+#endif
+  return false;
+}
+
 // ---------------------------------------------------------------- flat and masked long forms
 
 // Sample positions wrap inside the 16-entry line.
@@ -214,9 +326,6 @@ constexpr int kWideMinimum = 16;
     for (int k = 0; k < n; ++k, position += step) dst[k] = colourOf(shades, page[line[(position >> 16) & 15]]);
     return;
   }
-#ifdef SPAN_WIDE_KERNELS
-  if (useWide && n >= kWideMinimum) return wideRun<false>(dst, n, line, page, shades, position, step);
-#endif
   SampleColours c;
   lookUpSamples(c, line, page, shades);
   if (step > kShortestRunStep) {
@@ -226,10 +335,30 @@ constexpr int kWideMinimum = 16;
   forEachRun(n, position, step, [&](int k, int end, uint32_t s) { fillRunAhead(dst, k, end, n, c.colour[s]); });
 }
 
+// The wide kernels are entered straight from the table's members, without the
+// narrow form's frame.
+template <int N, bool Masked>
+inline bool drawWide([[maybe_unused]] uint16_t* dstEnd, [[maybe_unused]] const uint8_t* line,
+                     [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades,
+                     [[maybe_unused]] uint32_t position, [[maybe_unused]] uint32_t step) {
+#ifdef SPAN_WIDE_KERNELS
+  if constexpr (N >= kWideMinimum) {
+    if (useWide) {
+      wideRun<Masked>(dstEnd - N, N, line, page, shades, uint64_t(step) << 32 | position);
+      return true;
+    }
+  }
+#endif
+  return false;
+}
+
 template <int N>
 void flatLong(uint16_t* dstEnd, const uint8_t* line, const uint8_t* page, const uint32_t* shades, uint32_t position,
               uint32_t step) {
-  if constexpr (N > 0) flatRun(dstEnd - N, N, line, page, shades, position, step);
+  if constexpr (N > 0) {
+    if (drawWide<N, false>(dstEnd, line, page, shades, position, step)) return;
+    flatRun(dstEnd - N, N, line, page, shades, position, step);
+  }
 }
 
 template <int Start, int Length>
@@ -247,14 +376,12 @@ inline void maskedShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* p
 
 template <int N>
 void maskedShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  if (drawWideShort<N, true>(dst, line, page, shades)) return;
   maskedShortRuns<N>(dst, line, page, shades, std::make_index_sequence<ShortPlan<N>::kRuns>{});
 }
 
 [[gnu::noinline]] void maskedRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
                                  const uint32_t* shades, uint32_t position, uint32_t step) {
-#ifdef SPAN_WIDE_KERNELS
-  if (useWide && n >= kWideMinimum) return wideRun<true>(dst, n, line, page, shades, position, step);
-#endif
   SampleColours c;
   lookUpSamples(c, line, page, shades);
   if (step > kShortestRunStep) {
@@ -272,7 +399,10 @@ void maskedShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const 
 template <int N>
 void maskedLong(uint16_t* dstEnd, const uint8_t* line, const uint8_t* page, const uint32_t* shades,
                 uint32_t position, uint32_t step) {
-  if constexpr (N > 0) maskedRun(dstEnd - N, N, line, page, shades, position, step);
+  if constexpr (N > 0) {
+    if (drawWide<N, true>(dstEnd, line, page, shades, position, step)) return;
+    maskedRun(dstEnd - N, N, line, page, shades, position, step);
+  }
 }
 
 // ---------------------------------------------------------------- Gouraud textured
@@ -341,7 +471,14 @@ void drawNothingGouraudShort(uint16_t*, const uint8_t*, const uint8_t*, const ui
 template <int N>
 void gouraudLong(uint16_t* dstEnd, const uint8_t* line, const uint8_t* page, const uint32_t* palette,
                  uint32_t position, int32_t shade) {
-  if constexpr (N > 0) gouraudRun(dstEnd - N, N, line, page, palette, position, shade);
+  if constexpr (N > 0) {
+#ifdef SPAN_WIDE_KERNELS
+    if constexpr (N >= kWideMinimum) {
+      if (useWide) return wideGouraudRun(dstEnd - N, N, line, page, palette, position, shade);
+    }
+#endif
+    gouraudRun(dstEnd - N, N, line, page, palette, position, shade);
+  }
 }
 
 // ---------------------------------------------------------------- alpha sprite row

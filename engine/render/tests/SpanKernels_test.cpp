@@ -257,6 +257,29 @@ void referenceGouraud(uint16_t* dst, int n, const uint8_t* line, const uint8_t* 
   }
 }
 
+// The flat and masked short members (and their sixteen-lane forms, where the
+// processor has them) against the pixel-by-pixel definition, with a line whose
+// samples are partly the colour key.
+TEST_F(SpanFixture, ShortMembersDrawWhatThePixelByPixelDefinitionDraws) {
+  for (int s : {0, 5, 9, 15}) page[line[s]] = 0;
+  for (bool wide : {false, true}) {
+    const bool used = vxUseWideSpanKernels(wide);
+    if (wide && !used) continue;
+    SCOPED_TRACE(wide ? "wide" : "baseline");
+    for (int n = 1; n <= kSpanShortMax; ++n) {
+      for (bool masked : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "n " << n << (masked ? " masked" : " flat"));
+        uint16_t* dst = span(n);
+        std::vector<uint16_t> expected = buffer;
+        referenceFlat(expected.data() + kGuardPixels, n, line.data(), page.data(), row(5), 0, spanReciprocal[n], masked);
+        (masked ? maskedTexturedSpanShort : flatTexturedSpanShort)[n](dst, line.data(), page.data(), row(5));
+        ASSERT_EQ(buffer, expected);
+      }
+    }
+  }
+  vxUseWideSpanKernels(true);
+}
+
 // The run fills of the long forms (and their sixteen-lane forms, where the
 // processor has them) against the pixel-by-pixel definition: steps below,
 // at and above one sample a pixel, positions that wrap, runs that end on the
@@ -276,6 +299,8 @@ TEST_F(SpanFixture, LongFormsDrawWhatThePixelByPixelDefinitionDraws) {
       {37, 0xFFFFFFF0u, 0x2345, 0, 0x100},         {40, 9 << 16, 0, 0x1000, 0},
       {50, 0x12345, 0x10001, -0x200, 0x40},        {33, 0, 0x40000, 0x3000, 0x100},
       {23, 0x7FFF, 0xFFFF, 0x1E00, -0x300},        {1000, 0x5555, 0x41, 0, 0x8},
+      // accumulators that wrap past the top of the word, both ways
+      {300, 0, 0x3000, 0x7FFFF000, 0x10000},       {77, 0x1234, 0x800, int32_t(0x80000800u), -0x100},
   };
   uint32_t seed = 7;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
