@@ -779,3 +779,59 @@ TEST(AIHostScripts, TheUSAttackTakesTheVillageAndTheHoldGoalFailsFiveMinutesLate
 }
 
 }  // namespace
+
+namespace {
+
+// A wingman sent to a marked point drives there on its own and, once there,
+// takes up the order mode the go-to order left for it and holds.
+TEST(AIHostOrders, AWingmanSentToAPointHoldsThereInItsNextMode) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();
+  TUnit* units = *s.units;
+  TPlatoon& p = (*s.platoons)[*s.sym<int32_t*>("_PlayerPlatoon")];
+  ASSERT_EQ(p.UnitCnt, 3);
+  TUnit& w = units[p.Member[2]];
+  // South of the platoon, clear of the other two tanks.
+  const int gx = (w.PosX >> 16) + 2, gy = (w.PosY >> 16) + 6;
+  s.aiCommand(6);
+  s.aiCommand(14);  // fire at will: the mode it returns to after the go-to
+  s.setOrderTarget(-1, gx, gy, 0);
+  s.aiCommand(6);
+  s.aiCommand(29);
+  s.drainMessages();
+  ASSERT_EQ(w.StateRequest[0], 40);
+  const int then = w.GotoThenMode;
+  ASSERT_EQ(then, 6);
+  int arrivedAt = -1, modeBefore = -1, driveBefore = -1;
+  for (int f = 0; f < 30 * 60 && arrivedAt < 0; ++f) {
+    modeBefore = w.OrderMode, driveBefore = w.DriveMode;
+    s.step();
+    if (w.CurPlatoonState == 40 && w.ArrivedFlag && w.DriveMode == 5) arrivedAt = f;
+  }
+  ASSERT_GE(arrivedAt, 0) << "state " << w.CurPlatoonState << " at " << w.PosX / 65536.0 << "," << w.PosY / 65536.0;
+  EXPECT_EQ(modeBefore, 2);  // the go-to order's own mode while it drives
+  EXPECT_NE(driveBefore, 5);
+  EXPECT_EQ(w.OrderMode, then);
+  EXPECT_EQ(w.InFormation, 0);
+  EXPECT_NEAR(w.PosX / 65536.0, gx + 0.5, 1.0);
+  EXPECT_NEAR(w.PosY / 65536.0, gy + 0.5, 1.0);
+  // Holding: the next frames keep it there in the same mode.
+  const int32_t x = w.PosX, y = w.PosY;
+  for (int f = 0; f < 30; ++f) s.step();
+  EXPECT_EQ(w.DriveMode, 5);
+  EXPECT_EQ(w.OrderMode, then);
+  EXPECT_NEAR((w.PosX - x) / 65536.0, 0.0, 0.3);
+  EXPECT_NEAR((w.PosY - y) / 65536.0, 0.0, 0.3);
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
