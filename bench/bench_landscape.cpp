@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include "devtools/demodata/DemoLandscape.h"
+#include "devtools/demodata/EngineDataWriter.h"
 #include "engine/pipeline/TerrainMesh.h"
+#include "engine/scape/Sky.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -64,6 +67,37 @@ void BM_LandscapeFrame(benchmark::State& state) {
   state.counters["draw_us"] = us(draw);
   state.counters["terrain_faces"] = terrainFaceCount;
 }
+
+// The scene of a game frame: the landscape of BM_LandscapeFrame under the sky
+// dome, rebuilt round the camera each frame as the camera set-up does.
+void BM_SceneFrame(benchmark::State& state) {
+  DemoLandscape& scape = landscapeOfSize(int(state.range(0)), int(state.range(1)));
+  static bool skyLoaded = false;
+  if (!skyLoaded) {
+    const auto work = std::filesystem::temp_directory_path() / ("bench_sky." + std::to_string(getpid()));
+    std::filesystem::create_directories(work / "MISC");
+    testsupport::writeBytes(work / "MISC" / "sky0.bmp", demoSkyBytes(0));
+    scapeNeighbours.dataFolder0 = [work] { return work.string() + "/"; };
+    scapeNeighbours.skyName = [](int32_t) { return std::string("sky0.bmp"); };
+    vxLoadSky();
+    std::filesystem::remove_all(work);
+    skyLoaded = true;
+  }
+  Viewport* viewport = scape.viewport();
+  const NamedCamera* camera = viewport->camera.get();
+  for (auto _ : state) {
+    renderFrame.landscapeView = true;
+    vxBuildSkyDome(camera->position[0], camera->position[1], camera->position[2], camera->angles[2]);
+    renderFrame.skyVertices = PointSet{skyDome.vertices, reinterpret_cast<ScreenVertex*>(skyDome.screen), kSkyVertices};
+    renderFrame.skyPart = skyDome.part;
+    vxClearViewport(viewport);
+    vxRenderViewport(viewport);
+    benchmark::ClobberMemory();
+  }
+  state.counters["sky_loaded"] = skyDome.textureLoaded ? 1 : 0;
+}
+
+BENCHMARK(BM_SceneFrame)->Args({1024, 768})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_LandscapeFrame)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
 

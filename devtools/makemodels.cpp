@@ -19,7 +19,13 @@ int main(int argc, char** argv) {
                 {"wbwall.vxf", [] { return makeDemoWall('B'); }},
                 {"wcwall.vxf", [] { return makeDemoWall('C'); }},
                 {"wdwall.vxf", [] { return makeDemoWall('D'); }},
-                {"fafence.vxf", makeDemoFence}};
+                {"fafence.vxf", makeDemoFence},
+                // The unit models the unit tables name, and the engine's fallbacks.
+                {"pz4h.vxf", makeDemoTank}, {"stug3g.vxf", makeDemoTank}, {"m4a1.vxf", makeDemoTank},
+                {"m10.vxf", makeDemoTank}, {"tiger3.vxf", makeDemoTank}, {"m4.vxf", makeDemoTank},
+                {"blitz.vxf", makeDemoTruck}, {"cckw.vxf", makeDemoTruck}, {"pak40.vxf", makeDemoTruck},
+                {"gren.vxf", makeDemoInfantry}, {"rifle.vxf", makeDemoInfantry}, {"m1at.vxf", makeDemoInfantry},
+                {"infantryG.vxf", makeDemoInfantry}};
   for (const auto& m : models) {
     if (!m.make().write(folder + m.file)) {
       std::fprintf(stderr, "makemodels: cannot write %s%s\n", folder.c_str(), m.file);

@@ -3,6 +3,7 @@
 // a pond, houses and trees, and the final-data export.
 //   scapetool <editor folder> <object folder> <scape folder> <name>
 //             [--scenario file.scn] [--blocks file.obs] [--place] [--data folder]
+//             [--project file.qxp]
 #include <cstdio>
 #include <string>
 
@@ -14,7 +15,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: scapetool <editor folder> <object folder> <scape folder> <name> [--scenario file.scn] "
-               "[--blocks file.obs] [--place] [--data folder]\n");
+               "[--blocks file.obs] [--place] [--data folder] [--project file.qxp]\n");
   return 2;
 }
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     else if (a == "--blocks" && i + 1 < argc) in.blocks = argv[++i];
     else if (a == "--data" && i + 1 < argc) in.dataDir = argv[++i];
     else if (a == "--place") in.place = true;
+    else if (a == "--project" && i + 1 < argc) in.project = argv[++i];
     else return Usage();
   }
   if (demoland::RunScapePipeline(in) != 0) return 1;

@@ -16,7 +16,7 @@ mkdir -p "$work/models" && "$bin/makemodels" "$work/models" >/dev/null
 
 rm -rf "$out"
 for t in scnloader unittables numbertables aisettings formation ini registry model texturelib \
-         editorscenario editorlanguage font tga keylayout; do
+         editorscenario editorlanguage font tga keylayout replayfile netmessages multiini; do
   mkdir -p "$out/$t"
 done
 
@@ -40,6 +40,15 @@ join "$out/unittables/demo" "$unit/StrToInd.CSV" "$unit/Gguns.CSV" "$unit/USguns
 join "$out/numbertables/demo" "$unit/StrToInd.CSV" "$unit/HitTable.CSV" "$unit/AmmoInit.CSV"
 cp "$target/DATA/AISettings.INI" "$out/aisettings/demo"
 cp "$target/DATA/Formation.ini" "$out/formation/demo"
+
+join "$out/multiini/demo" "$target/DATA/Multi.ini" "$target/DATA/dpbr.ini"
+# Two frames of a quiet recording; a handful of packets of each kind
+head -c 1608 /dev/zero >"$out/replayfile/two-frames"
+printf '\x10\x00\x01\x20\x10\x00\x34\x12\x00\x00\x00\x00\x00\x00\x00\x00\x00\x14'\
+'\x08\x00\x02\x30\x08\x00\x40\x42\x0f\x00'\
+'\x18\x00\x03\x30\x18\x00\x07\x01\x02\x00\x07\x00\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'\
+'\x08\x00\x04\x30\x08\x00\x02\x09\x02\x00'\
+'\x10\x00\x0b\x30\x10\x00\x01\x00\x00\x00hi!\x00\x00\x00\x00\x00' >"$out/netmessages/packets"
 
 # Platform: the INI layer with a few operations, the registry file of the demo
 printf 'reads and writes\x00\x01\x02\x02\x03\x05abcde\x03\x00\x01\x00\x02\x01\x10' >"$work/ops"

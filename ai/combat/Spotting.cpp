@@ -259,16 +259,39 @@ void spotPair(int s, int t, int elapsed) {
 
 }  // namespace
 
-int32_t TerrainHeight(int32_t x, int32_t y) {
-  const MapTile* cell = nullptr;
-  const MapBlock* block = blockAt(x, y, &cell);
-  const auto* sets = reinterpret_cast<const FineHeights*>(_mg.lpHeightSets.get());
-  if (!block || !sets) return 0;
-  const uint32_t set = blockHeights(block->ref);
-  if (static_cast<int>(set) >= _mg.MapValue3C) return 0;
-  const int sub = sets[set].h[((y >> 12) & 12) + ((x >> 14) & 3)];
-  return (sub + 8 * cell->height) << 10;
-}
+namespace {
+
+// The landscape tables a sight line reads, taken once per line.
+struct TerrainView {
+  const MapTile* cells;
+  const MapBlock* blocks;
+  const FineHeights* sets;
+  int32_t width, limitX, limitY, blockCount, setCount;
+
+  TerrainView()
+      : cells(reinterpret_cast<const MapTile*>(_mg.lpCells.get())),
+        blocks(reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get())),
+        sets(reinterpret_cast<const FineHeights*>(_mg.lpHeightSets.get())),
+        width(mapCells(_mg.MapWidth)),
+        limitX(::limitX()),
+        limitY(::limitY()),
+        blockCount(std::min(_mg.BlockCount, MAXBLOCK)),
+        setCount(_mg.MapValue3C) {}
+
+  int32_t height(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= limitX || y >= limitY || !cells || !blocks || !sets) return 0;
+    const MapTile& cell = cells[(y >> 16) * width + (x >> 16)];
+    if (cell.block >= blockCount) return 0;
+    const uint32_t set = blockHeights(blocks[cell.block].ref);
+    if (static_cast<int>(set) >= setCount) return 0;
+    const int sub = sets[set].h[((y >> 12) & 12) + ((x >> 14) & 3)];
+    return (sub + 8 * cell.height) << 10;
+  }
+};
+
+}  // namespace
+
+int32_t TerrainHeight(int32_t x, int32_t y) { return TerrainView().height(x, y); }
 
 void InitSpottingMatrix() {
   if (!_Unit) return;
@@ -372,6 +395,7 @@ int CheckAimPointSight(TSightLine* l) {
 }
 
 void TraceSightLine(TSightLine* l) {
+  const TerrainView terrain;
   for (int i = 0; i < 4; ++i) l->SightCover[i] = l->FireCover[i] = 0;
   const int32_t ddx = l->EndX - l->StartX, ddy = l->EndY - l->StartY;
   uint16_t angle = 0;
@@ -383,7 +407,7 @@ void TraceSightLine(TSightLine* l) {
       const int32_t x = l->StartX + static_cast<int32_t>(int64_t{ddx} * i / n);
       const int32_t y = l->StartY + static_cast<int32_t>(int64_t{ddy} * i / n);
       const int32_t z = l->StartZ + static_cast<int32_t>(int64_t{l->EndZ - l->StartZ} * i / n);
-      if (TerrainHeight(x, y) >= z) {
+      if (terrain.height(x, y) >= z) {
         l->Result = 0;
         l->SightCover[1] = l->FireCover[1] = kMaxCover;
         return;
@@ -417,7 +441,7 @@ void TraceSightLine(TSightLine* l) {
       if (std::abs(cellX - startCellX) <= 1 && std::abs(cellY - startCellY) <= 1) continue;
       nearOwnCell = false;
     }
-    const int32_t h = TerrainHeight(x, y);
+    const int32_t h = terrain.height(x, y);
     if (h >= z) {
       l->SightCover[1] = l->FireCover[1] = kMaxCover;
       l->Result = i;
@@ -553,7 +577,7 @@ void EstimateTargetPosition(int r, int t, int* clock, int* metres, int station) 
   const TUnit* current = CurrentUnit ? CurrentUnit : &_Unit[r];
   const int skill = GetCrewSkill(current, station < 0 ? 0 : station, kSpotSkill);
   const int f = std::max(1, 20 - skill / 5);
-  const int g = (100 - std::rand() % f) * m / 100;
+  const int g = (100 - plat::rand15() % f) * m / 100;
   *metres = RoundReportedDistance(g);
 }
 

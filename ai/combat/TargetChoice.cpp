@@ -247,8 +247,8 @@ int FindFireLinePos(TUnit* u, int32_t* x, int32_t* y) {
   for (int c = 0; c < 32; ++c) {
     int32_t cx = 0, cy = 0;
     for (int draw = 0; draw < 10; ++draw) {
-      cx = std::clamp(a[0] + (std::rand() & 255) * ((a[2] - a[0]) >> 8), 0, maxX);
-      cy = std::clamp(a[1] + (std::rand() & 255) * ((a[3] - a[1]) >> 8), 0, maxY);
+      cx = std::clamp(a[0] + (plat::rand15() & 255) * ((a[2] - a[0]) >> 8), 0, maxX);
+      cy = std::clamp(a[1] + (plat::rand15() & 255) * ((a[3] - a[1]) >> 8), 0, maxY);
       if (dist(cx - t.PosX, cy - t.PosY) < own) break;
     }
     TSightLine l{};

@@ -3,8 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/combat/AIGunner.h"
+#include "ai/combat/Cover.h"
+#include "ai/combat/EngagementStates.h"
+#include "ai/combat/Spotting.h"
+#include "ai/combat/Gunnery.h"
+#include "ai/units/GunSlots.h"
+#include "ai/world/Weapons.h"
+#include "ai/combat/Reactions.h"
+#include "ai/combat/TargetChoice.h"
 #include "ai/command/Areas.h"
 #include "ai/command/Orders.h"
+#include "ai/core/Geometry.h"
 #include "ai/core/MainLoopAI.h"
 #include "ai/units/Formation.h"
 #include "ai/units/WayPoints.h"
@@ -26,7 +36,7 @@ constexpr int32_t TARGET_UNIT = static_cast<int32_t>(0x80000000u);
 constexpr float kNoSpeedLimit = 1111.0f;
 constexpr int KIND_INFANTRY = 10, KIND_FOOT = 11;
 
-constexpr int kRouteList = 2, kScriptRoute = 1, kOrderList = 0;
+constexpr int kRouteList = 2, kScriptRoute = 1, kOrderList = 0, kLineUpList = 5;
 
 enum class Next { Redispatch, Done };
 
@@ -245,7 +255,16 @@ Next strongPoints(TUnit& u, TPlatoon& p) {
 }
 
 Next coverPos(TUnit& u) {
-  // The cover search comes with AI combat; until then the unit stays where it is.
+  if (u.StateInit && u.ReservedCellX <= 0xFFFF && u.ReservedStrongPoint == 255) {
+    TCoverRequest r{};
+    r.Unit = &u;
+    r.CentreX = r.RefX = u.PosX >> 16;
+    r.CentreY = r.RefY = u.PosY >> 16;
+    r.MaxDist = 50;
+    r.Flags = 0x213;
+    r.MaxDeviation = 32768;
+    if (FindCoverPos(&r)) SetUnitDestination(&u, r.OutX, r.OutY, 0, -1, -1, 0);
+  }
   u.StateInit = 0;
   if (!routeEmpty(u, kRouteList)) u.StanceCode = static_cast<uint8_t>(stance(u, 12, 0));
   else u.StanceCode = static_cast<uint8_t>(u.UnderThreat ? stance(u, 14, 3) : stance(u, 13, 1));
@@ -254,16 +273,33 @@ Next coverPos(TUnit& u) {
 
 Next initPanic(TUnit& u) {
   ClearUnitRoutes(&u, 1);
-  // The cover search away from the threat and the pinned delay come with AI
-  // combat; without a cover position the unit waits where it is.
+  uint16_t away = 0;
+  uint32_t length = 0;
+  GetAngleAndDistance((u.PosX - u.ThreatX) / 6554, (u.PosY - u.ThreatY) / 6554, &away, &length);
+  TCoverRequest r{};
+  r.Unit = &u;
+  r.CentreX = u.PosX >> 16, r.CentreY = u.PosY >> 16;
+  r.RefX = u.ThreatX >> 16, r.RefY = u.ThreatY >> 16;
+  r.MaxDist = 200;
+  r.Flags = 0x223;
+  r.MaxDeviation = 24000;
+  r.Direction = away;
+  if (FindCoverPos(&r)) {
+    u.StanceCode = static_cast<uint8_t>(stance(u, 12, 0));
+    SetUnitDestination(&u, r.OutX, r.OutY, 0, -1, -1, 0);
+    u.CurPlatoonState = PS_PANIC_MOVE;
+    SetFormationDriveMode(&u);
+    return Next::Done;
+  }
   u.StanceCode = static_cast<uint8_t>(stance(u, 14, 3));
   u.CurPlatoonState = PS_PANIC_WAIT;
+  u.WaitTimer = PinnedDelay(&u);
   return Next::Done;
 }
 
 Next panicMove(TUnit& u) {
   if (routeEmpty(u, kRouteList)) {
-    // The panic delay comes with AI combat.
+    u.WaitTimer = PanicDelay(&u);
     u.CurPlatoonState = PS_PANIC_WAIT;
     u.StanceCode = static_cast<uint8_t>(stance(u, 14, 3));
   }
@@ -277,6 +313,204 @@ Next pinned(TUnit& u) {
     u.MoraleState = 0;
     u.StateRequest[3] = -1;
   }
+  return Next::Done;
+}
+
+// ---------------------------------------------------------------- engagement
+
+void holdForShot(TUnit& u) {
+  if (u.DriveMode != 4) u.SavedDriveMode = u.DriveMode;
+  u.DriveMode = 4;
+}
+
+Next engageIdle(TUnit& u) {
+  u.InFormation = 0;
+  ArmUnitRandomTimer(&u, u.GunTask[0].Target);
+  return ChooseEngageState(&u) ? Next::Redispatch : Next::Done;
+}
+
+Next shotAtUnit(TUnit& u) {
+  if (ChooseEngageState(&u)) return Next::Redispatch;
+  u.ActiveGunTask = u.NextGunTask;
+  u.StateRequest[2] = u.GunTask[u.ActiveGunTask & 1].RequestState;
+  return Next::Redispatch;
+}
+
+Next shotWithoutFireLine(TUnit& u) {
+  if (++u.NoFireLineCount > 2) {
+    u.NoFireLineCount = 0;
+    u.NoFireLineShots = 0;
+    u.FireLineSearched = 0;
+  }
+  return shotAtUnit(u);
+}
+
+Next shotStepByStep(TUnit& u) {
+  if (ChooseEngageState(&u)) return Next::Redispatch;
+  u.ActiveGunTask = u.NextGunTask;
+  ArmUnitRandomTimer(&u, u.GunTask[0].Target);
+  u.StateRequest[2] = u.GunTask[0].RequestState;
+  return Next::Redispatch;
+}
+
+Next searchFireLine(TUnit& u) {
+  if (ChooseEngageState(&u)) return Next::Redispatch;
+  if (u.StateEntered) {
+    u.StateEntered = 0;
+    ClearUnitRoutes(&u, 1);
+    int32_t x = 0, y = 0;
+    FindFireLinePos(&u, &x, &y);
+    SetUnitDestination(&u, x, y, 0, -1, -1, 0);
+    u.RouteBlocked = 0;
+    SetFormationDriveMode(&u);
+  }
+  if (u.RouteBlocked || routeEmpty(u, kRouteList)) u.FireLineSearched = 1;
+  return Next::Done;
+}
+
+Next lineUp(TUnit& u) {
+  if (ChooseEngageState(&u)) return Next::Redispatch;
+  const bool heads = u.ContactTable.get() == u.Contacts;
+  const bool moved = std::abs(u.EngagePointX[0] - u.LinedUpX) > 0xA0000 || std::abs(u.EngagePointY[0] - u.LinedUpY) > 0xA0000;
+  if (heads && (moved || u.FirstWP[kLineUpList] == WP_NONE)) LineUpSubGroup(&u);
+  if (u.LineUpReset) {
+    ClearUnitRoutes(&u, 1);
+    u.LineUpReset = 0;
+  }
+  if (!u.LineUpDone) return Next::Done;
+  u.EngageRouteFlags |= 2;
+  // The approach corners are taken as they stand: the route runs along route list 5.
+  if (routeEmpty(u, kRouteList) && u.CurrentWP[kLineUpList] != WP_NONE) {
+    const AIWAYPOINT& w = _AIWayPoint[u.CurrentWP[kLineUpList]];
+    SetUnitDestination(&u, w.X, w.Y, 32, -1, -1, 0);
+    SetFormationDriveMode(&u);
+  }
+  return Next::Done;
+}
+
+Next shotAlignHull(TUnit& u) {
+  u.HaltRequest[2] = 3;
+  holdForShot(u);
+  if (u.StateSwitched) {
+    ClearUnitRoutes(&u, 1);
+    LoadGunTaskIntoSlot(&u, u.ActiveGunTask & 1);
+    u.ShotTarget = u.GunTask[1].Target;
+    u.StateSwitched = 0;
+  }
+  return Next::Done;
+}
+
+Next shot(TUnit& u) {
+  u.HaltRequest[2] = 3;
+  if (u.StateSwitched) {
+    LoadGunTaskIntoSlot(&u, 1);
+    u.ShotTarget = u.GunTask[1].Target;
+    u.StateSwitched = 0;
+  }
+  return Next::Done;
+}
+
+bool liveUnitTarget(const TUnit& u) {
+  const int32_t t = u.GunTask[0].Target;
+  return t < 0 && (t & 0xFF) < MAXUNIT && _Unit[t & 0xFF].State == 1;
+}
+
+Next infEngageOther(TUnit& u) {
+  if (u.StateEntered) {
+    u.StateEntered = 0;
+    u.HaltRequest[2] = 3;
+    ClearUnitRoutes(&u, 1);
+    u.InfGunSlot = u.GunTask[0].GunSlot;
+    u.InfAmmo = u.GunTask[0].AmmoKind;
+  }
+  holdForShot(u);
+  if (!liveUnitTarget(u)) {
+    u.TargetPrio = 20;
+    return Next::Done;
+  }
+  const int slot = u.InfGunSlot;
+  if (slot < 0 || slot >= 5) return Next::Done;
+  if (u.SlotOrder[slot] != u.GunTask[0].Target) ClearUnitGunTask(&u, slot, 0);
+  if (u.SlotOrder[slot] == 0) {
+    u.SlotOrder[slot] = u.GunTask[0].Target;
+    u.WantedAmmo[slot] = u.GunTask[0].AmmoKind;
+  }
+  return Next::Done;
+}
+
+Next infEngageTank(TUnit& u) {
+  if (u.StateEntered) {
+    u.StateEntered = 0;
+    u.InfGunSlot = u.GunTask[0].GunSlot;
+    u.InfAmmo = u.GunTask[0].AmmoKind;
+    ClearUnitRoutes(&u, 1);
+  }
+  const int32_t t = u.GunTask[0].Target;
+  const int slot = u.InfGunSlot;
+  if (t < 0 && (t & 0xFF) < MAXUNIT) {
+    const TUnit& target = _Unit[t & 0xFF];
+    if (CellObjectCover(&u) == 0x7FFFFFFF && IsTargetSpotted(&u, t)) {
+      ClearUnitRoutes(&u, 1);
+      holdForShot(u);
+      if (u.FireStanceCode) u.StanceCode = u.FireStanceCode;
+      if (slot >= 0 && slot < 5) {
+        u.SlotOrder[slot] = t;
+        u.WantedAmmo[slot] = u.InfAmmo;
+      }
+    } else if (routeEmpty(u, kRouteList)) {
+      SetUnitDestination(&u, target.PosX, target.PosY, 0, -1, -1, 0);
+    }
+  }
+  if (IsOutOfAmmo(&u, slot, u.InfAmmo) || !liveUnitTarget(u)) u.TargetPrio = 20;
+  return Next::Done;
+}
+
+Next infEvade(TUnit& u) {
+  if (u.StateEntered) {
+    u.StateEntered = 0;
+    const int32_t t = u.GunTask[0].Target;
+    int32_t x = 0, y = 0;
+    const TUnit* other = t < 0 && (t & 0xFF) < MAXUNIT ? &_Unit[t & 0xFF] : nullptr;
+    ClearUnitRoutes(&u, 1);
+    if (other && (FindEvadePos(&u, other, &x, &y, 0x1800) || FindEvadePos(&u, other, &x, &y, 0x8000)))
+      SetUnitDestination(&u, x, y, 0, -1, -1, 0);
+    else
+      u.EvadeFailed = 1;
+  }
+  if (routeEmpty(u, kRouteList)) u.TargetPrio = 20;
+  return Next::Done;
+}
+
+Next infCloseCombat(TUnit& u) {
+  const int32_t t = u.GunTask[0].Target;
+  if (t >= 0 || (t & 0xFF) >= MAXUNIT) {
+    u.TargetPrio = 20;
+    return Next::Done;
+  }
+  TUnit& target = _Unit[t & 0xFF];
+  if (u.StateEntered) {
+    u.StateEntered = 0;
+    ClearUnitRoutes(&u, 1);
+    SetUnitDestination(&u, target.PosX, target.PosY, 0, -1, -1, 0);
+    target.CloseCombatStage = 0;
+  }
+  if (target.CloseCombatStage == 0 && UnitPairDistance(&u, &target) < 20) {
+    CloseCombatAttack(&u, &target);
+    target.CloseCombatStage = 1;
+  } else if (target.CloseCombatStage == 1) {
+    ClearUnitRoutes(&u, 1);
+    int32_t x = 0, y = 0;
+    if (FindEvadePos(&u, &target, &x, &y, 0x8000)) SetUnitDestination(&u, x, y, 0, -1, -1, 0);
+    target.CloseCombatStage = 2;
+  }
+  if (target.CloseCombatStage == 2 && routeEmpty(u, kRouteList)) u.TargetPrio = 20;
+  return Next::Done;
+}
+
+Next evadeUnit(TUnit& u) {
+  const bool entry = u.StateEntered != 0;
+  u.StateEntered = 0;
+  EvadeUnitStep(&u, entry);
   return Next::Done;
 }
 
@@ -300,7 +534,19 @@ Next runHandler(TUnit& u, TPlatoon& p) {
     case PS_STRONG_POINTS: return strongPoints(u, p);
     case PS_FOLLOW_LEADER_DEFEND: return followLeaderDefend(u, p);
     case PS_WINGMEN_GOTO: return wingmenGoto(u);
-    // The engagement handlers (3, 7, 15, 16, 19, 26 to 29, 31, 32, 44, 46) come with AI combat.
+    case 3: return infEngageOther(u);
+    case 7: return shotAtUnit(u);
+    case 15: return searchFireLine(u);
+    case 16: return engageIdle(u);
+    case 19: return shotWithoutFireLine(u);
+    case 26: return shotStepByStep(u);
+    case 27: return infEngageTank(u);
+    case 28: return shotAlignHull(u);
+    case 29: return shot(u);
+    case 31: return infEvade(u);
+    case 32: return infCloseCombat(u);
+    case 44: return lineUp(u);
+    case 46: return evadeUnit(u);
     default: return Next::Done;
   }
 }
@@ -347,7 +593,7 @@ void PlatoonState() {
     return;
   }
   considerWithdraw(u, p);
-  // Reserved positions are checked here once AI combat is in.
+  CheckReservedPositions(&u);
   PrepareAim(&u);
   u.HaltRequest[2] = 0;
   u.FollowLock = 0;
@@ -425,7 +671,16 @@ int PrepareAim(TUnit* unit) {
   } else if (mount == 0 && g != 1) {
     unit->AimTask[1] = static_cast<int8_t>(task);
   }
-  // A unit target's aim point comes with AI combat's aim-point choice.
+  const int32_t target = unit->GunTask[task].Target;
+  if (target < 0 && (target & 0xFF) < MAXUNIT && g >= 0 && g < 5) {
+    int32_t x = 0, y = 0, z = 0;
+    ChooseAimPoint(unit, &_Unit[target & 0xFF], g, &x, &y, &z);
+    if (unit->TurretAim[0] == 0) {
+      unit->TurretFree = 0;
+      unit->TurretOffset = static_cast<int16_t>(unit->Heading + 0x8000);
+    }
+    unit->TurretAim[0] = x, unit->TurretAim[1] = y, unit->TurretAim[2] = z;
+  }
   return task;
 }
 

@@ -41,9 +41,13 @@
 #include "ai/command/Orders.h"
 #include "ai/command/PlatoonStates.h"
 #include "ai/command/Weather.h"
+#include "ai/combat/AIGunner.h"
 #include "ai/combat/DamageModel.h"
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
+#include "ai/net/MultiPlayer.h"
+#include "ai/net/NetMessages.h"
+#include "ai/net/Replay.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -116,8 +120,6 @@ struct AIState {
 
 AIState g;
 FrameRateStats g_fps;
-NetRing g_receiveRing;
-NetRing g_sendRing;
 
 bool isNetworkGame() { return (_GameType & GAME_NETWORK) != 0; }
 uint32_t counterFrequency() { return _mg.CounterFrequency ? _mg.CounterFrequency : 1; }
@@ -149,6 +151,24 @@ void syncPlayer(int phase) {
   if (g.syncPlayer) g.syncPlayer(phase);
 }
 
+constexpr int kVkEscape = 0x1B;
+bool escapeDown() { return (plat::keyState()[kVkEscape] & 0x80) != 0; }
+
+// Ends the run from a network wait: through the engine, or at once without one.
+void quitFromWait(int code) {
+  if (g.quitGame) g.quitGame(code);
+  plat::exitProcess(1);
+}
+
+// Escape, or a session that failed, ends a network wait.
+void checkWaitEnd(int escapeCode, const char* tag) {
+  if (escapeDown()) quitFromWait(escapeCode);
+  if (bSessionFailed) {
+    _AddToLog(0, tag, "the network session failed");
+    quitFromWait(escapeCode);
+  }
+}
+
 // Opens the session and waits for every player. Without a network the game
 // goes on as a single-player game.
 void startNetworkGame() {
@@ -161,13 +181,14 @@ void startNetworkGame() {
     return;
   }
   _AddToLog(2, "ReInitConnection", nullptr);
-  _ReInitConnection(&g_receiveRing, &g_sendRing, 1);
+  _ReInitConnection(&NetMessageRings.receive, &NetMessageRings.send, 1);
   _AddToLog(2, "ReInitConnection", "done");
   bDoStartGame = 0;
   _GameType = bIsHost ? GAME_HOST : GAME_CLIENT;
   const char* tag = bIsHost ? "Server Join" : "Client Join";
   _AddToLog(2, tag, nullptr);
   while (!bAllPlayerJoined) {
+    checkWaitEnd(bIsHost ? static_cast<int>(0x80000020u) : static_cast<int>(0x80000010u), tag);
     syncPlayer(0);
     ::usleep(250 * 1000);
     if (!bIsHost) _EnumSession();
@@ -283,19 +304,45 @@ void waitForAIReady() {
     _AddToLog(2, "Sync AIReady", nullptr);
     _AIReady();
     _AddToLog(2, "Sync AIReady", "done");
-    while (!bDoStartGame) syncPlayer(1);
+    while (!bDoStartGame) {
+      checkWaitEnd(static_cast<int>(0x80000011u), "Sync AIReady");
+      syncPlayer(1);
+    }
     _AddToLog(2, "Sync", "done");
     syncPlayer(2);
   } else if (_GameType == GAME_HOST) {
     _AddToLog(2, "Sync AIReady Server", nullptr);
     _AIServerReady();
     _AddToLog(2, "Sync AIReady Server", "done");
-    while (!bDoStartGame) syncPlayer(1);
+    while (!bDoStartGame) {
+      checkWaitEnd(static_cast<int>(0x80000021u), "Sync AIReady Server");
+      syncPlayer(1);
+    }
     _AddToLog(2, "Sync", "done");
     syncPlayer(2);
     _SessionNoMorePlayer(1);
-    // The time sync and the flush of the send ring come with the network messages.
+    SendTimeSync(&NetMessageRings);
+    FlushNetMessages();
   }
+}
+
+// The host's time sync rides on the period-5 flag of the player's first unit.
+void hostTimeSync() {
+  if (_GameType != GAME_HOST || !_Platoon || _PlayerPlatoon < 0 || _PlayerPlatoon >= MAXPLATOON) return;
+  const TPlatoon& p = _Platoon[_PlayerPlatoon];
+  if (!p.UnitCnt || p.Member[0] >= MAXUNIT) return;
+  TUnit& first = _Unit[p.Member[0]];
+  if (!first.PeriodFlags[4]) return;
+  first.PeriodFlags[4] = 0;
+  SendTimeSync(&NetMessageRings);
+  FlushNetMessages();
+}
+
+// A shot booked by the gun upkeep goes to the other machines and into the recording.
+void onShotBooked(TUnit* unit, int slot) {
+  const int index = UnitIndex(unit);
+  if (isNetworkGame()) SendShotMsg(index, slot, unit->LoadedAmmo[slot], unit->ShotWord[slot]);
+  if (g.replayMode == 1) AddReplayEvent(index, slot, unit->LoadedAmmo[slot]);
 }
 
 void updateNetSendTiming(int32_t rawStep) {
@@ -319,7 +366,7 @@ void recordPosHistory(TUnit& u) {
   h.TurretAngle = u.TurretAngle;
   h.GunElevation = u.GunElevation;
   u.PosHistoryIndex = static_cast<uint8_t>(i ^ 1);
-  // The Unit message (g.netSendFlag) comes with the network messages.
+  if (g.netSendFlag) SendUnitMsg(&NetMessageRings, &u);
 }
 
 void timed(int slot, void (*step)()) {
@@ -341,7 +388,7 @@ void stepUnit(int index, int32_t step) {
       u.PosY = 4 * 65536;
     }
   }
-  // Respawn timer of a network game: multiplayer respawn.
+  if (isNetworkGame()) UpdateRespawnTimer(&u, step);
   if (u.State != 0) {
     ProfileStart(&Profile, 6);
     DamageStep(&u);
@@ -354,7 +401,11 @@ void stepUnit(int index, int32_t step) {
   }
   if (const UNITCSV* type = u.Type; type && type->FuelCapacity)
     u.FuelLevel = FloatToInt(u.Fuel * 100.0f / static_cast<float>(type->FuelCapacity));
-  // Network game: the unit's multiplayer zone flags.
+  if (isNetworkGame()) {
+    const TPlatoon* p = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
+    const TUnit* lead = p && p->UnitCnt && p->Member[0] < MAXUNIT ? &_Unit[p->Member[0]] : &u;
+    CheckUnitInMultiPlayerAreas(&u, lead);
+  }
   const bool remote = (u.ControlFlags & 2) != 0;
   if (!remote) {
     UpdateHatchTimer(&u);
@@ -637,7 +688,9 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   AddStringToLog("CommandLine: %s", commandLine);
   const AIOptions options = ParseAIOptions(commandLine);
   g.replayMode = options.replayMode;
-  // Playback loads the replay file here.
+  ResetReplay();
+  if (g.replayMode == 2) LoadReplayFile(kReplayFileName);
+  SetShotObserver(onShotBooked);
   if (options.nation < 0) _AddToLog(0, "InitAI", "Specify nationality (-german || -us)");
   if (options.variation < 0)
     _AddToLog(0, "InitAI", "Specify variation (-VariationA || -VariationB || -VariationC)");
@@ -679,7 +732,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   _AddToLog(2, "Server Join", "done");
   InitScanScenario();
   if (isNetworkGame()) {
-    // Multi.ini settings come with the multiplayer loader.
+    LoadMultiPlayerSCN("Multi.ini");
     int v = _mg.NetSendPeriod;
     v = v < 10 ? 10 : v > 40 ? 40 : v;
     NetMinDelay = _ai.MaxDelay = 25 * v;
@@ -689,7 +742,7 @@ int InitAI(const char* scenario, const char* languageBase, const char* renderer,
   AddStringToLog("Player (Index,Nationality): %d, %d", _PlayerPlatoon, _PlayerNat);
   readRealismSwitches();
   applyExperienceOffsets();
-  // The units' control bytes come with the network messages.
+  InitUnitControlBytes();
   LoadCampaignINI();
   LoadAmmoInit();
   LogPlayerPlatoon();
@@ -733,7 +786,7 @@ int MainLoopAI(int) {
   if (firstFullTick) {
     spotAllUnits();
     if (isNetworkGame()) {
-      // The multiplayer state is saved with the multiplayer loader.
+      SaveMultiPlayerState();
       waitForAIReady();
       g.startTickCount = plat::tickCount();
     }
@@ -758,13 +811,26 @@ int MainLoopAI(int) {
       if (_Unit[i].State == 1) UpdatePeriodTimers(&_Unit[i], step);
   UpdateAreaOccupants(5);
   if (_GameType == GAME_PLAYBACK) {
-    // The recorded frame for the mission time; the end of the replay ends the game.
+    if (PlayReplayFrame(_Timing[TIM_MISSION_TIME])) {
+      _AddToLog(2, "PlayReplayFrame", "end of the replay");
+      if (g.quitGame) g.quitGame(0);
+      return 1;
+    }
   } else {
     ProfileStart(&Profile, 0);
-    // Network receive and the host's time sync; the automatic gunners.
-    if (_Unit)
+    if (isNetworkGame()) {
+      ReceiveNetMessages(&NetMessageRings);
+      hostTimeSync();
+    }
+    if (_Unit) {
+      for (int i = 0; i < MAXUNIT; ++i)
+        if (_Unit[i].State == 1 && !(_Unit[i].ControlFlags & 2)) UpdateAIGunner(&_Unit[i]);
       for (int i = 0; i < MAXUNIT; ++i) stepUnit(i, step);
-    // Network impacts and the flush of the send ring.
+    }
+    if (isNetworkGame()) {
+      if (_LocalImpact.Count) SendImpactMsg();
+      FlushNetMessages();
+    }
     AgeSmokeMap();
     ProfileStop(&Profile, 0);
     UpdateSmokeMarks();
@@ -777,7 +843,12 @@ int MainLoopAI(int) {
   advanceMissionTime();
   UpdateWayPointStats();
   if (_GameType != GAME_PLAYBACK) MoveUnits();
-  if (!isNetworkGame()) CheckMissionGoals();
+  if (isNetworkGame()) {
+    CheckMultiPlayerGoals();
+    UpdateNetTimeouts();
+  } else {
+    CheckMissionGoals();
+  }
   RefreshMapOverlay(_mg.OverlayMode);
   UpdateWeather();
   if (_ai.DebugLibInUse) {
@@ -787,7 +858,7 @@ int MainLoopAI(int) {
   ClampUnitPositions();
   ProfileFrameEnd(&Profile);
   if (_ai.CheckWaypoints) CheckWaypoints();
-  // The replay frame while recording.
+  if (g.replayMode == 1) RecordReplayFrame();
   return 1;
 }
 int _MainLoopAI(int) AI_ALIAS(MainLoopAI);
@@ -814,9 +885,12 @@ int ShutDownAI() {
   ShutDownSCNFile();
   if (isNetworkGame()) {
     _DestroyDPBR();
-    // The multiplayer save copies are freed with the multiplayer loader.
+    FreeMultiPlayerState();
     logNetTraffic();
+    ResetNetMessages();
   }
+  ResetReplay();
+  SetShotObserver(nullptr);
   g_fps = FrameRateStats{};
   g = AIState{};
   CurrentUnit = nullptr;

@@ -73,8 +73,10 @@ static_assert(offsetof(TDamagePart, PartRepairLeft) == 0xC);
 struct TGunTask {
   int32_t Target;                                // target code
   uint8_t Reserved0004[6];
-  uint16_t OrderY;                               // y of a map-point target
-  uint8_t Reserved000C[5];
+  uint16_t OrderY;                               // map point y >> 11 of a point target
+  uint8_t Reserved000C[1];
+  uint8_t TargetKind;                            // 15 unit, 1 map point
+  uint8_t Reserved000E[3];
   int8_t RequestState;
   uint8_t Reserved0012[2];
   int8_t GunSlot;
@@ -83,9 +85,10 @@ struct TGunTask {
 };
 static_assert(sizeof(TGunTask) == 0x1C);
 static_assert(offsetof(TGunTask, Target) == 0x0);
-static_assert(offsetof(TGunTask, GunSlot) == 0x14);
 static_assert(offsetof(TGunTask, OrderY) == 0xA);
+static_assert(offsetof(TGunTask, TargetKind) == 0xD);
 static_assert(offsetof(TGunTask, RequestState) == 0x11);
+static_assert(offsetof(TGunTask, GunSlot) == 0x14);
 static_assert(offsetof(TGunTask, AmmoKind) == 0x15);
 
 struct TContact {
@@ -379,7 +382,8 @@ struct TUnit {
   int32_t AutoEngaging;
   int32_t OrderMode;
   uint8_t FireLineSearched;
-  uint8_t Reserved1259[2];
+  uint8_t NoFireLineShots;
+  uint8_t NoFireLineCount;
   uint8_t SubGroup;
   int32_t EngageFlags;
   uint8_t Reserved1260[1280];
@@ -674,6 +678,7 @@ static_assert(offsetof(TUnit, PendingMgTarget) == 0x1248);
 static_assert(offsetof(TUnit, HasBowMGAmmo) == 0x124C);
 static_assert(offsetof(TUnit, AutoEngaging) == 0x1250);
 static_assert(offsetof(TUnit, OrderMode) == 0x1254);
+static_assert(offsetof(TUnit, NoFireLineCount) == 0x125A);
 static_assert(offsetof(TUnit, FireLineSearched) == 0x1258);
 static_assert(offsetof(TUnit, SubGroup) == 0x125B);
 static_assert(offsetof(TUnit, EngageFlags) == 0x125C);

@@ -77,6 +77,8 @@ struct Session {
   TArtilleryStrikes* artillery = nullptr;
   void (*aiCommand)(int32_t) = nullptr;
   THitBox* hitBoxes = nullptr;  // one per unit, in the arena
+  int (*shotHit)(int, int) = nullptr;
+  int (*objectHit)(int, OBJECTHIT*) = nullptr;
   std::string transcript;
   int frame = 0;
 
@@ -105,6 +107,8 @@ struct Session {
     sendGameMessage = sym<int (*)(int, int, int, int, int, int, int, int)>("_SendGameMessage");
     artillery = sym<TArtilleryStrikes*>("_ArtilleryStrikes");
     aiCommand = sym<void (*)(int32_t)>("_AICommand");
+    shotHit = sym<int (*)(int, int)>("_ShotHit");
+    objectHit = sym<int (*)(int, OBJECTHIT*)>("ObjectHit");
     hitBoxes = static_cast<THitBox*>(plat::arenaCalloc(sizeof(THitBox) * MAXUNIT));
   }
   ~Session() {
@@ -113,7 +117,7 @@ struct Session {
   }
   bool ready() const {
     return ai && engine && debug && mg && objects && messages && timing && units && initAI && mainLoop && shutDown &&
-           initBlockTab && sendGameMessage && artillery && aiCommand;
+           initBlockTab && sendGameMessage && artillery && aiCommand && shotHit && objectHit;
   }
 
   // What the engine does before InitAI, then InitAI itself.
@@ -127,17 +131,59 @@ struct Session {
 
   // The vehicle simulation fires every gun slot that is aimed (state 4), whose
   // laying time ran out and whose gun is loaded: the slot becomes 6 and its
-  // aim word 0. A unit out of play fires nothing.
-  int shots = 0;
+  // aim word 0. A unit out of play fires nothing. A shot at a unit is
+  // reported with _ShotHit and, when the aim flag says it hits, damages the
+  // target: penetration at range against the target's front armour puts
+  // counter 3 on the next part of a fixed sequence, else counter 1, and
+  // ObjectHit follows.
+  int shots = 0, hits = 0, penetrations = 0;
+  static constexpr int kHitParts[8] = {6, 14, 9, 20, 7, 24, 11, 22};
+  int partCursor = 0;
+  static int penetrationAt(const AMMOCSV& a, int metres) {
+    static constexpr int kRanges[5] = {100, 500, 1000, 1500, 2000};
+    if (metres > a.Range) return 0;
+    if (metres < 100) return a.Penetration[0];
+    if (metres >= 2000) return a.Penetration[4];
+    int i = 0;
+    while (metres >= kRanges[i + 1]) ++i;
+    return a.Penetration[i] + (a.Penetration[i + 1] - a.Penetration[i]) * (metres - kRanges[i]) / (kRanges[i + 1] - kRanges[i]);
+  }
+  void shellHits(TUnit* u, int shooter, int slot, int target) {
+    TUnit& s = u[shooter];
+    TUnit& t = u[target];
+    if (shotHit) shotHit(target, shooter);
+    if (!s.AimFlag[slot] || t.State == 0) return;
+    const int kind = s.LoadedAmmo[slot];
+    const AMMOCSV* ammo = kind >= 0 && kind < 6 ? s.Ammo[slot][kind].get() : nullptr;
+    if (!ammo) return;
+    ++hits;
+    const double dx = (t.PosX - s.PosX) / 6553.6, dy = (t.PosY - s.PosY) / 6553.6;
+    const int metres = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+    const float armour = t.Type ? t.Type->ArmourBase[0] : 0.0f;
+    const bool through = penetrationAt(*ammo, metres) > armour;
+    const int part = kHitParts[partCursor++ % 8];
+    const int counter = through ? 3 : 1;
+    penetrations += through;
+    uint32_t& w = t.PendingDamage[part / 16];
+    w |= static_cast<uint32_t>(counter) << (2 * (part % 16));
+    OBJECTHIT hit{};
+    hit.Gun = s.Gun[slot];
+    hit.Ammo = const_cast<AMMOCSV*>(ammo);
+    hit.Kind = 1;
+    hit.Shooter = static_cast<int8_t>(shooter);
+    if (objectHit) objectHit(target, &hit);
+  }
   void fireGunSlots() {
     TUnit* u = *units;
     for (int i = 0; u && i < MAXUNIT; ++i) {
       if (u[i].State == 0) continue;
       for (int s = 0; s < UNIT_GUN_SLOTS; ++s) {
         if (u[i].SlotState[s] != 4 || u[i].AimTimer[s] > 0 || u[i].LoadTime[s] > 0 || !u[i].Loaded[s]) continue;
+        const int32_t aim = u[i].AimWord[s];
         u[i].SlotState[s] = 6;
         u[i].AimWord[s] = 0;
         ++shots;
+        if (aim < 0 && (aim & 0xFF) < MAXUNIT) shellHits(u, i, s, aim & 0xFF);
       }
     }
   }

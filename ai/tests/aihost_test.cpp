@@ -216,8 +216,8 @@ TEST(AIHost, StartTicksAndShutDown) {
   EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(dlsym(lib.engine, "hostCallCount"))("_vxQuitGame"), 0);
 }
 
-// The network stand-in opens no session: a network option starts a single
-// game instead of waiting for players that never join.
+// Without session settings netlib opens no session: a network option starts
+// a single game instead of waiting for players that never join.
 TEST(AIHost, NetworkOptionWithoutANetworkPlaysSingle) {
   Install install;
   AILibrary lib;
@@ -412,9 +412,17 @@ TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
     u.AimTask[1] = 0;
     u.TurretFree = 1;
     u.GunTask[0].GunSlot = static_cast<int8_t>(c.slot);
-    u.GunTask[0].Target = 0x40000000;
+    // A map-point task carries its point in 2048ths of a cell; the gunner
+    // (no order mode, the task already known) keeps it as it stands.
+    u.PosX &= ~2047, u.PosY &= ~2047;
     u.EngagePointX[0] = u.PosX + (10 << 16);
     u.EngagePointY[0] = u.PosY;
+    u.GunTask[0].Target = 0x40000000 | (u.EngagePointX[0] >> 11);
+    u.GunTask[0].OrderY = static_cast<uint16_t>(u.EngagePointY[0] >> 11);
+    u.OrderMode = 0;
+    u.AutoEngaging = 1;
+    u.LastTaskTarget[0] = u.GunTask[0].Target;
+    u.LastTaskTarget[1] = u.GunTask[1].Target;
     u.SlotOrder[c.slot] = 0x40000000 | (u.EngagePointX[0] >> 11);
     u.SlotOrderY[c.slot] = u.EngagePointY[0] >> 11;
     const int shotsBefore = s.shots;
@@ -463,6 +471,73 @@ int countId(const std::string& transcript, size_t from, int id, const std::strin
 }
 
 // Orders given by code as the engine gives them, inside its frame.
+// A shot at a unit: the engine reports it to the shooter's statistics and,
+// hitting, writes the target's pending counters and reports the hit; the
+// library turns them into part states and remembers the shooter.
+TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();
+  TUnit* units = *s.units;
+  const TPlatoon* platoons = *s.platoons;
+  int us = -1, german = -1;
+  for (int p = 0; p < MAXPLATOON; ++p) {
+    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = p;
+    if (platoons[p].UnitCnt >= 2 && units[platoons[p].Member[1]].PlayerPlatoonMember) german = p;
+  }
+  ASSERT_GE(us, 0);
+  ASSERT_GE(german, 0);
+  const int shooterIndex = platoons[german].Member[1];
+  const int targetIndex = platoons[us].Member[0];
+  TUnit& shooter = units[shooterIndex];
+  TUnit& target = units[targetIndex];
+  struct Case {
+    int willHit;
+  } cases[] = {{0}, {1}};
+  int hitsBefore = 0;
+  for (const Case& c : cases) {
+    const int kind = shooter.LoadedAmmo[0] != 7 ? shooter.LoadedAmmo[0] : 0;
+    ASSERT_TRUE(shooter.Ammo[0][kind]);
+    shooter.LoadedAmmo[0] = shooter.WantedAmmo[0] = static_cast<int8_t>(kind);
+    shooter.LoadTime[0] = 0;
+    shooter.AimTask[1] = 0;
+    shooter.TurretFree = 1;
+    shooter.AimSequence[0] = 0;
+    shooter.AimWillHit[0] = static_cast<uint8_t>(c.willHit);
+    shooter.GunTask[0].GunSlot = 0;
+    shooter.GunTask[0].Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(targetIndex));
+    shooter.OrderMode = 0;
+    shooter.AutoEngaging = 1;
+    shooter.LastTaskTarget[0] = shooter.GunTask[0].Target;
+    shooter.LastTaskTarget[1] = shooter.GunTask[1].Target;
+    shooter.SlotOrder[0] = shooter.GunTask[0].Target;
+    const int shotsBefore = s.shots;
+    for (int f = 0; f < 30 * 20 && s.shots == shotsBefore; ++f) s.step();
+    ASSERT_EQ(s.shots, shotsBefore + 1) << c.willHit;
+    s.step();
+    // Every shot at an enemy counts for a member of the player's platoon.
+    EXPECT_EQ(shooter.ShotHitEnemy[target.TargetClass], static_cast<int>(&c - cases) + 1);
+    EXPECT_EQ(s.hits, hitsBefore + c.willHit);
+    hitsBefore = s.hits;
+    shooter.AimTask[1] = -1;
+  }
+  // The hit: the first part of the engine's sequence took counter 3 or 1.
+  EXPECT_EQ(target.Part[6 - 1].PartState, s.penetrations ? 3 : 1);
+  EXPECT_EQ(target.Part[6 - 1].PartHits, 1);
+  EXPECT_EQ(target.PendingDamage[0] | target.PendingDamage[1] | target.PendingDamage[2], 0u);
+  EXPECT_EQ(target.LastShooter, shooterIndex);
+  EXPECT_EQ(target.ThreatMemory[shooterIndex] & 4, 4);
+  s.shutDown();
+  s.shutTracer();
+}
+
 TEST(AIHostOrders, PlayersOrdersReachTheWingmen) {
   hostrun::Install install(testsupport::demoDataDir().c_str());
   FixtureLandscape land;

@@ -76,6 +76,8 @@ constexpr Export kExports[] = {
     {"InitCSV", true}, {"ShutDownCSV", true}, {"GetUnitOptions", true}, {"TrimString", true},
     // vocabulary and value conversions
     {"ScriptRowToString", true}, {"ScriptEventToString", true}, {"TimeToMyTime", true}, {"MyTimeToTime", true},
+    // network messages, replay and debriefing
+    {"_SendChatMsg", false}, {"_CreateDebriefingINI", false}, {"_VideoData", false},
     // life cycle and formations
     {"InitAI", true}, {"MainLoopAI", true}, {"ShutDownAI", true}, {"ValidateStructSize", true},
     {"LoadFormationPos", false},

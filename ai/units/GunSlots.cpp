@@ -118,9 +118,11 @@ void firstPass(TUnit& u, int32_t step) {
   u.AimMovedByHand = 0;
 }
 
+ShotObserver g_shotObserver = nullptr;
+
 void bookShot(TUnit& u, int slot) {
   const int kind = u.LoadedAmmo[slot];
-  // Network game: the Shot message (unit, slot, kind, ShotWord) goes out here; recording: the replay event.
+  if (g_shotObserver) g_shotObserver(&u, slot);
   if (_GameType & GAME_NETWORK) u.ShotWord[slot] = 0;
   u.ShotsFired += 1;
   if (kind >= 0 && kind < AMMO_KINDS) u.ShotsByAmmo[kind] += 1;
@@ -276,6 +278,8 @@ void UpdateRemoteGunSlots() {
       u.SlotOrder[i] = 0;
     }
 }
+
+void SetShotObserver(ShotObserver observer) { g_shotObserver = observer; }
 
 void ResetUnitGunSlots() {
   TUnit* up = CurrentUnit;

@@ -23,6 +23,11 @@ constexpr int32_t ORDER_POINT = 0x40000000;
 constexpr int32_t ORDER_HOLD = 0x20000000;
 
 
+// Told of every shot the gun upkeep books, before the slot's shot word is
+// cleared (network messages and replay events); null: nobody.
+using ShotObserver = void (*)(TUnit* unit, int slot);
+void SetShotObserver(ShotObserver observer);
+
 // Steps of the current unit.
 void UpdateUnitGunSlots();
 void UpdateRemoteGunSlots();

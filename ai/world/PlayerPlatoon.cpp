@@ -1,6 +1,8 @@
 #include "PlayerPlatoon.h"
 #include "ai/core/coMyGlobals.h"
+#include "ai/core/InstallPaths.h"
 #include "ai/data/SCNFileLoader.h"
+#include "ext/netlib/netlib.h"
 
 #include <strings.h>
 
@@ -99,15 +101,60 @@ void InitLoadedInfantry() {
   }
 }
 
+namespace {
+
+// The player keys decide: the platoon whose key is this machine's player's is
+// the player platoon. Names and time-out counters of the players are set here.
+void networkGamePlatoon() {
+  int32_t ids[kListedSlots];
+  ReadNetReInitIds(ids);
+  const int me = arrPlayerMyIndex >= 0 && arrPlayerMyIndex < kListedSlots ? arrPlayerMyIndex : 0;
+  std::memset(_mg.PlayerName, 0, sizeof _mg.PlayerName);
+  for (int i = 0; i < NET_MAX_PLAYERS; ++i) {
+    std::memcpy(_mg.PlayerName[i], arrPlayerInfo[i].Name, sizeof _mg.PlayerName[i] - 1);
+    arrPlayerInfo[i].TimeOut = _ai.NetTimeOut;
+  }
+  for (int i = 0; i < MAXPLATOON; ++i) {
+    TPlatoon& p = _Platoon[i];
+    if (!named(p)) continue;
+    p.NetFlag = 0;
+    if (_PlayerPlatoon < 0 && ids[me] != -1 && p.PlayerKey == ids[me]) _PlayerPlatoon = i;
+  }
+}
+
+}  // namespace
+
+int ReadNetReInitIds(int32_t* table) {
+  for (int i = 0; i < kListedSlots; ++i) table[i] = -1;
+  char path[1024];
+  if (!DataFilePath(0, "dpbr.ini", path, sizeof path)) return 0;
+  int n = static_cast<int32_t>(plat::iniGetInt("DP-ReInit", "riPlayerNum", -1, path));
+  if (n > kListedSlots) {
+    _AddToLog(0, "ReadNetReInitIds", "%d ids listed, %d read", n, kListedSlots);
+    n = kListedSlots;
+  }
+  for (int i = 0; i < n; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "riID%d", i);
+    table[i] = static_cast<int32_t>(plat::iniGetInt("DP-ReInit", key, -1, path));
+  }
+  return n < 0 ? 0 : n;
+}
+
 int InitPlayerPlatoon(int gameType, int nationality, int demo) {
   _PlayerPlatoon = -1;
   if (!_Platoon || !_Unit) return 1;
   const bool network = (gameType & GAME_NETWORK) != 0;
   if (network) {
-    // The player keys of a network game come with the multiplayer scenario.
-    _AddToLog(0, "InitPlayerPlatoon", "No platoon matches this player's key: single-game choice");
+    networkGamePlatoon();
+    if (_PlayerPlatoon < 0) {
+      // A game without a platoon for this player plays the single-game choice.
+      _AddToLog(0, "InitPlayerPlatoon", "No platoon matches this player's key: single-game choice");
+      _PlayerPlatoon = singleGamePlatoon(nationality);
+    }
+  } else {
+    _PlayerPlatoon = singleGamePlatoon(nationality);
   }
-  _PlayerPlatoon = singleGamePlatoon(nationality);
   chooseViewUnit(demo != 0);
   const TPlatoon& p = _Platoon[_PlayerPlatoon];
   for (int i = 0; i < p.UnitCnt && i < 8; ++i) {

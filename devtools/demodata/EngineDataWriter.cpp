@@ -1,6 +1,8 @@
 #include "EngineDataWriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +80,26 @@ std::vector<uint8_t> demoPictureBytes(int width, int height, uint8_t shade) {
   return b;
 }
 
+std::vector<uint8_t> demoSkyBytes(int variant) {
+  std::vector<uint8_t> b = demoPictureBytes(256, 256, 0);
+  // A blue ramp: deep overhead (first rows), pale toward the horizon, a few
+  // clouds; the variants darken it. Palette entries {blue, green, red, 0}.
+  const int dim = 12 * variant;
+  for (int i = 0; i < 256; ++i) {
+    const int red = std::max(0, 40 + i / 2 - dim), green = std::max(0, 80 + i / 2 - dim);
+    const int blue = std::max(0, std::min(255, 150 + i / 3 - dim));
+    const uint32_t entry = static_cast<uint32_t>(blue | green << 8 | red << 16);
+    std::memcpy(&b[54 + 4 * i], &entry, 4);
+  }
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const bool cloud = ((x / 24 + y / 12) % 7 == 0) && y > 64;
+      b[1078 + 256 * y + x] = static_cast<uint8_t>(cloud ? 250 : y * 15 / 16);
+    }
+  b[66102] = 236;  // the fog colour: the horizon's
+  return b;
+}
+
 bool writeEngineData(const std::string& targetRoot) {
   const fs::path root(targetRoot);
   std::error_code ec;
@@ -85,6 +107,8 @@ bool writeEngineData(const std::string& targetRoot) {
   bool ok = writeDemoHal((root / "DATA" / "Setting.HAL").string());
   ok = writeBytes(root / "DATA" / "MISC" / "elea.pal", demoPaletteBytes()) && ok;
   ok = writeBytes(root / "DATA" / "MISC" / "MTYPE.DAT", demoMaterialBytes()) && ok;
+  for (int n = 0; n < 5; ++n)
+    ok = writeBytes(root / "DATA" / "MISC" / ("sky" + std::to_string(n) + ".bmp"), demoSkyBytes(n)) && ok;
   for (int n = 1; n <= 16; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "load%02d.bmp", n);

@@ -12,5 +12,7 @@ std::vector<uint8_t> demoPaletteBytes();
 std::vector<uint8_t> demoMaterialBytes();
 // An 8-bit bitmap of width x height, each row rounded up to 4 bytes.
 std::vector<uint8_t> demoPictureBytes(int width, int height, uint8_t shade);
+// A 256 x 256 sky bitmap (variant 0..4) with its fog index at byte 66102.
+std::vector<uint8_t> demoSkyBytes(int variant);
 // Writes everything under the target root (folders made as needed); false on a write failure.
 bool writeEngineData(const std::string& targetRoot);

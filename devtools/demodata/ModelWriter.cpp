@@ -220,6 +220,26 @@ ModelWriter makeDemoTruck() {
   return m;
 }
 
+ModelWriter makeDemoInfantry() {
+  ModelWriter m;
+  const int man = m.addObject("man", {0, 0, 0});
+  // Five upright quads: legs, body, arms and head, facing both ways.
+  const struct {
+    double x0, z0, x1, z1;
+  } quads[] = {{-0.3, 0.0, 0.3, 0.9}, {-0.35, 0.9, 0.35, 1.5}, {-0.55, 1.0, -0.35, 1.5}, {0.35, 1.0, 0.55, 1.5},
+               {-0.15, 1.5, 0.15, 1.8}};
+  for (const auto& q : quads) {
+    const int v0 = m.addVertex(man, fix(q.x0), 0, fix(q.z0));
+    const int v1 = m.addVertex(man, fix(q.x1), 0, fix(q.z0));
+    const int v2 = m.addVertex(man, fix(q.x1), 0, fix(q.z1));
+    const int v3 = m.addVertex(man, fix(q.x0), 0, fix(q.z1));
+    m.addFace(man, Face{v0, v1, v2, screenColour(4, 4, 2), v3, demoface::kFlatQuad | face::kDoubleSided});
+  }
+  // The rifle's muzzle: three marker vertices (code 8, index 3) whose mean is the muzzle.
+  for (double x : {0.5, 0.55, 0.6}) m.addVertex(man, fix(x), fix(0.6), fix(1.3), 0x0308);
+  return m;
+}
+
 ModelWriter makeDemoHouse() {
   ModelWriter m;
   uint8_t wall[256], roof[256];

@@ -75,6 +75,7 @@ constexpr uint32_t libraryReference(int slot, int index, int tile = 0) {
 ModelWriter makeDemoTank();
 ModelWriter makeDemoTruck();
 ModelWriter makeDemoHouse();
+ModelWriter makeDemoInfantry();
 ModelWriter makeDemoTree();
 // A wall of three segments over two courses, damage stage 'A'..'D' (same shape,
 // darker bricks), and a see-through fence.

@@ -11,6 +11,7 @@
 #include "editor/landscape/Generator.h"
 #include "editor/landscape/LoadLandscape.h"
 #include "editor/landscape/ObjBlkUnit.h"
+#include "editor/landscape/ProjectFiles.h"
 #include "editor/landscape/Roads.h"
 #include "editor/landscape/TexturSelektor.h"
 #include "platform/Platform.h"
@@ -91,6 +92,13 @@ int RunScapePipeline(const ScapePipelineInput& in) {
   }
   if (in.place) PlaceDemoFeatures();
   if (!BuildFinalData(in.name)) return 1;
+  if (!in.project.empty()) {
+    g_projectState.scenarioName = in.scenario;
+    if (!SaveProject(in.project)) {
+      std::fprintf(stderr, "scapetool: cannot save the project %s\n", in.project.c_str());
+      return 1;
+    }
+  }
   return 0;
 }
 

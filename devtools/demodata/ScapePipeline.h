@@ -16,6 +16,7 @@ struct ScapePipelineInput {
   std::string blocks;     // object blocks (.obs), when given
   std::string dataDir;    // AISettings.INI's folder, when given
   bool place = false;     // the demo's pond, houses and trees
+  std::string project;    // a project file saved by the editor's project code, when given
 };
 
 // 0 when the export was written; 1 with a message on stderr.

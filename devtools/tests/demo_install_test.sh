@@ -24,6 +24,7 @@ build_install >/dev/null || { echo "FAIL: the first build of demo_install failed
 [ -s "$install/target/ITALY_OBJ/tank.vxf" ] || fail "no models after the first build"
 [ -s "$install/target/TEXTURE/Sarvath1.tlb" ] || fail "no texture library after the first build"
 [ -s "$install/target/EditDirs/ScnEdDat/Data/mapsymbols.bmp" ] || fail "no map symbol sheet after the first build"
+[ -s "$install/target/Projects/Normandy/Demo.qxp" ] || fail "no demo project after the first build"
 for f in $(cd "$data" && find target source -type f); do
   cmp -s "$data/$f" "$install/$f" || fail "$f differs from its source"
 done

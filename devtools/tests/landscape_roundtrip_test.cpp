@@ -13,6 +13,8 @@
 #include "editor/document/ScenarioDocument.h"
 #include "editor/landscape/FinalData.h"
 #include "editor/landscape/LoadLandscape.h"
+#include "editor/landscape/ProjectFiles.h"
+#include "editor/landscape/Theatre.h"
 #include "editor/landscape/Roads.h"
 #include "engine/scape/tests/LandscapeTestEnv.h"
 #include "platform/Platform.h"
@@ -49,6 +51,8 @@ class LandscapeRoundTrip : public LandscapeTest {
     in.blocks = folder_ + "EditDirs/ScnEdDat/ObjBlocks/demo.obs";
     in.dataDir = std::string(BR_SOURCE_ROOT) + "/data/target/DATA";
     in.place = true;
+    in.project = folder_ + "Projects/Normandy/Demo.qxp";
+    std::filesystem::create_directories(folder_ + "Projects/Normandy");
     ASSERT_EQ(demoland::RunScapePipeline(in), 0) << (boxes.empty() ? "" : boxes.back());
     ASSERT_EQ(land::LoadFinalData(path("demo.dat"), tables), 1);
   }
@@ -171,6 +175,35 @@ TEST_F(LandscapeRoundTrip, TheDemoWriterGivenTheExportsTablesWritesItsBytes) {
   EXPECT_TRUE(wroteDat == dat) << "first difference at byte " << firstDifference(wroteDat, dat);
   EXPECT_EQ(wroteBmp.size(), bmp.size());
   EXPECT_TRUE(wroteBmp == bmp) << "first difference at byte " << firstDifference(wroteBmp, bmp);
+}
+
+TEST_F(LandscapeRoundTrip, TheDemoProjectLoadsTheLandscapeItWasSavedWith) {
+  exportDemo();
+  std::vector<int16_t> layers[4];
+  for (int l = 0; l < 4; ++l)
+    for (int y = 0; y < land::MapHeight(); ++y)
+      for (int x = 0; x < land::MapWidth(); ++x) layers[l].push_back(land::Layers[l].at(x, y));
+  const std::vector<uint8_t> heights = land::HeightMap.bits;
+  const std::string scenarioName = scn::ScenarioDocument.Settings.ScenarioName;
+  land::ResetLandscapeState();
+  scn::ResetDocument();
+  land::g_folders.editorDir = folder_;
+  ASSERT_TRUE(land::ChooseTheatre(18, [this](int) { return folder_; }));
+  ASSERT_TRUE(land::LoadProject(folder_ + "Projects/Normandy/Demo.qxp")) << (boxes.empty() ? "" : boxes.back());
+  // The unit catalogue is not built here, so the scenario reader names its units; the
+  // project itself raised no question.
+  for (const auto& box : boxes) EXPECT_EQ(box.find("Wrong Campaign"), std::string::npos) << box;
+  EXPECT_EQ(land::HeightMap.bits, heights);
+  for (int l = 0; l < 4; ++l) {
+    std::vector<int16_t> now;
+    for (int y = 0; y < land::MapHeight(); ++y)
+      for (int x = 0; x < land::MapWidth(); ++x) now.push_back(land::Layers[l].at(x, y));
+    EXPECT_EQ(now, layers[l]) << "layer " << l;
+  }
+  EXPECT_EQ(scn::ScenarioDocument.Settings.ScenarioName, scenarioName);
+  EXPECT_TRUE(land::g_projectState.projectLoaded);
+  land::g_projectState = {};
+  land::g_theatre = {};
 }
 
 }  // namespace

@@ -355,3 +355,24 @@ bool StorePriority(int script, const std::string& text) {
 }
 
 }  // namespace scn
+
+namespace scn {
+
+ScriptEditContext& ScriptEdit() {
+  static ScriptEditContext context;
+  return context;
+}
+
+void StoreBehSetField(int row, int field, const std::string& text) {
+  if (row < 0 || row >= MaxBSListRows) return;
+  TBehaviourSetRow& r = ScenarioDocument.BSListRows[static_cast<size_t>(row)];
+  switch (field) {
+    case 0: r.State1 = text; break;
+    case 1: r.Operator = text; break;
+    case 2: r.State2 = text; break;
+    case 3: r.Behaviour = text; break;
+    default: break;
+  }
+}
+
+}  // namespace scn

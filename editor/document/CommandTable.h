@@ -107,3 +107,17 @@ void StoreEvent(int script, const std::string& name, ParameterValue& parm1, Para
 bool StorePriority(int script, const std::string& text);
 
 }  // namespace scn
+
+namespace scn {
+
+// The script, row and list-form row the pickers store into; set by the
+// script forms before a picker opens.
+struct ScriptEditContext {
+  int CurrentScript = -1, CurrentRow = -1, CurrentBehSetRow = -1;
+};
+ScriptEditContext& ScriptEdit();
+
+// The list-form behaviour-set row's fields the pickers fill.
+void StoreBehSetField(int row, int field, const std::string& text);  // 0 State1, 1 Operator, 2 State2, 3 Behaviour
+
+}  // namespace scn

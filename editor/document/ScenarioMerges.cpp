@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/Platform.h"
+#include "Areas.h"
 #include "DocumentEdit.h"
 #include "ScenarioDocument.h"
 
@@ -236,7 +237,7 @@ bool MergeAreas(const std::string& fileName) {
         if (slot >= 0) ReadArea(slot);
       }
     });
-    // The area editor repairs the links of the whole table here (TAreaForm::MergeAreas).
+    MergeAreas();  // the file's chain links name its own slots
   });
 }
 

@@ -8,6 +8,11 @@
 #include "MapForm.h"
 #include "PathAreaForms.h"
 #include "GroupSettingsForms.h"
+#include "PickerForm.h"
+#include "ScriptForms.h"
+#include "ComGroForm.h"
+#include "BSListForms.h"
+#include "GlobalSetForm.h"
 #include "SelUnitForm.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
@@ -69,10 +74,24 @@ void CreateEditorForms() {
   f.AreaForm = new TAreaForm;
   f.ComSetForm = new TComSetForm;
   f.SPointSetForm = new TSPointSetForm;
+  f.PickerForm = new TForm1;
+  f.ScriptForm = new TCGScriptForm;
+  f.ScriptList = new TCGScriptList;
+  f.ComGroForm = new TComGroForm;
+  f.BSListForm = new TBSListForm;
+  f.BehSetForm = new TBehSetForm;
+  f.GlobalSetForm = new TGlobalSetForm;
 }
 
 void DestroyEditorForms() {
   EditorForms& f = Forms();
+  delete f.GlobalSetForm;
+  delete f.BehSetForm;
+  delete f.BSListForm;
+  delete f.ComGroForm;
+  delete f.ScriptList;
+  delete f.ScriptForm;
+  delete f.PickerForm;
   delete f.SPointSetForm;
   delete f.ComSetForm;
   delete f.AreaForm;

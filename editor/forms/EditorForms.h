@@ -15,6 +15,13 @@ class TPathForm;
 class TAreaForm;
 class TComSetForm;
 class TSPointSetForm;
+class TForm1;
+class TCGScriptForm;
+class TCGScriptList;
+class TComGroForm;
+class TBSListForm;
+class TBehSetForm;
+class TGlobalSetForm;
 
 struct EditorForms {
   THauptFormular* HauptFormular = nullptr;
@@ -27,6 +34,13 @@ struct EditorForms {
   TAreaForm* AreaForm = nullptr;
   TComSetForm* ComSetForm = nullptr;
   TSPointSetForm* SPointSetForm = nullptr;
+  TForm1* PickerForm = nullptr;
+  TCGScriptForm* ScriptForm = nullptr;
+  TCGScriptList* ScriptList = nullptr;
+  TComGroForm* ComGroForm = nullptr;
+  TBSListForm* BSListForm = nullptr;
+  TBehSetForm* BehSetForm = nullptr;
+  TGlobalSetForm* GlobalSetForm = nullptr;
 };
 EditorForms& Forms();
 

@@ -2,6 +2,7 @@
 #include "HauptFormular.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -10,10 +11,16 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 
 #include "EditorForms.h"
 #include "MapForm.h"
+#include "ComGroForm.h"
+#include "GlobalSetForm.h"
+#include "ScriptForms.h"
+#include "ListForms.h"
+#include "ProjectForms.h"
 #include "SettingsForms.h"
 #include "ToolForm.h"
 #include "editor/document/DocumentEdit.h"
@@ -23,6 +30,8 @@
 #include "editor/landscape/Generator.h"
 #include "editor/landscape/LoadLandscape.h"
 #include "editor/landscape/ObjBlkUnit.h"
+#include "editor/landscape/ProjectFiles.h"
+#include "editor/landscape/TestRun.h"
 
 namespace {
 
@@ -72,18 +81,13 @@ THauptFormular::THauptFormular() {
   button(btLoad, "btLoad", "Load", [this] { Open(); });
   button(btSave, "btSave", "Save", [this] { Save(); });
   button(btScriptList, "btScriptList", "Script", [] {
-    // The combat-script list shows here.
+    if (Forms().ScriptList) Forms().ScriptList->show();
   });
-  button(btBehaviourList, "btBehaviourList", "Behaviour", [] {
-    scn::ScenarioDocument.ScenarioChanged = true;
-    // The behaviour-set editor opens here on no particular set.
-  });
+  button(btBehaviourList, "btBehaviourList", "Behaviour", [] { ShowBehaviourSetEditor(-1); });
   button(btFinalData, "btFinalData", "Final Data", [this] { FinalData(); });
   button(btExecGame, "btExecGame", "Game", [this] { Game(); });
   button(btGameTemp, "btGameTemp", "German", [this] { btGameTempClick(); });
-  button(Button1, "Button1", "US", [] {
-    // The test run with flags 22 starts here.
-  });
+  button(Button1, "Button1", "US", [this] { StartTestRun(22); });
   cbGenerateMap = new QCheckBox("GenMapDat");
   cbGenerateMap->setObjectName("cbGenerateMap");
   bar->addWidget(cbGenerateMap);
@@ -149,16 +153,12 @@ THauptFormular::THauptFormular() {
   QMenu* global = menuBar()->addMenu("Global");
   menus_["Global"] = global;
   AddItem(global, "Settings", [] {
-    // The global-settings window shows here.
+    if (Forms().GlobalSetForm) Forms().GlobalSetForm->show();
   });
   AddItem(global, "Border", [] { Forms().BorderForm->show(); });
   AddItem(global, "Weather", [] { Forms().WeatherForm->show(); });
-  AddItem(global, "Artillery/Airstrikes", [] {
-    // The strike window shows here.
-  });
-  AddItem(global, "Mission Goals", [] {
-    // The mission-goal window shows here.
-  });
+  AddItem(global, "Artillery/Airstrikes", [] { ShowArtAirForm(); });
+  AddItem(global, "Mission Goals", [] { ShowMissionGoals(); });
 
   QMenu* display = menuBar()->addMenu("Display");
   menus_["Display"] = display;
@@ -184,10 +184,10 @@ THauptFormular::THauptFormular() {
   menus_["Window"] = window;
   AddItem(window, "Map", [] { Map()->show(); }, false, false, "Ctrl+M");
   AddItem(window, "Combat Groups", [] {
-    // The combat-group window shows here.
+    if (Forms().ComGroForm) Forms().ComGroForm->show();
   }, false, false, "Ctrl+C");
   AddItem(window, "Combat Scripts", [] {
-    // The combat-script list shows here.
+    if (Forms().ScriptList) Forms().ScriptList->show();
   }, false, false, "Ctrl+S");
   AddItem(window, "Selector", [] {
     // The texture and object palette shows here.
@@ -213,12 +213,8 @@ THauptFormular::THauptFormular() {
   QMenu* hidden = menuBar()->addMenu("Ulvo");
   menus_["Ulvo"] = hidden;
   hidden->menuAction()->setVisible(false);
-  AddItem(hidden, "SarvathAI", [] {
-    // The test run with flags 1 starts here.
-  });
-  AddItem(hidden, "GameProject", [] {
-    // The test run with flags 0 starts here.
-  });
+  AddItem(hidden, "SarvathAI", [this] { StartTestRun(land::kRunAIProbe); });
+  AddItem(hidden, "GameProject", [this] { StartTestRun(0); });
   AddItem(hidden, "Modify BehaviourSet", [] {}, true);
 
   AskLanguageQuit = [this] {
@@ -259,8 +255,13 @@ void THauptFormular::SetWindowCheck(const std::string& item, bool checked) {
   if (QAction* a = Item(item)) a->setChecked(checked);
 }
 
-void THauptFormular::btGameTempClick() {
-  // The test run with flags 14 starts here (PrepareTestRun).
+void THauptFormular::btGameTempClick() { StartTestRun(14); }
+
+void THauptFormular::StartTestRun(int options) {
+  land::g_testRunHooks.startVariation = cbStartVariation->currentText().toStdString();
+  land::g_testRunHooks.generateMap = cbGenerateMap->isChecked();
+  land::PrepareTestRun(options);
+  Redraw();
 }
 
 void THauptFormular::Open() {
@@ -270,7 +271,8 @@ void THauptFormular::Open() {
   std::string chosen = RunDialog(dialog);
   if (chosen.empty()) return;
   Map()->ChangeMapMode(0);
-  // The chosen file opens by its extension here (OpenByExtension).
+  land::OpenByExtension(chosen);
+  Redraw();
 }
 
 void THauptFormular::Save() {
@@ -279,7 +281,7 @@ void THauptFormular::Save() {
   std::string chosen = RunDialog(dialog);
   if (chosen.empty()) return;
   Map()->ChangeMapMode(0);
-  // The chosen file is saved by its extension here (SaveByExtension).
+  land::SaveByExtension(chosen);
 }
 
 void THauptFormular::Merge(scn::MergeKind kind) {
@@ -298,7 +300,7 @@ void THauptFormular::FinalData() {
   std::string chosen = RunDialog(dialog);
   if (chosen.empty()) return;
   LastFinalDataPath = scn::CutAtFirstDot(chosen);
-  // The final data are generated here (SaveAndGenerateFinalData).
+  land::SaveAndGenerateFinalData(LastFinalDataPath, EditorDataPath(33));
 }
 
 void THauptFormular::Game() {
@@ -308,7 +310,7 @@ void THauptFormular::Game() {
   std::string chosen = RunDialog(dialog);
   if (chosen.empty()) return;
   LastGamePath = scn::CutAtFirstDot(chosen);
-  // The test runner starts on these final data here (RunTestRunner).
+  land::RunTestRunner(LastGamePath);
 }
 
 void THauptFormular::showEvent(QShowEvent*) {
@@ -318,7 +320,14 @@ void THauptFormular::showEvent(QShowEvent*) {
 }
 
 void THauptFormular::FirstShow() {
-  // The theatre is chosen here first (SelectCampaign).
+  // The theatre fixes the folders for the rest of the run; without one the
+  // editor has nothing to load and ends.
+  if (!SelectCampaign(this)) {
+    QTimer::singleShot(0, qApp, [] { QApplication::exit(0); });
+    return;
+  }
+  InstallProjectHooks();
+  InstallListForms();
   scn::ClearScenario();
   if (Forms().ToolForm) {
     Forms().ToolForm->move(0, 80);

@@ -23,6 +23,8 @@ class THauptFormular : public QMainWindow {
 
   // The "German" test run (also Shift+G on the map).
   void btGameTempClick();
+  // A test run with the options of its button (14 German, 22 US).
+  void StartTestRun(int options);
   // The check mark of a "Window" item ("Map", "Selector").
   void SetWindowCheck(const std::string& item, bool checked);
   QAction* Item(const std::string& caption) const;

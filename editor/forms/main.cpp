@@ -8,6 +8,8 @@
 
 #include "EditorForms.h"
 #include "HauptFormular.h"
+#include "editor/document/CommandTable.h"
+#include "ProjectForms.h"
 #include "platform/Platform.h"
 #include "ai/SarvathAI.h"
 #include "editor/landscape/LoadLandscape.h"
@@ -20,8 +22,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Qt takes the user's locale; numbers stay in the C locale.
     std::setlocale(LC_NUMERIC, "C");
+    // The strike and behaviour-set windows' lists; a missing file ends the
+    // program here, its box shown by the platform layer (no window exists yet).
+    LoadStartUpData(editorDir);
     InstallQtMessageBoxes();
     CreateEditorForms();
+    // The picker's vocabulary; without it the editor cannot edit scripts and ends.
+    scn::ReadCombatScriptFileOrExit(editorDir);
     Forms().HauptFormular->show();
     try {
       result = app.exec();

@@ -69,7 +69,8 @@ int playerPlatoonMember(int n) {
 }
 
 int32_t g_savedOrder[4];
-uint32_t g_random = 1;
+// Runs on from engine load through every mission; never reseeded by the game.
+uint32_t g_random = 0x1FE25A9Bu;
 char g_libraryName[64];
 char g_label[96];
 
@@ -469,8 +470,9 @@ int vxUnitSpotted(int observer, int target) {
   return unitPair(observer, target) && (_SpottingMatrix[observer][target] & 1) ? 1 : 0;
 }
 
-int vxRandom() {
-  g_random = g_random * 214013u + 2531011u;
-  return static_cast<int>((g_random >> 16) & 0x7FFF);
+uint32_t vxRandom(uint32_t n) {
+  g_random = g_random * 1103515245u + 12345u;
+  return n ? (g_random >> 16) % n : 0;  // a zero range draws but never divides
 }
+uint32_t vxRandomSeed() { return g_random; }
 void vxSeedRandom(uint32_t seed) { g_random = seed; }

@@ -96,6 +96,9 @@ int vxUnitSees(int i, int j);
 int vxPlayerSeesUnit(int j);
 int vxUnitSpotted(int observer, int target);  // bit 0
 
-// The engine's own random numbers, 0..32767, seedable for tests.
-int vxRandom();
+// The engine's one random sequence, shared by every draw so a run repeats:
+// 0 .. n-1. The seed can be read (barrage scatter) and set (tests).
+uint32_t vxRandom(uint32_t n);
+uint32_t vxRandomSeed();
 void vxSeedRandom(uint32_t seed);
+inline constexpr uint32_t kRandomStartSeed = 0x1FE25A9Bu;

@@ -12,6 +12,7 @@
 
 #include "EngineExit.h"
 #include "DeviceModules.h"
+#include "engine/host/sim/Simulation.h"
 #include "EngineHost.h"
 #include "SceneLife.h"
 #include "HalSettings.h"
@@ -23,6 +24,7 @@
 #include "engine/core/DataPaths.h"
 #include "engine/core/vxcore.h"
 #include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/ShotTrace.h"
 #include "engine/pipeline/TerrainMesh.h"
 #include "engine/pipeline/vxpipeline.h"
 #include "engine/scape/Landscape.h"
@@ -251,7 +253,10 @@ void vxInitEngine(int keep, const char* line) {
   (void)line;
   vxStartAllocTracer();
   vxInstallDeviceModules();
+  vxInstallSimulation();
   vxReadPathOverrides();
+  installScapeNeighbours();
+  vxInstallSceneLife();
   const std::string data = vxDataPath(0);
   vxNeighbour(hostNeighbours.input.loadKeyLayout, (data + "layout.txt").c_str(), (data + "keytable.txt").c_str());
   std::memset(engineHost.input, 0, sizeof engineHost.input);
@@ -274,8 +279,6 @@ void vxInitEngine(int keep, const char* line) {
   for (int k = 0; k < 3; ++k) engineProcess.worldLight[k] = (&engineHost.worldLight.x)[k];
   engineHost.camera = vxAddNamedCamera(engineHost.scene, "cam01");
   scapeScene = engineHost.scene;
-  installScapeNeighbours();
-  vxInstallSceneLife();
   installLabelServices();
   if (!g_pipelineInstalled) {
     vxInstallRenderPipeline();
@@ -335,6 +338,7 @@ extern "C" BR_EXPORT void _vxScapeTest(const char* scenario, int x, int y) {
   vxSetupScape(size, size, static_cast<float>(kFirstFactor[0]), static_cast<float>(kOtherFactor[0]),
                static_cast<float>(kOtherFactor[0]));
   engineHost.viewRange = size * 156;
+  vxShotStepLimit = size * 156;
   const std::string dataFile = vxScenarioDataFile(scenario);
   vxLoadingProgress(14);
   vxLoadingProgress(15);

@@ -1,22 +1,65 @@
 #include "SceneLife.h"
 
 #include "EngineHost.h"
+#include "HalSettings.h"
 #include "HostNeighbours.h"
+#include "Views.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/ShotTrace.h"
+#include "engine/scape/Markers.h"
+#include "engine/scape/Sky.h"
 #include "engine/scape/UnitActors.h"
+#include "engine/scape/Weather.h"
 
 void vxInstallSceneLife() {
+  vxInstallViewDefaults();
+  vxResetViews();
   vxInstallUnitActorHooks();
   scapeNeighbours.pictureFolder = [](const char* name) { return vxPickDataPath(7, name); };
+  scapeNeighbours.skyName = [](int32_t n) { return engineHost.options.sky[size_t(n)].name; };
   scapeNeighbours.unitSide = [](int32_t unit) { return vxUnitSide(unit); };
+  scapeNeighbours.findPartChain = [](ScapeActor* actor, int32_t kind) -> ActorPart* {
+    ActorPart* chain[kMaxPartChain];
+    return vxFindPartChain(actor, kind, chain) > 0 ? chain[0] : nullptr;
+  };
+  ShotServices shot;
+  shot.spawnEffect = [](int32_t kind, const FixVector& at, int32_t, int32_t, int32_t) {
+    vxNeighbour(hostNeighbours.scene.spawnEffect, kind, at.x, at.y, at.z);
+  };
+  shot.playSound = [](int32_t sound, const FixVector& at, int32_t volume) {
+    vxNeighbour(hostNeighbours.sound.playEffectAt, sound, at.x, at.y, at.z, volume);
+  };
+  shot.unitIsInfantry = [](int32_t unit) { return vxUnitIsInfantry(unit) != 0; };
+  shot.playerActor = [] { return vxActorOfUnit(vxPlayerUnit); };
+  vxInstallShotServices(std::move(shot));
+  weatherNeighbours.currentWeather = [](int32_t* kind, int32_t* intensity) { vxCurrentWeather(kind, intensity); };
+  weatherNeighbours.frameMilliseconds = [] { return static_cast<int32_t>(engineHost.frameFactor * 1000.0f); };
+  weatherNeighbours.screenSize = [](int32_t* w, int32_t* h) { *w = renderSize.width, *h = renderSize.height; };
+  weatherNeighbours.cameraZoom = [] {
+    static constexpr int32_t kZoom[3] = {6, 16, 34};
+    return viewGlobals.sightZoom >= 0 && viewGlobals.sightZoom < 3 ? kZoom[viewGlobals.sightZoom] : 6;
+  };
+  weatherNeighbours.cameraTurn = [](int32_t* first, int32_t* third) {
+    *first = cameraDelta.delta[0];
+    *third = cameraDelta.delta[2];
+  };
+  weatherNeighbours.setVisibilityRange = [](int32_t kind, int32_t fade, int32_t intensity) {
+    vxSetVisibilityRange(kind, fade, intensity);
+  };
   // Entries already installed (a test's recorders) are kept.
   SceneNeighbours scene = hostNeighbours.scene;
   auto fill = [](auto& entry, auto function) {
     if (!entry) entry = function;
   };
+  fill(scene.loadSky, [] { vxLoadSky(); });
+  fill(scene.freeSky, [] { vxFreeSky(); });
+  fill(scene.loadScenarioSky, [] { vxLoadScenarioSky(); });
+  fill(scene.changeView, [](int direction, int view, int mode) { vxChangeView(direction, view, mode); });
+  fill(scene.resetWeather, [] { vxResetWeather(); });
+  fill(scene.updateWeather, [] { vxUpdateWeather(); });
   fill(scene.updateUnitActors, [] { vxUpdateUnitActors(); });
   fill(scene.loadUnitModel, [](const char* file, const char* fallback, const char* second) {
     return vxLoadUnitModel(file, fallback, second);
@@ -34,16 +77,24 @@ void vxInstallSceneLife() {
   vxInstallSceneNeighbours(std::move(scene));
 }
 
+ScapeActor* vxActorOfUnit(int32_t unit) {
+  for (int32_t n = 0; n < movingObjectCount; ++n)
+    if (movingObjects[n].actor && vxActorUnitIndex(movingObjects[n].actor.get()) == unit) return movingObjects[n].actor.get();
+  return nullptr;
+}
+
 void vxPresetViewCamera(int32_t presetHeight, int32_t presetPitch) {
-  int32_t* pose = engineScenario.viewCameraTable[0];
   const int32_t ground = scapeMap ? vxScapeGetHeight(viewTileX + viewRadiusX, viewTileY + viewRadiusY, 0, 0, 0) : 0;
   // The camera keeps the negated eye: half a sub-cell behind a vertex row.
-  pose[0] = 24 * 0x10000;
-  pose[1] = 8 * 0x10000;
-  pose[2] = presetHeight - ground;
-  pose[3] = presetPitch;
-  pose[4] = 0;
-  pose[5] = 0;
+  // Every view starts there until the vehicle simulation places them.
+  for (int32_t* pose : engineScenario.viewCameraTable) {
+    pose[0] = 24 * 0x10000;
+    pose[1] = 8 * 0x10000;
+    pose[2] = presetHeight - ground;
+    pose[3] = presetPitch;
+    pose[4] = 0;
+    pose[5] = 0;
+  }
 }
 
 void vxUpdateSceneActors(bool inGame) {

@@ -6,9 +6,13 @@
 
 // Installs the unit actors into the landscape's and the host's neighbour tables.
 void vxInstallSceneLife();
-// The start view before the vehicle simulation places the cameras: the eye
+// The start views before the vehicle simulation places the cameras: the eye
 // above the ground of the view array's centre tile at the preset height.
 void vxPresetViewCamera(int32_t presetHeight, int32_t presetPitch);
 // One frame's scene update: unit actors in a game, the edit view outside one.
 void vxUpdateSceneActors(bool inGame);
 void vxReleaseSceneLife();
+
+struct ScapeActor;
+// The unit actor of a unit, null when it has none.
+ScapeActor* vxActorOfUnit(int32_t unit);

@@ -8,14 +8,13 @@
 #include "RenderFrame.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/EngineState.h"
+#include "engine/scape/Sky.h"
 
 EditView editView;
 ScapeMeshes scapeMeshes;
 CameraDelta cameraDelta;
 
 namespace {
-
-std::function<void(int32_t, int32_t, int32_t, int32_t)> skyDomeBuilder;
 
 ScapeActor* addTank(ModelImage* model) {
   return editView.scene ? AddActor(editView.scene, model, "tank", 2, nullptr) : nullptr;
@@ -30,10 +29,6 @@ Fixed toFixed(float v) { return static_cast<Fixed>(v * 65536.0f); }
 
 }  // namespace
 
-void vxSetSkyDomeBuilder(std::function<void(int32_t, int32_t, int32_t, int32_t)> builder) {
-  skyDomeBuilder = std::move(builder);
-}
-
 void vxSetupCameraView(NamedCamera* camera, int32_t view) {
   const int32_t* pose = engineScenario.viewCameraTable[std::clamp(view, 0, 15)];
   FixMatrix r;
@@ -44,7 +39,12 @@ void vxSetupCameraView(NamedCamera* camera, int32_t view) {
     turned[i] = vxFixAdd(vxFixAdd(vxFixMul(r[4 * i], light[0]), vxFixMul(r[4 * i + 1], light[1])),
                          vxFixMul(r[4 * i + 2], light[2]));
   renderFrame.viewLightVector = FixVector{turned[0], turned[1], turned[2]};
-  if (renderFrame.landscapeView && skyDomeBuilder) skyDomeBuilder(pose[0], pose[1], pose[2], pose[5]);
+  // Without the default sky bitmap no dome is drawn.
+  if (renderFrame.landscapeView && skyDome.textureLoaded && skyDome.part) {
+    vxBuildSkyDome(pose[0], pose[1], pose[2], pose[5]);
+    renderFrame.skyVertices = PointSet{skyDome.vertices, reinterpret_cast<ScreenVertex*>(skyDome.screen), kSkyVertices};
+    renderFrame.skyPart = skyDome.part;
+  }
   if (camera) vxSetCameraPose(camera, pose[0], pose[1], pose[2], pose[3], pose[4], pose[5]);
   for (int k = 0; k < 3; ++k) {
     cameraDelta.delta[k] = cameraDelta.previous[k] - pose[3 + k];

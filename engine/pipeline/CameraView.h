@@ -35,10 +35,6 @@ extern EditView editView;
 extern ScapeMeshes scapeMeshes;
 extern CameraDelta cameraDelta;
 
-// The sky dome builder the camera calls while the landscape is shown (x, y,
-// z and heading of the view); empty until the sky is loaded.
-void vxSetSkyDomeBuilder(std::function<void(int32_t x, int32_t y, int32_t z, int32_t heading)> builder);
-
 extern "C" {
 void vxSetupCameraView(NamedCamera* camera, int32_t view);
 void vxInitEditView(Scene* scene);

@@ -13,6 +13,7 @@
 #include "engine/core/vxcore.h"
 #include "engine/render/RasterTables.h"
 #include "engine/scape/Landscape.h"
+#include "engine/scape/Sky.h"
 #include "engine/scape/UnitActors.h"
 #include "FaceDrawers.h"
 #include "RenderList.h"
@@ -191,6 +192,7 @@ void vxAllocTerrainBuffers(int32_t width, int32_t height) {
 void vxAddScapeTextureRegions() {
   if (scapeTexels && texelSpareEnd) addRegion(scapeTexels, size_t(texelSpareEnd - scapeTexels));
   if (shadowCache.tileMemory) addRegion(shadowCache.tileMemory, size_t(shadowCache.slotCount) * 9 * 4096);
+  if (skyDome.texture) addRegion(skyDome.texture, 256 * 256);
 }
 
 // ---------------------------------------------------------------- vertices

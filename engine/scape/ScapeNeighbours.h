@@ -21,6 +21,9 @@ struct ScapeNeighbours {
   // folder 0 (holds MISC\), the debug text output and the CRATER option.
   std::function<std::string()> modelFolder;
   std::function<std::string()> dataFolder0;
+  // The sky bitmaps: the NAME of sky entry n (0..4) and the scenario's sky index.
+  std::function<std::string(int32_t n)> skyName;
+  std::function<int32_t()> scenarioSkyIndex;
   // The folder a unit's damage picture of this name is read from.
   std::function<std::string(const char* name)> pictureFolder;
   std::function<void(int x, int y, const char* text)> debugText;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Sky.h"
 #include "vxscape.h"
 
 TextureLib textureLibs[kTextureLibSlots];
@@ -134,6 +135,7 @@ void vxRegisterTextureLibs() {
     std::memcpy(colours, textureLibs[slot].palette, sizeof colours);  // red, green, blue, 0 = 0x00BBGGRR
     vxSendTexturePal(slot + 1, colours, textureLibs[slot].shadeMap);
   }
+  vxSendSkyPalette();  // the last palette
 }
 
 void vxSendTextureLibParts(int slot) {

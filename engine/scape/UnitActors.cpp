@@ -120,8 +120,8 @@ ShadowVehicle shadowVehicle(vxMovingObject* slot, ActorLocalData* d) {
 
 }  // namespace
 
-int32_t vxFineScrollX() { return sceneOffsetX + 32; }
-int32_t vxFineScrollY() { return sceneOffsetY + 32; }
+int32_t vxFineScrollX() { return sceneOffsetX; }
+int32_t vxFineScrollY() { return sceneOffsetY; }
 
 void vxSetUnitMatrixSink(std::function<void(int32_t, const int32_t*)> sink) { matrixSink = std::move(sink); }
 

@@ -88,8 +88,9 @@ extern int32_t unitModelCount;
 extern vxMovingObject movingObjects[kMovingObjects];
 extern int32_t movingObjectCount;
 
-// The fine scroll offsets of the view array in world units: the view position
-// of a tile's centre meets the placement of a landscape object at (128, 128).
+// The fine scroll offsets of the view array in world units. Sub-offsets count
+// from the tile's centre, so a unit at sub-offsets 0 stands where a landscape
+// object placed at (128, 128) quarter units stands.
 int32_t vxFineScrollX();
 int32_t vxFineScrollY();
 

@@ -110,7 +110,7 @@ TEST_F(CSVTablesTest, DemoUnitTypesMountsAndOptions) {
   EXPECT_EQ(pz.TraverseTime, 26);
   EXPECT_EQ(pz.ClimbClass, 4);
   EXPECT_EQ(pz.FuelCapacity, 470);
-  EXPECT_EQ(pz.DestroyThreshold, 36);
+  EXPECT_EQ(pz.DestroyThreshold, 30);
   EXPECT_EQ(pz.OptionFlags, (1 << 7) | (1 << 2));  // SDF, EOH
   EXPECT_EQ(pz.MainGunModifier, 1);
   EXPECT_FLOAT_EQ(pz.ArmourBase[0], 80);

@@ -105,6 +105,7 @@ TEST_F(MergeTest, StrongpointsAndAreasBringTheirNodes) {
   EXPECT_EQ(doc.Areas[0].Nodes[0], 3);
   EXPECT_EQ(doc.Areas[0].Nodes[1], 4);
   EXPECT_EQ(doc.Nodes[4].X, 700);
+  EXPECT_EQ(doc.Areas[0].NPArea[2], 0) << "the chains are rebuilt for the new slots";
 }
 
 TEST_F(MergeTest, UnitsTakeTheFilesSettingsStrikesAndGlobalChain) {

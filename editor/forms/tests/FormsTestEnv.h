@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/forms/EditorForms.h"
+#include "editor/forms/ProjectForms.h"
 #include "editor/document/ScenarioDocument.h"
 #include "platform/Platform.h"
 #include "testsupport/TestSupport.h"
@@ -41,13 +42,19 @@ class FormsTest : public ::testing::Test {
       boxes.push_back(std::string(caption) + ": " + text);
       return plat::kIdOk;
     });
+    // Normandy, without starting the engine: the render start is recorded.
+    g_campaignChoice = [] { return 18; };
+    g_renderStart = [this](const std::string& base) { renderStarts.push_back(base); };
     CreateEditorForms();
   }
   void TearDown() override {
     DestroyEditorForms();
+    g_campaignChoice = nullptr;
+    g_renderStart = nullptr;
     plat::setMessageBoxHandler(nullptr);
   }
   std::vector<std::string> boxes;
+  std::vector<std::string> renderStarts;
   testsupport::ScratchDir scratch{"forms-"};
 };
 

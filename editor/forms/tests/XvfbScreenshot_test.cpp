@@ -14,6 +14,7 @@
 #include "editor/forms/EditorForms.h"
 #include "editor/forms/HauptFormular.h"
 #include "editor/forms/MapForm.h"
+#include "editor/forms/ProjectForms.h"
 #include "platform/Platform.h"
 #include "testsupport/TestSupport.h"
 
@@ -42,6 +43,8 @@ TEST(XvfbStartUp, StripOnTopAndTheRoadInItsColour) {
   plat::registryWrite(plat::kInstallKey, "Source", ((install.path() / "source").string() + "/").c_str());
   plat::setMessageBoxHandler([](const char*, const char*) { return plat::kIdOk; });
 
+  g_campaignChoice = [] { return 18; };
+  g_renderStart = [](const std::string&) {};
   CreateEditorForms();
   THauptFormular& main = *Forms().HauptFormular;
   TMapForm& map = *Forms().MapForm;

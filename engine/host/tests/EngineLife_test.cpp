@@ -8,6 +8,7 @@
 #include "ai/SarvathAI.h"
 #include "ai/core/InstallPaths.h"
 #include "devtools/demodata/EngineDataWriter.h"
+#include "devtools/demodata/ModelWriter.h"
 #include "devtools/demodata/ScapeWriter.h"
 #include "devtools/demodata/TextureLibWriter.h"
 #include "engine/core/AIRecordAccess.h"
@@ -18,6 +19,8 @@
 #include "engine/pipeline/vxpipeline.h"
 #include "engine/scape/Landscape.h"
 #include "engine/scape/vxscape.h"
+#include "engine/scape/Sky.h"
+#include "engine/scape/UnitActors.h"
 #include "platform/window/Window.h"
 
 namespace fs = std::filesystem;
@@ -319,6 +322,49 @@ TEST_F(EngineFrame, SelfTestDestroysTheWindowAtFrame601) {
   EXPECT_FALSE(plat::windowExists(window));
   plat::iniGetString("MenuSystem", "Leaves_Ok", "", value, sizeof value, menuIni().c_str());
   EXPECT_STREQ(value, "1");
+}
+
+}  // namespace
+
+namespace {
+
+// The started demo through the host's own scene life: unit actors, camera and sky.
+class EngineScene : public EngineFrame {
+ protected:
+  void SetUp() override {
+    EngineFrame::SetUp();
+    vxClearHostNeighbours();  // no recorders: the scene's own entries
+    const fs::path models = dir.path() / "game" / "NORMANDY_OBJ";
+    fs::create_directories(models);
+    for (const char* name : {"tiger3.vxf", "m4.vxf", "pz4h.vxf", "m4a1.vxf"})
+      ASSERT_TRUE(makeDemoTank().write((models / name).string()));
+    for (const char* name : {"infantryG.vxf", "gren.vxf", "rifle.vxf"})
+      ASSERT_TRUE(makeDemoInfantry().write((models / name).string()));
+  }
+  int differing(uint32_t background) {
+    int w, h, n = 0;
+    const std::vector<uint32_t>& p = plat::contextPixels(dc, &w, &h);
+    for (int k = 0; k < w * h; ++k) n += (p[k] & 0xF8F8F8) != (background & 0xF8F8F8);
+    return n;
+  }
+};
+
+TEST_F(EngineScene, TheStartedDemoShowsTheLandscapeAndItsUnits) {
+  ASSERT_TRUE(plat::iniWriteString("OPTION", "SKY0NAME", "sky0.bmp", gameIni().c_str()));
+  ASSERT_TRUE(start("Demo", "Demo -Normandy -german -VariationA"));
+  EXPECT_EQ(skyDome.textureLoaded, 0x10000) << "the default sky of the game INI";
+  EXPECT_GT(movingObjectCount, 0) << "the unit sync made unit actors";
+  engineHost.holdCount = 0;
+  engineHost.backgroundColour = 0x00FF00FF;
+  _vxDisplayRender(dc);
+  const int shown = differing(0xFF00FF);
+  EXPECT_GT(shown, 640 * 480 / 4) << "landscape pixels";
+  // The camera stands above the ground: the lower half of the frame is terrain.
+  int w, h, ground = 0;
+  const std::vector<uint32_t>& p = plat::contextPixels(dc, &w, &h);
+  for (int y = h / 2; y < h - 8; ++y)
+    for (int x = 0; x < w; ++x) ground += (p[size_t(y) * w + x] & 0xF8F8F8) != 0xF800F8;
+  EXPECT_GT(ground, (h / 2 - 8) * w * 9 / 10);
 }
 
 }  // namespace

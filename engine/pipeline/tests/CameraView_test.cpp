@@ -8,6 +8,8 @@
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/CameraView.h"
 #include "engine/pipeline/RenderFrame.h"
+#include "engine/scape/Landscape.h"
+#include "engine/scape/Sky.h"
 #include "testsupport/EngineTestSetUp.h"
 #include "testsupport/TestSupport.h"
 
@@ -28,7 +30,8 @@ class CameraViewTest : public ::testing::Test {
   }
   void TearDown() override {
     vxReleaseEditView();
-    vxSetSkyDomeBuilder(nullptr);
+    vxFreeSky();
+    scapeNeighbours = ScapeNeighbours{};
     vxFreeScene(scene_);
     engineScenario = EngineScenarioState{};
     engineProcess.worldLight[0] = 0, engineProcess.worldLight[1] = -kOne, engineProcess.worldLight[2] = 0;
@@ -72,21 +75,37 @@ TEST_F(CameraViewTest, PoseOfTheViewGoesToTheCameraAndTheLightTurnsWithIt) {
 }
 
 TEST_F(CameraViewTest, DeltaIsPreviousMinusCurrentAndTheSkyIsBuiltOnlyOverTheLandscape) {
-  int built = 0;
-  int32_t heading = -1;
-  vxSetSkyDomeBuilder([&](int32_t, int32_t, int32_t, int32_t c) { ++built, heading = c; });
-  int32_t* pose = engineScenario.viewCameraTable[0];
-  pose[3] = 100, pose[5] = 1000;
-  vxSetupCameraView(camera_, 0);
-  EXPECT_EQ(built, 0);
-  renderFrame.landscapeView = true;
-  pose[3] = 40, pose[5] = 1127;
-  vxSetupCameraView(camera_, 0);
-  EXPECT_EQ(built, 1);
-  EXPECT_EQ(heading, 1127);
-  EXPECT_EQ(cameraDelta.delta[0], 60);
-  EXPECT_EQ(cameraDelta.delta[2], -127);
-  EXPECT_EQ(cameraDelta.previous[2], 1127);
+  struct Case {
+    bool skyFile, landscape, drawn;
+  } cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(scratch_.path() / "MISC");
+    std::vector<uint8_t> sky(1078 + 65536, 1);
+    sky[10] = 0x36, sky[11] = 0x04, sky[12] = sky[13] = 0;  // pixels at 1078
+    if (c.skyFile) testsupport::writeBytes(scratch_.file("MISC/sky0.bmp"), sky);
+    else std::filesystem::remove(scratch_.path() / "MISC" / "sky0.bmp");
+    scapeNeighbours.dataFolder0 = [this] { return scratch_.path().string() + "/"; };
+    scapeNeighbours.skyName = [](int32_t) { return std::string("sky0.bmp"); };
+    vxLoadSky();
+    renderFrame = RenderFrame{};
+    renderFrame.landscapeView = c.landscape;
+    cameraDelta = CameraDelta{};
+    int32_t* pose = engineScenario.viewCameraTable[0];
+    pose[3] = 100, pose[5] = 1000;
+    vxSetupCameraView(camera_, 0);
+    pose[3] = 40, pose[5] = 1127 + 4096;
+    vxSetupCameraView(camera_, 0);
+    EXPECT_EQ(renderFrame.skyPart != nullptr, c.drawn) << c.skyFile << c.landscape;
+    if (c.drawn) {
+      EXPECT_EQ(renderFrame.skyPart, skyDome.part);
+      EXPECT_EQ(renderFrame.skyVertices.count, kSkyVertices);
+      EXPECT_EQ(skyDome.step, 5);
+    }
+    EXPECT_EQ(cameraDelta.delta[0], 60);
+    EXPECT_EQ(cameraDelta.delta[2], -127 - 4096);
+    EXPECT_EQ(cameraDelta.previous[2], 1127 + 4096);
+    vxFreeSky();
+  }
 }
 
 TEST_F(CameraViewTest, EditActorMadeAfterTheInitStandsAtTheNegatedDefault) {

@@ -107,7 +107,7 @@ TEST_F(UnitActorsTest, UnfilingKeepsTheOrderOfTheOthersAndAMissingActorIsLogged)
 TEST_F(UnitActorsTest, UnitAtATileCentreStandsWhereAnObjectAt128Stands) {
   ScapeActor* house = cellOf(kHouseX, kHouseY).actors[0];
   ASSERT_NE(house, nullptr);
-  vxMovingObject* s = make(kHouseX, kHouseY, 0, 3, kHalfTile, kHalfTile, 1);
+  vxMovingObject* s = make(kHouseX, kHouseY, 0, 3, 0, 0, 1);
   EXPECT_EQ(s->actor->position[0], house->position[0]);
   EXPECT_EQ(s->actor->position[1], house->position[1]);
 }
@@ -115,7 +115,7 @@ TEST_F(UnitActorsTest, UnitAtATileCentreStandsWhereAnObjectAt128Stands) {
 TEST_F(UnitActorsTest, WorldToMapInvertsTheViewPositionAtQuarterTiles) {
   struct Case {
     int32_t tx, ty, sub;
-  } cases[] = {{4, 4, 0}, {7, 9, 0}, {10, 5, 0x100000}, {13, 13, 0x300000}};
+  } cases[] = {{4, 4, 0}, {7, 9, 0}, {10, 5, 0x100000}, {13, 13, -0x100000}};
   for (const Case& c : cases) {
     int32_t x, y, z, mx, my;
     vxScapeToViewCoords(c.tx, c.ty, 0xFFFF, c.sub, &x, &y, &z);  // sub x 0

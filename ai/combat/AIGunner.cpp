@@ -1,0 +1,520 @@
+#include "AIGunner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "ai/combat/Gunnery.h"
+#include "ai/combat/Spotting.h"
+#include "ai/combat/TargetChoice.h"
+#include "ai/core/Geometry.h"
+#include "ai/core/MainLoopAI.h"
+#include "ai/units/GunSlots.h"
+#include "ai/units/WayPoints.h"
+#include "ai/world/BlockMaps.h"
+#include "ai/world/Weapons.h"
+
+namespace {
+
+constexpr int kEngageIdle = 16;
+constexpr int kEngageTask = 28;
+constexpr int kScoreHold = 10240;
+constexpr int kLineUpList = 5;
+
+struct Rule {
+  uint16_t flags, word;
+  int priority, kind;
+};
+constexpr Rule kTableA[] = {{1, 0x3640, 0, 1}, {1, 0x3440, 1, 1}, {1, 0x1640, 2, 1},
+                            {1, 0x1440, 3, 1}, {2, 0x1680, 4, 2}, {1, 0x1400, 5, 1}};
+constexpr Rule kTableB[] = {{1, 0x1440, 0, 1}, {2, 0x1680, 1, 2}, {2, 0x1700, 2, 2}};
+constexpr Rule kTableC[] = {{1, 0x210, 0, 1}, {1, 0x10, 1, 1}, {1, 0x220, 2, 1}, {1, 0x20, 3, 1}};
+
+// The map point of the player's attack order shares aim record 4.
+int32_t orderPosX(const TUnit* u) { return u->AimRecord[0][4]; }
+int32_t orderPosY(const TUnit* u) { return u->AimRecord[1][4]; }
+
+bool validIndex(int i) { return i >= 0 && i < MAXUNIT; }
+bool networkGame() { return (_GameType & GAME_NETWORK) != 0; }
+int kindOf(const TUnit& u) { return u.Type ? u.Type->Kind : 0; }
+
+TContactEntry* ownTable(TUnit* u) { return reinterpret_cast<TContactEntry*>(u->Contacts); }
+TContactEntry* tableOf(TUnit* u) {
+  auto* t = reinterpret_cast<TContactEntry*>(u->ContactTable.get());
+  return t ? t : ownTable(u);
+}
+
+bool matches(const Rule& r, const TContactEntry& e, uint32_t word) {
+  return (e.Flags & r.flags) == r.flags && ((word & 0xFFFF) & r.word) == r.word;
+}
+
+void clearTask(TGunTask& t) { std::memset(&t, 0, sizeof t); }
+
+void clearAllSlots(TUnit* u) {
+  for (int s = 0; s < 5; ++s) ClearUnitGunTask(u, s, 0);
+}
+
+void setRequest1(TUnit* u, int state) {
+  u->StateRequest[1] = state;
+  u->StateRequestForce[1] = 1;
+}
+
+// Gun and ammunition from one byte of a contact word; false when either is none.
+bool taskFromByte(TGunTask& t, uint32_t word, int byte) {
+  const int v = (word >> (8 * byte)) & 0xFF;
+  const int slot = v >> 4, kind = v & 15;
+  if (slot == AMMO_NONE || kind == AMMO_NONE) return false;
+  t.GunSlot = static_cast<int8_t>(slot);
+  t.AmmoKind = static_cast<int8_t>(kind);
+  return true;
+}
+
+int rowOfKind(int kind) {
+  if (kind >= 7 && kind <= 10) return 0;
+  if (kind >= 1 && kind <= 6) return 1;
+  return 2;
+}
+
+// The behaviour set of the platoon's script; a bad index means set 0, logged once.
+const TBehaviourSet& behaviourSet(const TPlatoon* p) {
+  static bool logged = false;
+  int g = p ? (p->CurScript != -1 ? p->CurScript : p->AlwaysScript) : -1;
+  if (g < 0 || g >= MAXBEHAVIOURSET) {
+    if (!logged) _AddToLog(1, "UpdateContactTable", "Behaviour set %d unknown, set 0 used", g);
+    logged = true;
+    g = 0;
+  }
+  return BehaviourSet[g];
+}
+
+int pairLength(const TUnit& a, const TUnit& b) {
+  uint16_t angle = 0;
+  uint32_t length = 0;
+  GetAngleAndDistance((b.PosX - a.PosX) / 6554, (b.PosY - a.PosY) / 6554, &angle, &length);
+  return static_cast<int>(length);
+}
+
+const TPlatoon* platoonOf(const TUnit& u) {
+  return _Platoon && u.Platoon < MAXPLATOON ? &_Platoon[u.Platoon] : nullptr;
+}
+
+void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBehaviourSet& set) {
+  TContactEntry& e = ownTable(u)[i];
+  const TUnit& other = _Unit[i];
+  int best = 0x7FFFFFFF, nearest = 0x7FFFFFFF;
+  bool fires = false, seen = false;
+  for (int k = 0; k < count; ++k) {
+    const TUnit& m = *group[k];
+    const int mi = UnitIndex(&m);
+    best = std::min(best, pairLength(m, other));
+    fires |= m.ThreatMemory[i] != 0;
+    const int32_t spot = _SpottingMatrix[mi][i];
+    seen |= spot >= 0x4000000 && (spot & 1);
+    const uint32_t gap = static_cast<uint32_t>(std::abs((e.X + e.Y) - (m.PosX + m.PosY)));
+    nearest = std::min(nearest, static_cast<int>(gap / 6554));
+  }
+  if (seen) e.X = other.PosX, e.Y = other.PosY, e.Time = _Timing[TIM_MISSION_TIME];
+  int f;
+  if (other.PlayerPlatoonMember) {
+    f = 1;
+  } else {
+    const int r = rowOfKind(kindOf(other));
+    // Leaving takes 100 more than entering.
+    const bool inside = e.Inside ? best - 100 < set.Value[0][r] : best < set.Value[0][r];
+    f = inside ? set.Value[1][r] : set.Value[2][r];
+    e.Inside = inside ? 1 : 0;
+  }
+  if (f == 3) {
+    if (fires) {
+      f = set.Value[0][6];
+      if (f == 3) e.Flags = 0;
+    } else {
+      e.Flags = 0;
+    }
+  }
+  if (!seen && nearest < 100) e.Flags = 0;
+  if (seen && f != 3) e.Flags |= CONTACT_COUNTS;
+  if (e.Flags & CONTACT_COUNTS) {
+    e.Flags = CONTACT_COUNTS | (f == 1 ? CONTACT_ANSWER1 : 0) | (f == 2 ? CONTACT_ANSWER2 : 0) | (fires ? CONTACT_FIRES : 0);
+    const int value = other.Type ? other.Type->Score >> 1 : 0;
+    e.Score = static_cast<int8_t>(std::clamp(AgedContactScore(value, _Timing[TIM_MISSION_TIME] - e.Time), -128, 127));
+  } else {
+    e.Flags = 0;
+  }
+}
+
+void rebuildWord(TUnit* u, int i) {
+  TContactEntry& e = tableOf(u)[i];
+  const TUnit& other = _Unit[i];
+  const int self = UnitIndex(u);
+  uint32_t w = _Unit[self].ContactWord[i] & 0xFFFF0000u;
+  if (!(e.Flags & CONTACT_COUNTS)) {
+    u->ContactWord[i] = w;
+    return;
+  }
+  const int32_t spot = _SpottingMatrix[self][i];
+  const uint32_t d = static_cast<uint32_t>(pairLength(*u, other)) * static_cast<uint32_t>(_mg.DistScalePenetration) >> 8;
+  uint32_t b0 = 0, b1 = 0, b2 = 0x77, b3 = 0x77;
+  if (spot >= 0x4000000) b1 |= 0x08;
+  if (spot & (0x3F << 20)) b1 |= 0x04;
+  if (u->ThreatMemory[i]) b1 |= 0x20;
+  int slot = AMMO_NONE, kind = AMMO_NONE;
+  const int answer = ChooseGunAndAmmo(u, &other, static_cast<int>(d), other.MeanArmour, &slot, &kind);
+  if (answer == 1) b0 |= 0x10;
+  if (answer == 2) b0 |= 0x20;
+  b2 = static_cast<uint32_t>((slot & 15) << 4 | (kind & 15));
+  const float facing = other.PlayerPlatoonMember && d < 100 ? 0.0f : CalcEffectiveArmour(self, i, 0);
+  if (ChooseGunAndAmmo(u, &other, static_cast<int>(d), facing, &slot, &kind) == 1) b0 |= 0x40;
+  if (FindSmokeGun(u, &slot, &kind)) b0 |= 0x80;
+  b3 = static_cast<uint32_t>((slot & 15) << 4 | (kind & 15));
+  if (other.TargetClass == 0) {
+    for (int k = 0; k < AMMOKINDS; ++k) {
+      const AMMOCSV* a = other.Ammo[0][k].get();
+      if (!a) continue;
+      if (CalcMaxPenetrationRange(a, u->MeanArmour) > static_cast<int>(d)) b1 |= 0x02;
+      break;
+    }
+  } else if (other.TargetClass == 2 && d < 60) {
+    e.Score = 127;
+    b1 |= 0x02;
+  }
+  if (u->SelectedMask[i / 32] & (1u << (i % 32))) b1 |= 0x10;
+  // Bytes 0 and 1 are the low 16 bits; bytes 2 and 3 the gun choices.
+  w = b0 | b1 << 8 | b2 << 16 | b3 << 24;
+  u->ContactWord[i] = w;
+}
+
+void engagingStart(TUnit* u) {
+  u->AutoEngaging = 1;
+  clearAllSlots(u);
+  setRequest1(u, kEngageIdle);
+  const TUnit* current = CurrentUnit ? CurrentUnit : u;
+  switch (current->EngageStyle) {
+    case 1: u->EngageFlags = 0x37; break;
+    case 2: u->EngageFlags = 0xC5; break;
+    case 3: u->EngageFlags = 0x81; break;
+    default: break;
+  }
+  if (u->Type && u->Type->MaxSpeed[0] == 0.0f) u->EngageFlags &= ~0x36;
+}
+
+void automaticMode(TUnit* u) {
+  if (u->AimLocked) return;
+  if (u->DefendHold) {
+    for (TGunTask& t : u->GunTask)
+      if (t.Target) clearTask(t);
+    return;
+  }
+  if (kindOf(*u) == 10) {
+    AssignGunnerTarget(u);
+    return;
+  }
+  UpdateContactTable(u);
+  const int t = ChooseCommanderTarget(u);
+  if (t >= 0) {
+    if (u->AutoEngaging == 0) engagingStart(u);
+    TGunTask& task = u->GunTask[0];
+    task.Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(t));
+    task.RequestState = kEngageTask;
+    const uint32_t v = (u->ContactWord[t] >> 16) & 0xFF;
+    task.GunSlot = static_cast<int8_t>(v >> 4);
+    task.AmmoKind = static_cast<int8_t>(v & 15);
+  } else if (u->AutoEngaging == 1) {
+    clearAllSlots(u);
+    u->AutoEngaging = 0;
+    setRequest1(u, -1);
+    clearTask(u->GunTask[0]);
+    u->LinedUpX = u->LinedUpY = -1;
+  }
+  int kind = 0;
+  const int s = ChooseSecondaryTarget(u, &kind);
+  TGunTask& second = u->GunTask[1];
+  if (s >= 0) {
+    second.Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(s));
+    second.RequestState = kEngageTask;
+    if (!taskFromByte(second, u->ContactWord[s], kind == 2 ? 3 : 2)) clearTask(second);
+  } else {
+    clearTask(second);
+  }
+}
+
+void attackMode(TUnit* u) {
+  int32_t& order = u->OrderTarget;
+  if ((order & 0x80000000) && (!validIndex(order & 0xFF) || _Unit[order & 0xFF].State != 1)) order = 0;
+  if (!(order & 0xC0000000)) order = 0;
+  if (order & 0x80000000) {
+    const int t = order & 0xFF;
+    const TUnit& target = _Unit[t];
+    const int self = UnitIndex(u);
+    const int d = (GetUnitDistance(self, t) * _mg.DistScalePenetration) >> 8;
+    int slot = AMMO_NONE, kind = AMMO_NONE, slot2 = AMMO_NONE, kind2 = AMMO_NONE;
+    if (!ChooseGunAndAmmo(u, &target, d, target.MeanArmour, &slot, &kind, &slot2, &kind2)) slot = kind = AMMO_NONE;
+    if (slot == AMMO_NONE || kind == AMMO_NONE) {
+      clearTask(u->GunTask[0]);
+      clearTask(u->GunTask[1]);
+    } else {
+      TGunTask& t0 = u->GunTask[0];
+      t0.Target = order;
+      t0.RequestState = kEngageTask;
+      t0.GunSlot = static_cast<int8_t>(slot);
+      t0.AmmoKind = static_cast<int8_t>(kind);
+      t0.TargetKind = 15;
+      if (_SpottingMatrix[self][t] & (0x3F << 20))
+        u->GunTask[1] = t0;
+      else
+        clearTask(u->GunTask[1]);
+    }
+  } else if (order & 0x40000000) {
+    const int cx = std::clamp(orderPosX(u) >> 16, 0, std::max(0, _mg.MapWidth - 1));
+    const int cy = std::clamp(orderPosY(u) >> 16, 0, std::max(0, _mg.MapHeight - 1));
+    const MapTile* cell = LandCellAt(cx, cy);
+    const auto* blocks = reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get());
+    const bool object = cell && blocks && cell->block < std::min(_mg.BlockCount, MAXBLOCK) && blocks[cell->block].objects;
+    TGunTask& t1 = u->GunTask[1];
+    clearTask(t1);
+    t1.Target = (orderPosX(u) >> 11) | 0x40000000;
+    t1.OrderY = static_cast<uint16_t>(orderPosY(u) >> 11);
+    t1.RequestState = kEngageTask;
+    t1.GunSlot = 0;
+    t1.AmmoKind = static_cast<int8_t>(object ? AMMO_HE : AMMO_SMOKE);
+    t1.TargetKind = 1;
+    u->GunTask[0] = t1;
+  } else if (u->GunTask[0].Target || u->GunTask[1].Target) {
+    clearTask(u->GunTask[0]);
+    clearTask(u->GunTask[1]);
+  }
+  u->EngageFlags = 0x45;
+}
+
+void aimPoints(TUnit* u) {
+  for (int k = 0; k < 2; ++k) {
+    const TGunTask& t = u->GunTask[k];
+    if (t.Target < 0) {
+      if (t.GunSlot == AMMO_NONE || t.AmmoKind == AMMO_NONE || t.GunSlot < 0 || t.GunSlot >= 5 || t.AmmoKind < 0 ||
+          t.AmmoKind >= AMMOKINDS || !u->Ammo[t.GunSlot][t.AmmoKind] || !validIndex(t.Target & 0xFF))
+        return;
+      CalcTargetLeadPoint(u->Ammo[t.GunSlot][t.AmmoKind].get(), u, &_Unit[t.Target & 0xFF], &u->EngagePointX[k],
+                          &u->EngagePointY[k]);
+    } else if (t.Target & 0x40000000) {
+      u->EngagePointX[k] = (t.Target & 0x1FFFFF) << 11;
+      u->EngagePointY[k] = t.OrderY << 11;
+    } else {
+      u->EngagePointX[k] = u->EngagePointY[k] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+int AgedContactScore(int score, int32_t age) {
+  if (age <= kScoreHold) return score;
+  return std::max(0, score - (age - kScoreHold) / 2048);
+}
+
+int32_t ChooseBowGunTarget(const TUnit* u) {
+  if (!u->HasBowMGAmmo || IsOutOfAmmo(u, 1, AMMO_MG) || u->FireMode == 2) return 0;
+  const AMMOCSV* mg = u->Ammo[1][AMMO_MG].get();
+  const int self = UnitIndex(u);
+  const int arc = u->Type ? static_cast<uint16_t>(u->Type->Mount[1].GunArc) : 0;
+  const auto* table = reinterpret_cast<const TContactEntry*>(u->ContactTable.get());
+  int best = -1, bestDistance = 0;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    const int32_t e = _SpottingMatrix[self][i];
+    if ((e & SPOT_SAME_SIDE) || !(e & SPOT_SPOTTED) || !(e & (0x3F << 20))) continue;
+    if (_Unit[i].TargetClass == 0) continue;
+    if (table && !(table[i].Flags & CONTACT_COUNTS)) continue;
+    const int d = GetUnitDistance(self, i);
+    if (!mg || d > mg->Range) continue;
+    int off = (GetUnitBearing(self, i) - u->Heading) & 0xFFFF;
+    if (off > 0x7FFF) off = 0xFFFF - off;
+    if (off > arc) continue;
+    if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+  }
+  return best < 0 ? 0 : static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(best));
+}
+
+void UpdateContactTable(TUnit* u) {
+  const TPlatoon* p = platoonOf(*u);
+  const TUnit* group[8];
+  int count = 0;
+  if (p) {
+    const int n = std::min<int>(p->UnitCnt, 8);
+    for (int k = 0; k < n; ++k) {
+      TUnit& m = _Unit[p->Member[k] % MAXUNIT];
+      const int kind = kindOf(m);
+      if (kind == 10 || kind == 11) m.SubGroup = m.PlaceInPlatoonStart;
+    }
+    TUnit* first = nullptr;
+    for (int k = 0; k < n; ++k) {
+      TUnit& m = _Unit[p->Member[k] % MAXUNIT];
+      if (m.SubGroup != u->SubGroup) continue;
+      if (!first) first = &m;
+      m.ContactTable = reinterpret_cast<TContact*>(ownTable(first));
+      group[count++] = &m;
+    }
+  }
+  if (count == 0) {
+    u->ContactTable = reinterpret_cast<TContact*>(ownTable(u));
+    group[count++] = u;
+  }
+  const TBehaviourSet& set = behaviourSet(p);
+  const bool owner = tableOf(u) == ownTable(u);
+  const int self = UnitIndex(u);
+  u->UnderThreat = 0;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    if (i == self) continue;
+    if (_SpottingMatrix[self][i] & SPOT_SAME_SIDE) {
+      ownTable(u)[i].Flags = 0;
+      u->ContactWord[i] &= 0xFFFF0000u;
+      continue;
+    }
+    if (owner) ownerEntry(u, i, group, count, set);
+    if (u->ThreatMemory[i]) u->UnderThreat = 1;
+    rebuildWord(u, i);
+  }
+}
+
+int ChooseCommanderTarget(TUnit* u) {
+  const TContactEntry* table = tableOf(u);
+  int bestPriority = 0x7FFFFFFF, result = -1;
+  int bestScore[4] = {-1, -1, -1, -1};
+  for (int i = 0; i < MAXUNIT; ++i) {
+    const TContactEntry& e = table[i];
+    if (!e.Flags) continue;
+    for (int k = 0; k < 4; ++k) {
+      const Rule& r = kTableC[k];
+      if (!matches(r, e, u->ContactWord[i])) continue;
+      if (r.priority <= bestPriority && e.Score > bestScore[k]) {
+        result = i;
+        bestScore[k] = e.Score;
+        bestPriority = r.priority;
+      }
+    }
+  }
+  return result;
+}
+
+int ChooseSecondaryTarget(TUnit* u, int* kind) {
+  const TContactEntry* table = tableOf(u);
+  int best = 0x7FFFFFFF, result = -1;
+  *kind = 0;
+  for (int i = MAXUNIT - 1; i >= 0; --i) {
+    const TContactEntry& e = table[i];
+    if (!e.Flags) continue;
+    for (const Rule& r : kTableB) {
+      if (!matches(r, e, u->ContactWord[i]) || (r.kind == 2 && u->SmokePause[i] > 0)) continue;
+      if (r.priority < best) best = r.priority, result = i, *kind = r.kind;
+    }
+  }
+  return result;
+}
+
+void ChooseAutomaticTarget(TUnit* u) {
+  const TContactEntry* table = tableOf(u);
+  int best = 0x7FFFFFFF, winner = -1, winnerKind = 0;
+  for (int i = 0; i < MAXUNIT; ++i) {
+    const TContactEntry& e = table[i];
+    if (!e.Flags) continue;
+    for (const Rule& r : kTableA) {
+      if (!matches(r, e, u->ContactWord[i]) || (r.kind == 2 && u->SmokePause[i] > 0)) continue;
+      if (r.priority < best) best = r.priority, winner = i, winnerKind = r.kind;
+    }
+  }
+  TGunTask& t1 = u->GunTask[1];
+  if (winner < 0) {
+    clearTask(t1);
+    return;
+  }
+  t1.Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(winner));
+  t1.RequestState = kEngageTask;
+  if (!taskFromByte(t1, u->ContactWord[winner], winnerKind == 2 ? 3 : 2)) clearTask(t1);
+  u->GunTask[0] = t1;
+  u->EngageFlags = 0x45;
+}
+
+void TakeOrderedTarget(TUnit* u) {
+  const int s = u->FireOrderSlot;
+  const int kind = s >= 0 && s < 5 ? u->WantedAmmo[s] : AMMO_NONE;
+  const int32_t order = u->OrderTarget;
+  TGunTask& t0 = u->GunTask[0];
+  TGunTask& t1 = u->GunTask[1];
+  if (order & 0x80000000) {
+    t0.Target = order;
+    t0.RequestState = kEngageTask;
+    t0.GunSlot = static_cast<int8_t>(s);
+    t0.AmmoKind = static_cast<int8_t>(kind);
+    t1.Target = order;
+  } else if (order & 0x40000000) {
+    t1.Target = (orderPosX(u) >> 11) | 0x40000000;
+    t1.OrderY = static_cast<uint16_t>(orderPosY(u) >> 11);
+  } else {
+    if (t0.Target || t1.Target) clearTask(t0), clearTask(t1);
+    return;
+  }
+  t1.RequestState = kEngageTask;
+  t1.GunSlot = static_cast<int8_t>(s);
+  t1.AmmoKind = static_cast<int8_t>(kind);
+}
+
+int TestUnitContactBit(const TUnit* u, int other) {
+  return validIndex(other) && (u->ContactWord[other] & 0x40) ? 1 : 0;
+}
+
+void ArmUnitRandomTimer(TUnit*, int32_t code) {
+  TUnit* u = CurrentUnit;
+  if (!u) return;
+  u->StepMark = (code & 0x80000000) ? u->Odometer + (plat::rand15() + 18750) * 16 : 0x7FFFFFFF;
+}
+
+void UpdateAIGunner(TUnit* u) {
+  if (!networkGame()) u->PendingMgTarget = ChooseBowGunTarget(u);
+  u->UnderFire = 0;
+  for (int32_t w : u->ThreatMemory)
+    if (w) {
+      u->UnderFire = 1;
+      break;
+    }
+  if (u->PlaceInPlatoon == 0 && _Platoon && u->Platoon < MAXPLATOON) {
+    TPlatoon& p = _Platoon[u->Platoon];
+    uint8_t attacked = 0;
+    for (int k = 0; k < std::min<int>(p.UnitCnt, 8); ++k) attacked |= _Unit[p.Member[k] % MAXUNIT].UnderFire;
+    p.UnderAttack = attacked ? 1 : 0;
+  }
+  if (u->PlayerPlatoonMember) {
+    u->SubGroup = u->PlaceInPlatoonStart;
+    UpdateContactTable(u);
+  }
+  int changed = 0;
+  switch (u->OrderMode) {
+    case 1: automaticMode(u); break;
+    case 2:
+      if (u->GunTask[0].Target || u->GunTask[1].Target) {
+        clearTask(u->GunTask[0]);
+        clearTask(u->GunTask[1]);
+        clearAllSlots(u);
+      }
+      break;
+    case 3: attackMode(u); break;
+    case 4: TakeOrderedTarget(u); break;
+    case 5: case 6: ChooseAutomaticTarget(u); break;
+    case 7: changed = AssignGunnerTarget(u); break;
+    default: break;
+  }
+  if (u->GunTask[0].Target != u->LastTaskTarget[0] || u->GunTask[1].Target != u->LastTaskTarget[1] || changed) {
+    u->LastTaskTarget[0] = u->GunTask[0].Target;
+    u->LastTaskTarget[1] = u->GunTask[1].Target;
+    clearAllSlots(u);
+    u->FireLineSearched = 0;
+    u->NoFireLineCount = 0;
+    FreeUnitWayPointList(u, kLineUpList);
+  }
+  if (u->GunTask[0].Target && (u->AutoEngaging == 0 || changed)) {
+    u->AutoEngaging = 1;
+    setRequest1(u, kEngageIdle);
+  } else if (!u->GunTask[0].Target && (u->AutoEngaging == 1 || changed)) {
+    u->AutoEngaging = 0;
+    setRequest1(u, -1);
+    clearTask(u->GunTask[0]);
+  }
+  aimPoints(u);
+}

@@ -1,0 +1,107 @@
+// AI combat: one sight line over 50 cells of the fixture landscape, and a
+// whole AI tick of a 64-unit battle (32 a side facing each other), with
+// spotting, the automatic gunners and the damage steps, one core.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+#include <memory>
+
+#include "ai/combat/Spotting.h"
+#include "ai/core/MainLoopAI.h"
+#include "ai/data/SCNFileLoader.h"
+#include "ai/tests/FixtureLandscape.h"
+#include "ai/tests/HostRun.h"
+#include "ai/units/WayPoints.h"
+#include "ai/world/BlockMaps.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+// From the open ground west of the wood, 50 cells east through it.
+void BM_TraceSightLine50Cells(benchmark::State& state) {
+  static FixtureLandscape land;
+  std::memset(static_cast<void*>(&_mg), 0, sizeof _mg);
+  land.share(_mg, _vxfObject);
+  _mg.SightRange = 160;
+  TSightLine line{};
+  line.Observer = line.Observed = -1;
+  line.StartX = 40 << 16, line.StartY = 28 << 16, line.StartZ = 2 << 16;
+  line.EndX = 90 << 16, line.EndY = 30 << 16, line.EndZ = 1 << 16;
+  int clear = 0;
+  for (auto _ : state) {
+    TraceSightLine(&line);
+    clear += line.Result == -1;
+    benchmark::DoNotOptimize(line.SightCover[3]);
+  }
+  if (clear == 0) state.SkipWithError("the line never got through");
+}
+BENCHMARK(BM_TraceSightLine50Cells);
+
+// All 64 records active as tanks, 32 a side on two lines 30 cells apart.
+struct SixtyFourFighting {
+  std::unique_ptr<hostrun::Install> install;
+  std::unique_ptr<FixtureLandscape> land;
+  SixtyFourFighting() {
+    install = std::make_unique<hostrun::Install>(testsupport::demoDataDir().c_str());
+    land = std::make_unique<FixtureLandscape>();
+    plat::setCounterSource(hostrun::counterSource);
+    InitAllocTracer((install->root / "target" / "DATA").c_str());
+    land->share(_mg, _vxfObject);
+    const char* line = "Demo -german -variationa -single";
+    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
+    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
+    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    const Ptr32<UNITCSV> tank = _Unit[_Platoon[0].Member[0]].Type;
+    for (int i = 0; i < MAXUNIT; ++i) {
+      TUnit& u = _Unit[i];
+      if (u.PlayerUnit) continue;
+      u.State = 1;
+      u.Type = tank;
+      u.Nation = static_cast<int8_t>(i & 1);
+      u.OrderMode = 1;
+      u.Sections = static_cast<TDriveSection*>(DriveSectionBlock(i));
+      u.PosX = u.PosX0 = ((20 + (i / 2) * 2) << 16) + 0x8000;
+      u.PosY = u.PosY0 = ((i & 1 ? 80 : 110) << 16) + 0x8000;
+    }
+    InitSpottingMatrix();
+    for (int i = 0; i < 3; ++i) frame();
+  }
+  ~SixtyFourFighting() {
+    ShutDownAI();
+    ShutDownAllocTracer();
+    plat::setCounterSource(nullptr);
+  }
+  void frame() {
+    hostrun::g_counter += hostrun::kFrame;
+    MainLoopAI(0);
+  }
+};
+
+// Spotting passes come once a second per unit, so ticks differ: the median
+// tick and the time of 90 minutes at 30 ticks a second are reported too.
+void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
+  static SixtyFourFighting run;
+  std::vector<double> ticks;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run.frame();
+    ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double sum = 0;
+  for (double t : ticks) sum += t;
+  std::sort(ticks.begin(), ticks.end());
+  state.counters["tick_median_us"] = ticks[ticks.size() / 2];
+  state.counters["ninety_minutes_s"] = sum / static_cast<double>(ticks.size()) * 30 * 60 * 90 / 1e6;
+  int spotted = 0;
+  for (int a = 0; a < MAXUNIT; ++a)
+    for (int b = 0; b < MAXUNIT; ++b) spotted += (_SpottingMatrix[a][b] & SPOT_EVER) != 0;
+  state.counters["spotted_pairs"] = spotted;
+}
+BENCHMARK(BM_TickSixtyFourUnitsFighting)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1800);
+
+}  // namespace

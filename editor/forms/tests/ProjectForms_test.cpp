@@ -1,0 +1,104 @@
+// The theatre choice at start-up and the engine start it leads to.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "editor/forms/HauptFormular.h"
+#include "editor/forms/ListForms.h"
+#include "editor/forms/ProjectForms.h"
+#include "editor/forms/tests/FormsTestEnv.h"
+#include "editor/landscape/Theatre.h"
+
+namespace formstest {
+namespace {
+
+class ProjectFormsTest : public FormsTest {
+ protected:
+  void TearDown() override {
+    land::g_theatre = {};
+    FormsTest::TearDown();
+  }
+};
+
+TEST_F(ProjectFormsTest, EachButtonOfTheChoiceEndsItWithItsNumber) {
+  for (int result : {18, 19, 20, 22, 23, 24}) {
+    TCampaignSelect dialog;
+    QPushButton* button = dialog.Button(result);
+    ASSERT_NE(button, nullptr) << result;
+    WhenModalShows([button](QWidget*) { button->click(); });
+    EXPECT_EQ(dialog.exec(), result);
+  }
+  EXPECT_EQ(TCampaignSelect().Button(21), nullptr);
+}
+
+TEST_F(ProjectFormsTest, TheChosenTheatreStartsTheEngineWithItsLibraries) {
+  g_campaignChoice = [] { return 23; };
+  ASSERT_TRUE(SelectCampaign(nullptr));
+  EXPECT_EQ(land::g_theatre.option, " -CustomB");
+  EXPECT_EQ(land::g_theatre.objectDir, EditorDataPath(land::kInstallRoot) + "CustomB\\");
+  ASSERT_EQ(renderStarts.size(), 1u);
+  EXPECT_EQ(renderStarts[0], EditorDataPath(land::kTextureFolder) + "CustomB");
+}
+
+TEST_F(ProjectFormsTest, ClosingTheChoiceUnchosenStartsNothing) {
+  g_campaignChoice = [] { return 0; };
+  EXPECT_FALSE(SelectCampaign(nullptr));
+  EXPECT_TRUE(renderStarts.empty());
+  EXPECT_TRUE(land::g_theatre.option.empty());
+}
+
+}  // namespace
+}  // namespace formstest
+
+namespace formstest {
+namespace {
+
+class ListFormsTest : public FormsTest {};
+
+TEST_F(ListFormsTest, TheStrikeGridShowsTheDocumentsTextsAndStoresEdits) {
+  scn::ArtAirLists lists;
+  lists.calibres[0] = {"---", "7.5cm", "", "", "", ""};
+  lists.aircraftCount[0] = 2;
+  lists.aircraft[0][1] = {"Ju 87", 0, 0, 1, 0};
+  lists.cannonPool = {"BK 3.7"};
+  StrikeForm().Fill(lists);
+  scn::ScenarioDocument.Settings.ArtAirGerman[5] = "7.5cm";
+  scn::ScenarioDocument.Settings.ArtAirGerman[30] = "Ju 87";
+  TForm3 form;
+  form.Refresh();
+  auto* calibre = qobject_cast<QComboBox*>(form.FindStrikeControl(1, 0, 'g'));
+  ASSERT_NE(calibre, nullptr);
+  EXPECT_EQ(calibre->count(), 6);
+  EXPECT_EQ(calibre->currentText(), "7.5cm");
+  auto* cannon = qobject_cast<QComboBox*>(form.FindStrikeControl(7, 0, 'g'));
+  ASSERT_NE(cannon, nullptr);
+  EXPECT_EQ(cannon->currentText(), "BK 3.7");
+  EXPECT_EQ(form.FindStrikeControl(4, 0, 'g'), nullptr);  // column 5 has no control
+  auto* volleys = qobject_cast<QLineEdit*>(form.FindStrikeControl(3, 2, 'g'));
+  ASSERT_NE(volleys, nullptr);
+  QTest::keyClicks(volleys, "4");
+  EXPECT_EQ(scn::ScenarioDocument.Settings.ArtAirGerman[17], "4");
+  StrikeForm() = scn::ArtAirForm{};
+}
+
+TEST_F(ListFormsTest, TheRunDialogShowsThePlanAndItsButtonsAnswer) {
+  land::TestRunPlan plan;
+  plan.runName = "C:\\ed\\Scenario\\ScenObj";
+  plan.rebuildText = "rebuild";
+  plan.commandLine = "C:\\ed\\fieldtest.exe ScenObj -us -VariationB -Normandy -single";
+  plan.modified[land::kLandscapeModified] = true;
+  TStartQX dialog(plan);
+  EXPECT_EQ(dialog.findChild<QLabel*>("lbCommandLine")->text().toStdString(), plan.commandLine);
+  EXPECT_EQ(dialog.findChild<QLabel*>("lbSCPMod")->text(), "modified");
+  EXPECT_EQ(dialog.findChild<QLabel*>("lbSCNMod")->text(), "ok");
+  dialog.findChild<QPushButton*>("Button3")->click();
+  EXPECT_TRUE(plan.modified[land::kScenarioModified]);
+  QPushButton* all = dialog.findChild<QPushButton*>("Button2");
+  WhenModalShows([all](QWidget*) { all->click(); });
+  EXPECT_EQ(dialog.exec(), 2);
+}
+
+}  // namespace
+}  // namespace formstest

@@ -1,0 +1,5 @@
+// The vehicle simulation's entries in the host's and the landscape's hook
+// tables, installed once at engine start.
+#pragma once
+
+void vxInstallSimulation();

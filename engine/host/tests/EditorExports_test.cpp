@@ -1,0 +1,101 @@
+// The editor's texture-side exports: background colour, the texture store's
+// upload calls and their limits, and the theatre's texture libraries.
+#include <vector>
+
+#include "HostTestEnv.h"
+#include "devtools/demodata/TextureLibWriter.h"
+#include "engine/host/EditorExports.h"
+#include "engine/host/EngineHost.h"
+#include "engine/scape/vxscape.h"
+#include "testsupport/EngineTestSetUp.h"
+
+namespace {
+
+class EditorExports : public ScratchInstall {
+ protected:
+  void SetUp() override {
+    ScratchInstall::SetUp();
+    ASSERT_TRUE(testsupport::renderCoreReady());
+  }
+  void TearDown() override {
+    vxReleaseTextureMemory();
+    ScratchInstall::TearDown();
+  }
+  LogRecorder log;
+};
+
+TEST_F(EditorExports, BackgroundColourMasksEveryChannel) {
+  const struct {
+    int r, g, b;
+    uint32_t colour;
+  } cases[] = {{255, 128, 0, 0x0080FF}, {0, 0, 255, 0xFF0000}, {0x1FF, 0x180, 0x101, 0x0180FF}, {-1, 0, 0, 0xFF}};
+  for (const auto& c : cases) {
+    _vxSetBackgroundColor(c.r, c.g, c.b);
+    EXPECT_EQ(engineHost.backgroundColour, c.colour) << c.r << "," << c.g << "," << c.b;
+  }
+}
+
+TEST_F(EditorExports, UploadsKeepToTheStoresLimits) {
+  EXPECT_EQ(_vxSetupTextureLib(11, 4096), 0);
+  EXPECT_TRUE(log.hasTag("Error vxSetupTextureLib"));
+  ASSERT_EQ(_vxSetupTextureLib(10, 1 << 16), 1);
+  std::vector<int32_t> palette(256, 0x808080);
+  std::vector<uint8_t> classes(256, 0);
+  _vxSendTexturePal(12, palette.data(), classes.data());
+  EXPECT_TRUE(log.hasTag("Error vxSendTexturePal"));
+  const size_t before = log.lines.size();
+  _vxSendTexturePal(11, palette.data(), classes.data());
+  EXPECT_EQ(log.lines.size(), before);
+
+  // A 32 x 16 part is two tiles of 256 bytes.
+  std::vector<uint8_t> pixels(32 * 16);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i);
+  ASSERT_EQ(_vxSendTexturePart(7, 0x12, 1, 32, 16, pixels.data()), 1);
+  ASSERT_EQ(texturePartTable.count, 1);
+  EXPECT_EQ(texturePartTable.address[1] - texturePartTable.address[0], 512u);
+  EXPECT_EQ(textureList.entry[0].width, 32);
+  EXPECT_EQ(textureList.entry[0].height, 16);
+  EXPECT_EQ(_vxSendTexturePart(8, 0, 1, 16, 16, nullptr), 0);
+}
+
+TEST_F(EditorExports, TheTheatresLibrariesLoadUnderItsPrefix) {
+  const TextureLibWriter lib = makeDemoTextureLib();
+  ASSERT_TRUE(lib.write(dir.file("Normandy1.tlb")));
+  _vxLoadTextureLibs(dir.file("Normandy").c_str());
+  EXPECT_EQ(textureList.count, static_cast<int>(lib.textures().size()));
+  EXPECT_EQ(texturePartTable.count, textureList.count);
+  EXPECT_TRUE(log.has("Error MTYPE.DAT", "Error MTYPE.DAT") || log.hasTag("Error MTYPE.DAT"));
+}
+
+TEST_F(EditorExports, TextureBitmapIsEightBitWithTheFirstRowLast) {
+  ColourList colours{};
+  colours.count = 256;
+  for (int i = 0; i < 256; ++i) colours.colours[i] = i | (255 - i) << 16;  // red up, blue down
+  ColourList* saved = systemPalette;
+  systemPalette = &colours;
+  std::vector<uint8_t> palette(1024);
+  for (int i = 0; i < 256; ++i) palette[size_t(4 * i)] = uint8_t(i), palette[size_t(4 * i + 2)] = uint8_t(255 - i);
+  std::vector<uint8_t> pixels(size_t(256) * 4096 * 3);
+  for (size_t p = 0; p < pixels.size(); p += 3) pixels[p] = 7, pixels[p + 2] = 248;  // index 7
+  for (size_t p = 0; p < 256 * 3; p += 3) pixels[p] = 200, pixels[p + 2] = 55;       // first row: index 200
+  pixels[3 * 300] = 201, pixels[3 * 300 + 2] = 54;                                  // row 1, column 44: 201
+  const std::string file = dir.file("tex.bmp");
+  const int written = _vxSaveTextureBMP(file.c_str(), palette.data(), pixels.data());
+  systemPalette = saved;
+  ASSERT_EQ(written, 1);
+  const std::vector<uint8_t> bmp = testsupport::readBytes(file);
+  ASSERT_EQ(bmp.size(), 1049654u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[10], 0x36);  // pixels at 1078
+  EXPECT_EQ(bmp[11], 0x04);
+  EXPECT_EQ(bmp[54 + 4 * 3], 252);  // entry 3: blue first
+  EXPECT_EQ(bmp[54 + 4 * 3 + 2], 3);
+  const size_t last = 1078 + size_t(4095) * 256;
+  EXPECT_EQ(bmp[last], 200);
+  EXPECT_EQ(bmp[last + 255], 200);
+  EXPECT_EQ(bmp[last - 256 + 44], 201);
+  EXPECT_EQ(bmp[1078], 7);
+  EXPECT_EQ(_vxSaveTextureBMP(dir.file("no/such/folder/x.bmp").c_str(), palette.data(), pixels.data()), 0);
+}
+
+}  // namespace
