@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -722,6 +723,9 @@ std::string villageAttackRun() {
   hostrun::Session s;
   if (!s.ready()) return "library not ready";
   s.start(install, land, "Demo -german -variationa -single");
+  // Played without spotting, as the engine's option allows: no gunner's
+  // request takes the tanks off their rows.
+  s.mg->MultiPlayerNoSpotting = 1;
   const TPlatoon* platoons = *s.platoons;
   const TUnit* units = *s.units;
   const TArea* areas = *s.sym<TArea**>("_Area");
@@ -801,6 +805,17 @@ long messageTime(const std::string& text, int id) {
   return -1;
 }
 
+// The run's own lines and game messages, without the per-frame unit digests.
+std::string storyOf(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("us ", 0) == 0 || line.rfind("result", 0) == 0 || line.rfind("artillery", 0) == 0 ||
+        (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))))
+      out += line + "\n";
+  return out;
+}
+
 TEST(AIHostScripts, TheUSAttackTakesTheVillageAndTheHoldGoalFailsFiveMinutesLater) {
   const fs::path file = fs::temp_directory_path() / ("ai_village_" + std::to_string(::getpid()) + ".txt");
   const std::string a = hostrun::runSeeded(4321, file, villageAttackRun);
@@ -812,7 +827,7 @@ TEST(AIHostScripts, TheUSAttackTakesTheVillageAndTheHoldGoalFailsFiveMinutesLate
   // The leader takes the move row's InitMove on to Move and MoveNormal in one
   // step; each wingman waits until the leader's GroupSync is 2, then follows.
   const std::vector<long> lead = fieldsAfter(a, "us m0 state 11 ");
-  ASSERT_EQ(lead.size(), 3u) << a.substr(0, 2000);
+  ASSERT_EQ(lead.size(), 3u) << storyOf(a).substr(0, 6000);
   EXPECT_EQ(lead[0], 10);  // the request it came from
   EXPECT_EQ(lead[1], 2);
   for (int m = 1; m <= 2; ++m) {
