@@ -1,5 +1,6 @@
 #include "EditorExports.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "engine/core/EngineLog.h"
 #include "engine/render/ColourTables.h"
 #include "engine/render/Surface.h"
+#include "engine/pipeline/CameraView.h"
+#include "engine/pipeline/ScapeFinders.h"
 #include "engine/scape/vxscape.h"
 
 extern "C" BR_EXPORT void _vxLoadMaterialList();
@@ -116,4 +119,26 @@ int _vxSaveTextureBMP(const char* fileName, const uint8_t* palette, const uint8_
   }
   const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
   return std::fclose(f) == 0 && written ? 1 : 0;
+}
+
+int32_t vxFixedOf(float value) { return static_cast<int32_t>(std::lround(double(value) * 65536.0)); }
+
+void _vxLoadScapeMesh(const char* fileName) { vxLoadScapeMeshActor(fileName); }
+
+void _vxFreeScapeMesh() { vxFreeScapeMeshes(); }
+
+void _vxSetScapePos(int index, float x, float y, float z, float a, float b, float c) {
+  vxSetScapeMeshPos(index, vxFixedOf(x), vxFixedOf(y), vxFixedOf(z), vxFixedOf(a), vxFixedOf(b), vxFixedOf(c));
+}
+
+int _vxFindScapeObj(int x, int y) {
+  int found = 0;
+  int32_t best = kPickNone;
+  for (int32_t n = 0; n < scapeMeshes.count; ++n) {
+    if (!scapeMeshes.models[n] || !scapeMeshes.actors[n]) continue;
+    const int32_t before = best;
+    vxPickActorFaces(scapeMeshes.models[n], scapeMeshes.actors[n], x, y, &best);
+    if (best < before) found = n + 1;
+  }
+  return found;
 }

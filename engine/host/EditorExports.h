@@ -21,4 +21,14 @@ BR_EXPORT void _vxInitColorTabelle();
 // An 8-bit 256 x 4096 bitmap: the palette (bytes 0 and 2 swapped) and every
 // RGB triple as its nearest system-palette colour, the first row last. 1 when written.
 BR_EXPORT int _vxSaveTextureBMP(const char* fileName, const uint8_t* palette, const uint8_t* pixels);
+
+// The scene view of the object preview: models shown at given positions.
+BR_EXPORT void _vxLoadScapeMesh(const char* fileName);
+BR_EXPORT void _vxFreeScapeMesh();
+BR_EXPORT void _vxSetScapePos(int index, float x, float y, float z, float a, float b, float c);
+// 1 + the index of the nearest scene-view model with a face under the point, 0 when none.
+BR_EXPORT int _vxFindScapeObj(int x, int y);
 }
+
+// A float argument in 16.16, rounded to the nearest.
+int32_t vxFixedOf(float value);

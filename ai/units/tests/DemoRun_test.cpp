@@ -107,7 +107,8 @@ template <class Body>
 Results runDemo(uint32_t seed, Body body) {
   const fs::path file = fs::temp_directory_path() / ("ai_demo_" + std::to_string(::getpid()) + ".txt");
   const std::string text = hostrun::runSeeded(seed, file, [&] {
-    // Linked in, the tables were built at load from the clock: the seed redraws them.
+    // The library builds its random tables from the clock when it loads; a
+    // run repeats only when they come from the seed as well.
     InitRandomTables(&RandomTables, seed);
     DemoRun run;
     body(run);

@@ -1,4 +1,6 @@
 // The theatre choice at start-up and the engine start it leads to.
+#include <dlfcn.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +42,17 @@ TEST_F(ProjectFormsTest, TheChosenTheatreStartsTheEngineWithItsLibraries) {
   EXPECT_EQ(land::g_theatre.objectDir, EditorDataPath(land::kInstallRoot) + "CustomB\\");
   ASSERT_EQ(renderStarts.size(), 1u);
   EXPECT_EQ(renderStarts[0], EditorDataPath(land::kTextureFolder) + "CustomB");
+}
+
+TEST_F(ProjectFormsTest, TheEditorsCatalogueAndTheEnginesAIAreTwoLibraries) {
+  // The editor reads the unit tables through its own copy of the AI library;
+  // the engine it starts for the preview hosts another, with state of its own.
+  void* editors = dlvsym(RTLD_DEFAULT, "_AIStatus", "SARVATHAISCEN");
+  void* engines = dlvsym(RTLD_DEFAULT, "_AIStatus", "SARVATHAI");
+  ASSERT_NE(editors, nullptr);
+  ASSERT_NE(engines, nullptr);
+  EXPECT_NE(editors, engines);
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "_vxLoadTextureLibs"), nullptr);
 }
 
 TEST_F(ProjectFormsTest, ClosingTheChoiceUnchosenStartsNothing) {

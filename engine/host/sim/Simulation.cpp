@@ -1,7 +1,9 @@
 #include "Simulation.h"
 
 #include "PhysicsTable.h"
+#include "SpottingQueries.h"
 #include "TimedImpacts.h"
+#include "engine/host/Commands.h"
 #include "engine/host/HostNeighbours.h"
 #include "engine/scape/ScapeNeighbours.h"
 
@@ -16,5 +18,10 @@ void vxInstallSimulation() {
       vxBuildPhysicsTable();
       vxInitPlayerControls();
     };
+  CommandServices& c = commandServices;
+  if (!c.markThreat) c.markThreat = vxMarkThreat;
+  if (!c.markEnemy) c.markEnemy = vxMarkNearestTarget;
+  if (!c.nextTarget) c.nextTarget = [](int step) { step < 0 ? vxPreviousTarget() : vxNextTarget(); };
+  if (!c.markCentreTarget) c.markCentreTarget = vxMarkCenterTarget;
   if (!scapeNeighbours.setupVehicle) scapeNeighbours.setupVehicle = vxSetupVehiclePhysics;
 }

@@ -6,6 +6,7 @@
 #include "devtools/demodata/TextureLibWriter.h"
 #include "engine/host/EditorExports.h"
 #include "engine/host/EngineHost.h"
+#include "engine/pipeline/CameraView.h"
 #include "engine/scape/vxscape.h"
 #include "testsupport/EngineTestSetUp.h"
 
@@ -96,6 +97,19 @@ TEST_F(EditorExports, TextureBitmapIsEightBitWithTheFirstRowLast) {
   EXPECT_EQ(bmp[last - 256 + 44], 201);
   EXPECT_EQ(bmp[1078], 7);
   EXPECT_EQ(_vxSaveTextureBMP(dir.file("no/such/folder/x.bmp").c_str(), palette.data(), pixels.data()), 0);
+}
+
+TEST_F(EditorExports, SceneViewPositionsAreRoundedToSixteenSixteen) {
+  const struct {
+    float value;
+    int32_t fixed;
+  } cases[] = {{1.0f, 0x10000}, {-2.5f, -0x28000}, {0.00001f, 1}, {0.000001f, 0}, {100.0f, 0x640000}};
+  for (const auto& c : cases) EXPECT_EQ(vxFixedOf(c.value), c.fixed) << c.value;
+  _vxSetScapePos(3, 1.0f, -2.5f, 100.0f, 0.5f, 0.0f, -1.0f);
+  const int32_t want[6] = {0x10000, -0x28000, 0x640000, 0x8000, 0, -0x10000};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(scapeMeshes.poses[3][k], want[k]) << k;
+  _vxSetScapePos(10, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);  // no such model slot: nothing
+  EXPECT_EQ(_vxFindScapeObj(100, 100), 0);  // no model: nothing under the point
 }
 
 }  // namespace

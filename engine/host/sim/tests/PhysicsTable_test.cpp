@@ -198,7 +198,7 @@ struct MarkedActor {
 };
 
 TEST_F(Physics, SetUpCollectsMarkersAndCopiesTheRowsSprings) {
-  // Part 0: a contact, a follower, a plain vertex, rear dust; part 1: a
+  // Model object 0: a contact, a follower, a plain vertex, rear dust; object 1: a
   // contact with a marker index in its high byte, front dust.
   MarkedActor a({{7, 8, 0, 21}, {0x0307, 22, 5}});
   VehicleState v;
