@@ -48,9 +48,11 @@ std::vector<uint8_t> demoPaletteBytes() {
 std::vector<uint8_t> demoMaterialBytes() {
   std::vector<uint8_t> bytes(3520, 0);
   for (int m = 0; m < 16; ++m) {
-    set32(bytes, 3328 + 4 * m, 256 + 16 * m);  // first light-curve parameter
-    set32(bytes, 3392 + 4 * m, 128);
-    set32(bytes, 3456 + 4 * m, 64 + m);
+    // Light curve in 5 % steps: 40 % ambient, direct light up to the full
+    // texture colour at light 255, no dimming term.
+    set32(bytes, 3328 + 4 * m, 8);
+    set32(bytes, 3392 + 4 * m, 20);
+    set32(bytes, 3456 + 4 * m, 0);
   }
   return bytes;
 }

@@ -116,7 +116,8 @@ TEST_F(EngineStart, DemoStartLoadsTheTheatreLibraryStartsTheAIAndReleasesEveryBa
   EXPECT_EQ(viewRadiusX, 36) << "landscape detail 1 at sight zoom 0";
   EXPECT_NE(scapeMap, nullptr);
   EXPECT_EQ(renderSize.width, 640);
-  EXPECT_EQ(globalMaterialTable[3].first, 256 + 48) << "MTYPE.DAT read";
+  EXPECT_EQ(globalMaterialTable[3].first, 8) << "MTYPE.DAT read";
+  EXPECT_EQ(globalMaterialTable[3].second, 20);
   EXPECT_EQ(std::string(renderProfiler.names[10]), "     TransformActor");
   EXPECT_EQ(engineHost.worldLight.x, 0xF333);
   _vxReleaseRender();
