@@ -499,6 +499,13 @@ TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
   const int targetIndex = platoons[us].Member[0];
   TUnit& shooter = units[shooterIndex];
   TUnit& target = units[targetIndex];
+  // The target stands: its platoon runs no script and it stays Idle.
+  TPlatoon& targets = (*s.platoons)[us];
+  targets.FirstScript = targets.CurScript = targets.CurRow = -1;
+  for (int r = 0; r < 4; ++r) target.StateRequest[r] = -1, target.StateRequestForce[r] = 0;
+  target.RequestedState = -1;
+  target.StrongPointOrder = 0;
+  target.CurPlatoonState = target.PrevState = 0;
   struct Case {
     int willHit;
   } cases[] = {{0}, {1}};
@@ -512,6 +519,7 @@ TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
     shooter.TurretFree = 1;
     shooter.AimSequence[0] = 0;
     shooter.AimWillHit[0] = static_cast<uint8_t>(c.willHit);
+    shooter.AimLocked = 1;  // the aim step each tick keeps this draw
     shooter.GunTask[0].GunSlot = 0;
     shooter.GunTask[0].Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(targetIndex));
     shooter.OrderMode = 0;
