@@ -49,12 +49,12 @@ Samples loadWav(const std::string& systemPath) {
   Mixer& m = mixer();
   if (auto it = m.cache.find(systemPath); it != m.cache.end()) return it->second;
   const std::string path = plat::resolvePath(systemPath);
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) return nullptr;
+  if (!SDL_LoadWAV(path.c_str(), &format, &buffer, &length)) return nullptr;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, snd::kRate) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1, snd::kRate) < 0) {
     SDL_FreeWAV(buffer);
     return nullptr;
   }

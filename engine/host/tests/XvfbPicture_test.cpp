@@ -24,97 +24,14 @@
 #include "platform/Platform.h"
 #include "platform/window/Window.h"
 #include "testsupport/TestSupport.h"
+#include "XvfbRun.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-pid_t spawnIn(const std::vector<std::string>& args, const std::string& folder, const std::string& output) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int run(const std::vector<std::string>& args, const std::string& folder, const std::string& output) {
-  const pid_t pid = spawnIn(args, folder, output);
-  if (pid < 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits for a child to end; -2 when it is still running after the time.
-int waitFor(pid_t pid, int seconds) {
-  for (int i = 0; i <= seconds * 10; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return -2;
-}
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;  // 0xRRGGBB, top row first
-};
-
-uint32_t be32(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
-         uint8_t(s[at + 3]);
-}
-uint32_t le32(const std::string& s, size_t at) {
-  return uint8_t(s[at]) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
-         uint32_t(uint8_t(s[at + 3])) << 24;
-}
-
-// A 24-bit BMP, bottom row first.
-Picture readBmp(const std::string& file) {
-  Picture p;
-  const std::string s = testsupport::readFile(file);
-  if (s.size() < 54 || s[0] != 'B') return p;
-  const auto w = int32_t(le32(s, 18)), h = int32_t(le32(s, 22));
-  const size_t offset = le32(s, 10), row = (3 * size_t(std::abs(w)) + 3) & ~size_t{3};
-  if (w <= 0 || h == 0 || offset + row * size_t(std::abs(h)) > s.size()) return p;
-  p.width = w, p.height = std::abs(h);
-  p.rgb.resize(size_t(p.width) * p.height);
-  for (int y = 0; y < p.height; ++y) {
-    const size_t at = offset + row * size_t(h > 0 ? p.height - 1 - y : y);
-    for (int x = 0; x < p.width; ++x) {
-      const uint8_t* px = reinterpret_cast<const uint8_t*>(s.data() + at + 3 * size_t(x));
-      p.rgb[size_t(y) * p.width + x] = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
-    }
-  }
-  return p;
-}
-
-// An xwd window dump of 32 bits a pixel (the header's fields are big-endian).
-Picture readXwd(const std::string& file) {
-  Picture p;
-  const std::string s = testsupport::readFile(file);
-  if (s.size() < 100) return p;
-  const uint32_t headerSize = be32(s, 0), width = be32(s, 16), height = be32(s, 20), byteOrder = be32(s, 28);
-  const uint32_t bitsPerPixel = be32(s, 44), bytesPerLine = be32(s, 48), colours = be32(s, 76);
-  const size_t offset = headerSize + size_t(colours) * 12;
-  if (bitsPerPixel != 32 || offset + size_t(bytesPerLine) * height > s.size()) return p;
-  p.width = int(width), p.height = int(height);
-  p.rgb.resize(size_t(width) * height);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = offset + size_t(y) * bytesPerLine + 4 * size_t(x);
-      p.rgb[size_t(y) * width + x] = (byteOrder ? be32(s, at) : le32(s, at)) & 0xFFFFFF;
-    }
-  return p;
-}
+using namespace xvfbtest;
 
 uint16_t to555(uint32_t rgb) {
   return uint16_t(((rgb >> 19) & 0x1F) << 10 | ((rgb >> 11) & 0x1F) << 5 | ((rgb >> 3) & 0x1F));
