@@ -517,15 +517,22 @@ TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
     shooter.LoadTime[0] = 0;
     shooter.AimTask[1] = 0;
     shooter.TurretFree = 1;
-    shooter.AimSequence[0] = 0;
-    shooter.AimWillHit[0] = static_cast<uint8_t>(c.willHit);
-    shooter.AimLocked = 1;  // the aim step each tick keeps this draw
     shooter.GunTask[0].GunSlot = 0;
     shooter.GunTask[0].Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(targetIndex));
     shooter.OrderMode = 0;
     shooter.AutoEngaging = 1;
     shooter.LastTaskTarget[0] = shooter.GunTask[0].Target;
     shooter.LastTaskTarget[1] = shooter.GunTask[1].Target;
+    // The state step aims at the task's target every tick and draws afresh
+    // after a shot or when the hit number moved by more than 1. One tick with
+    // Fired set makes that draw now (hit number recorded, Fired cleared); the
+    // case's outcome then replaces it and is kept while the pair stands.
+    shooter.Fired = 1;
+    s.step();
+    ASSERT_EQ(shooter.Fired, 0) << "no aim draw";
+    ASSERT_EQ(shooter.SlotState[0] == 4, false) << "aimed before the draw was set";
+    shooter.AimSequence[0] = 0;
+    shooter.AimWillHit[0] = static_cast<uint8_t>(c.willHit);
     shooter.SlotOrder[0] = shooter.GunTask[0].Target;
     const int shotsBefore = s.shots;
     for (int f = 0; f < 30 * 20 && s.shots == shotsBefore; ++f) s.step();

@@ -42,6 +42,9 @@ struct DemoRun {
     std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
     std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
     InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    // Played without spotting: no gunner engages and takes a hand-driven
+    // tank off the state a test gives it.
+    _mg.MultiPlayerNoSpotting = 1;
     for (int i = 0; i < 3; ++i) frame();
   }
   ~DemoRun() {

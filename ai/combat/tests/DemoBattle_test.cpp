@@ -1,0 +1,157 @@
+// The demo battle played as the German side: the scenario on the fixture
+// landscape through InitAI and MainLoopAI, in a child process with one seed,
+// the test in the engine's place with the fixture vehicle simulation firing
+// aimed guns and reporting hits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ai/combat/AIGunner.h"
+#include "ai/combat/HitReports.h"
+#include "ai/command/Orders.h"
+#include "ai/command/PlatoonStates.h"
+#include "ai/core/MainLoopAI.h"
+#include "ai/core/ProfileRandom.h"
+#include "ai/tests/FixtureLandscape.h"
+#include "ai/tests/HostRun.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Battle {
+  hostrun::Install install{testsupport::demoDataDir().c_str()};
+  FixtureLandscape land;
+  hostrun::FixtureVehicles engine;
+  THitBox* boxes = static_cast<THitBox*>(plat::arenaCalloc(sizeof(THitBox) * MAXUNIT));
+  std::string transcript;
+  int frame = 0;
+
+  Battle() {
+    InitAllocTracer((install.root / "target" / "DATA").c_str());
+    land.share(_mg, _vxfObject);
+    const char* line = "Demo -german -variationa -single";
+    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
+    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
+    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+  }
+  ~Battle() {
+    ShutDownAI();
+    ShutDownAllocTracer();
+    plat::arenaFree(boxes);
+  }
+  void drainMessages() {
+    TGameMessages& g = _GameMessages;
+    while (g.ReadIndex != g.WriteIndex) {
+      GAMEMESSAGE& e = g.Entry[g.ReadIndex & 0xFF];
+      char line[160];
+      std::snprintf(line, sizeof line, "%d %d (%d,%d,%d,%d)\n", e.Time, e.ID, e.Param[0], e.Param[1], e.Param[2],
+                    e.Param[3]);
+      transcript += line;
+      g.ReadIndex = (g.ReadIndex + 1) % 256;
+    }
+    _ArtilleryStrikes.Count = 0;
+  }
+  void step() {
+    hostrun::g_counter += hostrun::kFrame;
+    engine.fire(_Unit, _ShotHit, ObjectHit);
+    engine.writeUnits(_Unit, boxes);
+    MainLoopAI(0);
+    drainMessages();
+    ++frame;
+  }
+};
+
+template <class Body>
+std::string runBattle(uint32_t seed, Body body) {
+  const fs::path file = fs::temp_directory_path() / ("ai_battle_" + std::to_string(::getpid()) + ".txt");
+  std::string text = hostrun::runSeeded(seed, file, [&] {
+    InitRandomTables(&RandomTables, seed);
+    Battle b;
+    body(b);
+    return b.transcript;
+  });
+  fs::remove(file);
+  return text;
+}
+
+// Two minutes of the demo as the German side: the spotting bits of each pair,
+// the US platoon's engagement and every game message go into the transcript.
+std::string openingRun(Battle& b) {
+  char line[160];
+  for (int i = 0; i < 3; ++i) b.step();  // the start countdown and the first full tick
+  // The player's wingmen are told to fire at will.
+  AICommand(5), AICommand(6), AICommand(14);
+  b.drainMessages();
+  for (int f = 0; f < 30 * 120; ++f) {
+    b.step();
+    if (f % 300 != 0) continue;
+    for (int i = 0; i < MAXUNIT; ++i) {
+      const TUnit& u = _Unit[i];
+      if (u.State != 1) continue;
+      std::snprintf(line, sizeof line, "f%d u%d state %d r1 %d r2 %d flags %x task %x at %.1f,%.1f\n", f, i, u.CurPlatoonState,
+                    u.StateRequest[1], u.StateRequest[2], u.EngageFlags, u.GunTask[0].Target, u.PosX / 65536.0,
+                    u.PosY / 65536.0);
+      b.transcript += line;
+    }
+  }
+  return b.transcript;
+}
+
+int countLines(const std::string& text, const std::string& key) {
+  int n = 0;
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) ++n;
+  return n;
+}
+
+// The German player's tank spots the US tanks in the first full tick and
+// reports each once; its wingmen share the sighting. The US tanks take up the
+// engagement with the flags of their own engage style.
+TEST(DemoBattle, TheOpeningSightingsAreReportedOnceAndTheUSTanksEngageByTheirStyle) {
+  const std::string a = runBattle(4321, [](Battle& b) {
+    openingRun(b);
+    int us[3] = {-1, -1, -1};
+    const TPlatoon& own = _Platoon[_PlayerPlatoon];
+    int n = 0;
+    for (int p = 0; p < MAXPLATOON; ++p)
+      if (!std::strcmp(_Platoon[p].Name, "US Tanks"))
+        for (int m = 0; m < _Platoon[p].UnitCnt && n < 3; ++m) us[n++] = _Platoon[p].Member[m];
+    char line[160];
+    for (int k = 0; k < n; ++k) {
+      const TUnit& t = _Unit[us[k]];
+      std::snprintf(line, sizeof line, "us%d bits %x %x flags %x request %d style %d\n", k,
+                    _SpottingMatrix[own.Member[0]][us[k]], _SpottingMatrix[own.Member[1]][us[k]], t.EngageFlags,
+                    t.StateRequest[1], t.EngageStyle);
+      b.transcript += line;
+    }
+  });
+  const std::string b = runBattle(4321, [](Battle& run) { openingRun(run); });
+  ASSERT_NE(a, "child failed");
+  EXPECT_EQ(a.substr(0, a.find("us0 bits")), b) << "one seed, one transcript";
+
+  // Each US tank: the player's tank holds bits 0, 3 and 4 (spotted, seen once,
+  // reported), the wingman bit 0 by sharing; the tank engages (slot 1 = 16)
+  // with the flags of engage style 1.
+  for (int k = 0; k < 3; ++k) {
+    std::istringstream in(a.substr(a.find("us" + std::to_string(k) + " bits") + 8));
+    unsigned playerBits = 0, wingmanBits = 0, flags = 0;
+    std::string word;
+    int request = 0, style = 0;
+    in >> std::hex >> playerBits >> wingmanBits >> word >> flags >> std::dec >> word >> request >> word >> style;
+    EXPECT_EQ(playerBits & 0x19u, 0x19u) << k;
+    EXPECT_EQ(wingmanBits & 1u, 1u) << k;
+    EXPECT_EQ(style, 1) << k;
+    EXPECT_EQ(flags, 0x37u) << k;
+    EXPECT_EQ(request, 16) << k;
+  }
+  // One report per sighting: three in the first tick, none later while the
+  // sightings last; the wingmen see through the player's report.
+  EXPECT_EQ(countLines(a, " 530 ("), 3) << a.substr(0, 2000);
+  EXPECT_EQ(countLines(a, " 542 ("), 0);
+}
+
+}  // namespace
