@@ -118,6 +118,16 @@ struct FixtureVehicles {
     }
     return shots - before;
   }
+  // The engine's unit mask of each player-platoon unit: every other-side unit
+  // whose marker it shows, that is, spotted (bit 0).
+  static void selectSpotted(TUnit* u, const int32_t (*spotting)[MAXUNIT]) {
+    for (int i = 0; u && i < MAXUNIT; ++i) {
+      if (!u[i].PlayerPlatoonMember) continue;
+      u[i].SelectedMask[0] = u[i].SelectedMask[1] = 0;
+      for (int j = 0; j < MAXUNIT; ++j)
+        if (u[j].State && (spotting[i][j] & 0x21) == 1) u[i].SelectedMask[j / 32] |= 1u << (j % 32);
+    }
+  }
   void writeUnits(TUnit* u, THitBox* hitBoxes) {
     if (!u) return;
     for (int i = 0; i < MAXUNIT; ++i) {

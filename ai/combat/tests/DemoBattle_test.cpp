@@ -4,10 +4,12 @@
 // aimed guns and reporting hits.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ai/combat/AIGunner.h"
 #include "ai/combat/HitReports.h"
@@ -17,6 +19,7 @@
 #include "ai/core/ProfileRandom.h"
 #include "ai/tests/FixtureLandscape.h"
 #include "ai/tests/HostRun.h"
+#include "ai/world/BlockMaps.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -60,6 +63,7 @@ struct Battle {
     hostrun::g_counter += hostrun::kFrame;
     engine.fire(_Unit, _ShotHit, ObjectHit);
     engine.writeUnits(_Unit, boxes);
+    hostrun::FixtureVehicles::selectSpotted(_Unit, _SpottingMatrix);
     MainLoopAI(0);
     drainMessages();
     ++frame;
@@ -152,6 +156,127 @@ TEST(DemoBattle, TheOpeningSightingsAreReportedOnceAndTheUSTanksEngageByTheirSty
   // sightings last; the wingmen see through the player's report.
   EXPECT_EQ(countLines(a, " 530 ("), 3) << a.substr(0, 2000);
   EXPECT_EQ(countLines(a, " 542 ("), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The battle: the US platoon sets off on its always script unseen (the
+// engine's no-spotting option for the first 40 s), then both sides see. The
+// behaviour set the demo gives every platoon answers "engage" only for the
+// player's platoon (its reaches are a few metres); here it reaches 600 m, so
+// that the German side engages too. The engine shows the markers of spotted
+// units: its unit mask of each player-platoon tank holds them. Each frame the
+// run notes state, request slots 1 and 2 and main-gun slot changes, and every
+// unit that leaves play, with its last shooter.
+constexpr int kUnseenFrames = 30 * 40;
+
+std::string battleRun(Battle& b, int frames) {
+  char line[200];
+  int last[MAXUNIT][5];
+  for (auto& l : last) std::fill(std::begin(l), std::end(l), -9);
+  _mg.MultiPlayerNoSpotting = 1;
+  for (int r = 0; r < 6; ++r) BehaviourSet[0].Value[0][r] = 600;
+  for (int i = 0; i < 3; ++i) b.step();
+  AICommand(5), AICommand(6), AICommand(14);
+  for (int f = 0; f < frames; ++f) {
+    if (f == kUnseenFrames) _mg.MultiPlayerNoSpotting = 0;
+    b.step();
+    for (int i = 0; i < MAXUNIT; ++i) {
+      const TUnit& u = _Unit[i];
+      if (u.State == 0 || u.State == 5) continue;
+      if (u.State != 1 && last[i][0] == 1) {
+        const int cost = GetCellMoveCost(&_Unit[i == 0 ? 1 : 0], u.PosX >> 16, u.PosY >> 16);
+        std::snprintf(line, sizeof line, "out u%d nation %d state %d shooter %d cost %d frame %d\n", i, u.Nation, u.State,
+                      u.LastShooter, cost, f);
+        b.transcript += line;
+      }
+      const int now[5] = {u.State, u.CurPlatoonState, u.StateRequest[1], u.StateRequest[2], u.SlotState[0]};
+      if (std::equal(std::begin(now), std::end(now), last[i])) continue;
+      std::copy(std::begin(now), std::end(now), last[i]);
+      std::snprintf(line, sizeof line, "u%d state %d r1 %d r2 %d slot %d at %.1f,%.1f frame %d\n", i, u.CurPlatoonState,
+                    u.StateRequest[1], u.StateRequest[2], u.SlotState[0], u.PosX / 65536.0, u.PosY / 65536.0, f);
+      b.transcript += line;
+    }
+  }
+  std::snprintf(line, sizeof line, "shots %d hits %d penetrations %d result %d\n", b.engine.shots, b.engine.hits,
+                b.engine.penetrations, _mg.MissionResult);
+  b.transcript += line;
+  return b.transcript;
+}
+
+// The lines of text that start with key.
+std::vector<std::string> linesOf(const std::string& text, const std::string& key) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line.rfind(key, 0) == 0) out.push_back(line);
+  return out;
+}
+
+int fieldOf(const std::string& line, const std::string& name) {
+  const size_t at = line.find(" " + name + " ");
+  return at == std::string::npos ? -999 : std::atoi(line.c_str() + at + name.size() + 2);
+}
+
+TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndATankDiesToTheWingmen) {
+  constexpr int kFrames = 30 * 60 * 4;
+  const std::string a = runBattle(4321, [](Battle& b) { battleRun(b, kFrames); });
+  const std::string again = runBattle(4321, [](Battle& b) { battleRun(b, kFrames); });
+  const std::string other = runBattle(77, [](Battle& b) { battleRun(b, kFrames); });
+  ASSERT_NE(a, "child failed");
+  EXPECT_EQ(a, again) << "one seed, one transcript";
+  EXPECT_NE(a, other) << "another seed";
+
+  // The US tanks (units 5 to 7) drive off west before anyone sees them.
+  const auto lead = linesOf(a, "u5 ");
+  ASSERT_GE(lead.size(), 2u);
+  const auto xOf = [](const std::string& l) { return std::atof(l.c_str() + l.find(" at ") + 4); };
+  EXPECT_LT(xOf(lead.back()), xOf(lead.front()) - 10) << lead.front() << "\n" << lead.back();
+  // Spotted once each by the player's platoon: 530 from the player's tank or
+  // 542 from a wingman, no second report while the sightings last.
+  std::string messages;
+  for (const auto& l : linesOf(a, ""))
+    if (std::isdigit(static_cast<unsigned char>(l[0]))) messages += l + "\n";
+  int reports = 0;
+  for (const char* id : {" 530 (", " 542 ("})
+    for (size_t at = messages.find(id); at != std::string::npos; at = messages.find(id, at + 1)) ++reports;
+  EXPECT_EQ(reports, 3) << messages;
+
+  // The wingmen engage: request slot 1 = 16 (EngageIdle), then slot 2 = 28
+  // (ShotAlignHull), and the main gun's slot goes 3 (laying) -> 4 (aimed)
+  // before the engine fires it.
+  bool engaged = false, aimed = false;
+  for (int w : {1, 2}) {
+    int laying = 0;
+    for (const auto& l : linesOf(a, "u" + std::to_string(w) + " ")) {
+      if (fieldOf(l, "r1") == 16 && fieldOf(l, "r2") == 28) engaged = true;
+      if (fieldOf(l, "slot") == 3) laying = 1;
+      if (fieldOf(l, "slot") == 4 && laying) aimed = true;
+    }
+  }
+  EXPECT_TRUE(engaged);
+  EXPECT_TRUE(aimed);
+  // The Pak engages through request slot 1.
+  bool pak = false;
+  for (const auto& l : linesOf(a, "u3 ")) pak |= fieldOf(l, "r1") == 16;
+  EXPECT_TRUE(pak);
+
+  // The engine fired, hits went through, and a US tank died to a wingman: the
+  // loss is announced (501, the US nation's loss id) and its wreck blocks its cell.
+  const auto end = linesOf(a, "shots ");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_GE(fieldOf(" " + end[0], "hits"), 3);
+  const auto out = linesOf(a, "out ");
+  ASSERT_FALSE(out.empty()) << a.substr(a.size() > 4000 ? a.size() - 4000 : 0);
+  EXPECT_EQ(fieldOf(out[0], "nation"), 1);
+  EXPECT_EQ(fieldOf(out[0], "state"), 3);
+  const int shooter = fieldOf(out[0], "shooter");
+  EXPECT_TRUE(shooter == 1 || shooter == 2) << shooter;
+  EXPECT_EQ(fieldOf(out[0], "cost"), COST_OCCUPIED);
+  EXPECT_NE(messages.find(" 501 ("), std::string::npos);
 }
 
 }  // namespace
