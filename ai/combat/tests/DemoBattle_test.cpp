@@ -188,8 +188,10 @@ std::string battleRun(Battle& b, int frames) {
       if (u.State == 0 || u.State == 5) continue;
       if (u.State != 1 && last[i][0] == 1) {
         const int cost = GetCellMoveCost(&_Unit[i == 0 ? 1 : 0], u.PosX >> 16, u.PosY >> 16);
-        std::snprintf(line, sizeof line, "out u%d nation %d state %d shooter %d cost %d frame %d\n", i, u.Nation, u.State,
-                      u.LastShooter, cost, f);
+        int damaged = 0;
+        for (const auto& part : u.Part) damaged += part.PartState != 0;
+        std::snprintf(line, sizeof line, "out u%d nation %d state %d shooter %d cost %d parts %d frame %d\n", i, u.Nation,
+                      u.State, u.LastShooter, cost, damaged, f);
         b.transcript += line;
       }
       const int now[5] = {u.State, u.CurPlatoonState, u.StateRequest[1], u.StateRequest[2], u.SlotState[0]};
@@ -276,6 +278,7 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndATankDiesToTheWingmen) {
   const int shooter = fieldOf(out[0], "shooter");
   EXPECT_TRUE(shooter == 1 || shooter == 2) << shooter;
   EXPECT_EQ(fieldOf(out[0], "cost"), COST_OCCUPIED);
+  EXPECT_GE(fieldOf(out[0], "parts"), 1);  // the hits left part states
   EXPECT_NE(messages.find(" 501 ("), std::string::npos);
 }
 
