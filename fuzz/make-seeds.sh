@@ -16,7 +16,8 @@ mkdir -p "$work/models" && "$bin/makemodels" "$work/models" >/dev/null
 
 rm -rf "$out"
 for t in scnloader unittables numbertables aisettings formation ini registry model texturelib \
-         editorscenario editorlanguage font tga keylayout replayfile netmessages multiini; do
+         editorscenario editorlanguage font tga keylayout replayfile netmessages multiini \
+         scape hal artair behaviourset editorlandscape; do
   mkdir -p "$out/$t"
 done
 
@@ -80,5 +81,23 @@ cp "$target/Scenario/DemoEnglish.txt" "$out/editorlanguage/demo"
   done
   printf '[Messages]\r\n101:Enemy tanks approaching\r\n[ChunkEnd]\r\n'
 } >"$out/editorlanguage/all-texts"
+
+# Landscape: the demo's final data (engine and editor read it), the editor's parts
+mkdir -p "$work/scape" && "$bin/makescape" "$work/scape" >/dev/null
+join "$out/scape/demo" "$work/scape/demo.dat" "$work/scape/demo.bmp"
+join "$out/scape/no-bitmap" "$work/scape/demo.dat" "$empty"
+mkdir -p "$work/engine" && "$bin/makeenginedata" "$work/engine" >/dev/null
+cp "$work/engine/DATA/Setting.HAL" "$out/hal/demo"
+join "$out/hal/demo-play" "$work/engine/DATA/Setting.HAL" <(printf -- '-PLAY -SOFTWARE -W800 -H600 -BPP16')
+cp "$data/target/EditDirs/ScnEdDat/Data/ArtAir.txt" "$out/artair/demo"
+cp "$data/target/EditDirs/ScnEdDat/Data/BehaviourSet.txt" "$out/behaviourset/demo"
+mkdir -p "$work/edit" && "$bin/makeeditdirs" "$work/edit" "$work/models" >/dev/null
+eds="$work/edit/EditDirs/ScnEdDat"
+height="$eds/Heightmp/DefaultHeight.bmp"
+# Layers of the height map's size: the size, then four layers of zero words.
+w=$(od -An -tu4 -j18 -N4 "$height" | tr -d ' ') h=$(od -An -tu4 -j22 -N4 "$height" | tr -d ' ')
+{ head -c 26 "$height" | tail -c 8; head -c $((8 * w * h)) /dev/zero; } >"$work/layers.scp"
+join "$out/editorlandscape/demo" "$eds/TexSets/default.mgs" "$eds/ObjBlocks/demo.obs" "$eds/TexSets/NormandyS.txs" \
+  "$height" "$work/layers.scp"
 
 touch "$out/stamp"

@@ -18,7 +18,7 @@ struct StrikeAircraft {
 };
 
 struct ArtAirLists {
-  std::array<std::array<std::string, kCalibres>, 2> calibres{};  // German, American
+  std::array<std::array<std::string, kCalibres>, 2> calibres;  // German, American
   std::array<std::array<StrikeAircraft, kAircraft>, 2> aircraft{};
   std::array<int, 2> aircraftCount{};
   std::vector<std::string> cannonPool, bombPool;  // at most kPoolSize each
@@ -44,7 +44,7 @@ struct StrikeList {
 
 // One side's grid: columns 1, 3, 4 and 6 are edits, 2, 7, 8 and 9 lists, 5 nothing.
 struct StrikeGrid {
-  std::array<std::array<std::string, kStrikeRows>, kStrikeColumns + 1> edits{};  // by column 1-9
+  std::array<std::array<std::string, kStrikeRows>, kStrikeColumns + 1> edits;  // by column 1-9
   std::array<std::array<StrikeList, kStrikeRows>, kStrikeColumns + 1> lists{};
   static bool IsList(int column) { return column == 2 || column == 7 || column == 8 || column == 9; }
   static bool IsEdit(int column) { return column == 1 || column == 3 || column == 4 || column == 6; }

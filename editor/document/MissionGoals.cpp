@@ -37,7 +37,7 @@ MissionGoalsForm& GoalsForm() {
 }
 
 std::array<std::array<std::string, kGoalRows>, kGoalLists> MissionGoalsForm::Lists() const {
-  std::array<std::array<std::string, kGoalRows>, kGoalLists> lists{};
+  std::array<std::array<std::string, kGoalRows>, kGoalLists> lists;  // no braces: clang 14 crashes on nested string arrays value-initialised
   for (int i = 0; i < kGoalRows; ++i) {
     const TScnMissionGoal& g = Goals()[static_cast<size_t>(i)];
     const size_t r = static_cast<size_t>(i);
