@@ -172,17 +172,37 @@ namespace {
 // unit that leaves play, with its last shooter.
 constexpr int kUnseenFrames = 30 * 40;
 
+// Once the first US tank has fallen, the player sends both wingmen after the
+// next living one (orders 5, 6 and 18 on the order target).
+void orderAttackOnceOneFell(Battle& b) {
+  const TPlatoon* us = nullptr;
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (!std::strcmp(_Platoon[p].Name, "US Tanks")) us = &_Platoon[p];
+  if (!us || us->UnitCnt == us->UnitCntStart) return;
+  for (int m = 0; m < us->UnitCnt; ++m) {
+    const int t = us->Member[m];
+    if (_Unit[t].State != 1) continue;
+    _mg.OrderTarget = static_cast<int32_t>(0x80000000u + static_cast<uint32_t>(t));
+    AICommand(5), AICommand(6), AICommand(18);
+    b.drainMessages();
+    return;
+  }
+}
+
 std::string battleRun(Battle& b, int frames) {
   char line[200];
   int last[MAXUNIT][5];
   for (auto& l : last) std::fill(std::begin(l), std::end(l), -9);
+  int decidedFor = 0;
   _mg.MultiPlayerNoSpotting = 1;
   for (int r = 0; r < 6; ++r) BehaviourSet[0].Value[0][r] = 600;
   for (int i = 0; i < 3; ++i) b.step();
   AICommand(5), AICommand(6), AICommand(14);
   for (int f = 0; f < frames; ++f) {
     if (f == kUnseenFrames) _mg.MultiPlayerNoSpotting = 0;
+    if (f % 300 == 0 && _mg.MissionResult == 0) orderAttackOnceOneFell(b);
     b.step();
+    if (_mg.MissionResult && ++decidedFor > 30) break;
     for (int i = 0; i < MAXUNIT; ++i) {
       const TUnit& u = _Unit[i];
       if (u.State == 0 || u.State == 5) continue;
@@ -202,8 +222,8 @@ std::string battleRun(Battle& b, int frames) {
       b.transcript += line;
     }
   }
-  std::snprintf(line, sizeof line, "shots %d hits %d penetrations %d result %d\n", b.engine.shots, b.engine.hits,
-                b.engine.penetrations, _mg.MissionResult);
+  std::snprintf(line, sizeof line, "shots %d hits %d penetrations %d result %d end %d\n", b.engine.shots, b.engine.hits,
+                b.engine.penetrations, _mg.MissionResult, _Timing[TIM_MISSION_END]);
   b.transcript += line;
   return b.transcript;
 }
@@ -223,8 +243,8 @@ int fieldOf(const std::string& line, const std::string& name) {
   return at == std::string::npos ? -999 : std::atoi(line.c_str() + at + name.size() + 2);
 }
 
-TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndATankDiesToTheWingmen) {
-  constexpr int kFrames = 30 * 60 * 4;
+TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndBeatenBeforeTheMissionEnds) {
+  constexpr int kFrames = 30 * 60 * 8;
   const std::string a = runBattle(4321, [](Battle& b) { battleRun(b, kFrames); });
   const std::string again = runBattle(4321, [](Battle& b) { battleRun(b, kFrames); });
   const std::string other = runBattle(77, [](Battle& b) { battleRun(b, kFrames); });
@@ -247,13 +267,17 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndATankDiesToTheWingmen) {
     for (size_t at = messages.find(id); at != std::string::npos; at = messages.find(id, at + 1)) ++reports;
   EXPECT_EQ(reports, 3) << messages;
 
-  // The wingmen engage: request slot 1 = 16 (EngageIdle), then slot 2 = 28
-  // (ShotAlignHull), and the main gun's slot goes 3 (laying) -> 4 (aimed)
-  // before the engine fires it.
+  // Firing at will, before the first US tank falls, the wingmen engage:
+  // request slot 1 = 16 (EngageIdle), then slot 2 = 28 (ShotAlignHull), and
+  // the main gun's slot goes 3 (laying) -> 4 (aimed) before the engine fires it.
+  const auto out = linesOf(a, "out ");
+  ASSERT_FALSE(out.empty()) << a.substr(a.size() > 4000 ? a.size() - 4000 : 0);
+  const int firstFall = fieldOf(out[0], "frame");
   bool engaged = false, aimed = false;
   for (int w : {1, 2}) {
     int laying = 0;
     for (const auto& l : linesOf(a, "u" + std::to_string(w) + " ")) {
+      if (fieldOf(l, "frame") > firstFall) break;
       if (fieldOf(l, "r1") == 16 && fieldOf(l, "r2") == 28) engaged = true;
       if (fieldOf(l, "slot") == 3) laying = 1;
       if (fieldOf(l, "slot") == 4 && laying) aimed = true;
@@ -271,8 +295,6 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndATankDiesToTheWingmen) {
   const auto end = linesOf(a, "shots ");
   ASSERT_EQ(end.size(), 1u);
   EXPECT_GE(fieldOf(" " + end[0], "hits"), 3);
-  const auto out = linesOf(a, "out ");
-  ASSERT_FALSE(out.empty()) << a.substr(a.size() > 4000 ? a.size() - 4000 : 0);
   EXPECT_EQ(fieldOf(out[0], "nation"), 1);
   EXPECT_EQ(fieldOf(out[0], "state"), 3);
   const int shooter = fieldOf(out[0], "shooter");
@@ -280,6 +302,19 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndATankDiesToTheWingmen) {
   EXPECT_EQ(fieldOf(out[0], "cost"), COST_OCCUPIED);
   EXPECT_GE(fieldOf(out[0], "parts"), 1);  // the hits left part states
   EXPECT_NE(messages.find(" 501 ("), std::string::npos);
+
+  // Sent after the others, the wingmen destroy the whole platoon: nothing of
+  // the US is left to lead into the Village, so the hold goal succeeds (550)
+  // and with it the mission (569), long before its end.
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_EQ(fieldOf(" " + end[0], "result"), 1);
+  long decided = -1;
+  for (const auto& l : linesOf(messages, ""))
+    if (l.find(" 569 (") != std::string::npos) decided = std::atol(l.c_str());
+  EXPECT_NE(messages.find(" 550 ("), std::string::npos);
+  ASSERT_GE(decided, 0);
+  EXPECT_LT(decided, fieldOf(" " + end[0], "end"));
 }
 
 }  // namespace
+
