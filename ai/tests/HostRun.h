@@ -59,8 +59,9 @@ struct Install {
 // whose gun is loaded: the slot becomes 6 and its aim word 0. A unit out of
 // play fires nothing. A shot at a unit is reported with _ShotHit and, when
 // the aim flag says it hits, damages the target: penetration at range against
-// the target's front armour puts counter 3 on the next part of a fixed
-// sequence, else counter 1, and ObjectHit follows. It also writes what the
+// the target's effective armour (its front plate when the library's figure is
+// out of reach) puts counter 3 on the next part of a fixed sequence, else
+// counter 1, and ObjectHit follows. It also writes what the
 // engine keeps in each unit: the hit box and the orientation floats.
 struct FixtureVehicles {
   int shots = 0, hits = 0, penetrations = 0;
@@ -75,6 +76,7 @@ struct FixtureVehicles {
     while (metres >= kRanges[i + 1]) ++i;
     return a.Penetration[i] + (a.Penetration[i + 1] - a.Penetration[i]) * (metres - kRanges[i]) / (kRanges[i + 1] - kRanges[i]);
   }
+  float (*effectiveArmour)(int shooter, int target, int zone) = nullptr;
   using ShotHitFn = int (*)(int, int);
   using ObjectHitFn = int (*)(int, OBJECTHIT*);
   void shellHits(TUnit* u, int shooter, int slot, int target, ShotHitFn shotHit, ObjectHitFn objectHit) {
@@ -88,7 +90,8 @@ struct FixtureVehicles {
     ++hits;
     const double dx = (t.PosX - s.PosX) / 6553.6, dy = (t.PosY - s.PosY) / 6553.6;
     const int metres = static_cast<int>(std::sqrt(dx * dx + dy * dy));
-    const float armour = t.Type ? t.Type->ArmourBase[0] : 0.0f;
+    // The library's effective armour where the engine has it, else the front plate.
+    const float armour = effectiveArmour ? effectiveArmour(shooter, target, 0) : t.Type ? t.Type->ArmourBase[0] : 0.0f;
     const bool through = penetrationAt(*ammo, metres) > armour;
     const int part = kHitParts[partCursor++ % 8];
     const int counter = through ? 3 : 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/combat/AIGunner.h"
+#include "ai/combat/Gunnery.h"
 #include "ai/combat/HitReports.h"
 #include "ai/command/Orders.h"
 #include "ai/command/PlatoonStates.h"
@@ -41,6 +42,7 @@ struct Battle {
     std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
     std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
     InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    engine.effectiveArmour = CalcEffectiveArmour;
   }
   ~Battle() {
     ShutDownAI();
