@@ -88,6 +88,7 @@ struct SixtyFourDriving {
     std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
     std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
     InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    _mg.MultiPlayerNoSpotting = 1;  // driving only: no spotting passes, so no contacts to fight
     const Ptr32<UNITCSV> tank = _Unit[_Platoon[0].Member[0]].Type;
     for (int i = 0; i < MAXUNIT; ++i) {
       TUnit& u = _Unit[i];

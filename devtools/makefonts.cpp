@@ -2,8 +2,8 @@
 //   makefonts <MISC folder> [font folder]
 // The two text sizes of DejaVu Sans Mono and one of DejaVu Sans, rendered
 // with FreeType (224 glyphs, Windows-1252 32..255, white with coverage as
-// alpha), and two tile sets drawn here: the dialog frame and the map panel's
-// notepad sheet.
+// alpha), and two sheets drawn here: the dialog frame's tiles and the map
+// panel's notepad sheet.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -143,6 +143,102 @@ std::vector<GlyphImage> frameTiles(Rgba border, Rgba title, Rgba fill, Rgba arro
   return t;
 }
 
+
+// The map screen's panel sheet, glyphs 0..37 as the map step places them:
+// 0 the panel behind everything, 1 a page tab, 2..5 the scroll arrows
+// (right, left, down, up) and 10..13 lit, 6/7 a button off and on and
+// 14/15 lit, 8/9 zoom out and in and 16/17 lit, 18, 25, 36 decorations,
+// 19..22 the wide and normal switch, 23/24 recon report, 26/27 centre,
+// 28..35 the grid, areas, recon and picture toggles (each off, lit), 37 the
+// frame drawn over the panel round the map window.
+std::vector<GlyphImage> mapPanelSheet() {
+  const Rgba panel{62, 66, 48, 255}, paper{44, 52, 40, 255}, edge{150, 140, 96, 255}, dark{24, 26, 20, 255};
+  const Rgba ground{96, 100, 70, 255}, lit{170, 150, 70, 255}, ink{235, 230, 200, 255}, none{0, 0, 0, 0};
+  auto inRect = [](int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; };
+  auto arrow = [&](int w, int h, int dir, bool on) {
+    return tile(w, h, [=](int x, int y) {
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return edge;
+      const int mx = w / 2, my = h / 2, d = std::min(w, h) / 4;
+      bool in = false;
+      if (dir == 0) in = y >= my - d && y <= my + d && std::abs(x - mx) <= (y - (my - d)) / 2 + 1;
+      if (dir == 1) in = y >= my - d && y <= my + d && std::abs(x - mx) <= ((my + d) - y) / 2 + 1;
+      if (dir == 2) in = x >= mx - d && x <= mx + d && std::abs(y - my) <= ((mx + d) - x) / 2 + 1;
+      if (dir == 3) in = x >= mx - d && x <= mx + d && std::abs(y - my) <= (x - (mx - d)) / 2 + 1;
+      return in ? ink : (on ? lit : ground);
+    });
+  };
+  // A square button with a symbol drawn by `mark`.
+  auto button = [&](int size, bool on, const std::function<bool(int, int)>& mark) {
+    return tile(size, size, [=](int x, int y) {
+      if (x == 0 || y == 0 || x == size - 1 || y == size - 1) return edge;
+      return mark(x, y) ? ink : (on ? lit : ground);
+    });
+  };
+  auto noMark = [](int, int) { return false; };
+  auto check = [](int x, int y) { return x >= 4 && x <= 10 && y >= 4 && y <= 10; };
+  auto minus = [](int x, int y) { return y >= 7 && y <= 8 && x >= 4 && x <= 11; };
+  auto plus = [](int x, int y) { return (y >= 7 && y <= 8 && x >= 4 && x <= 11) || (x >= 7 && x <= 8 && y >= 4 && y <= 11); };
+  auto grid = [](int x, int y) { return x > 2 && y > 2 && x < 12 && y < 12 && (x % 4 == 3 || y % 4 == 3); };
+  auto box = [](int x, int y) { return (x == 4 || x == 10) && y >= 4 && y <= 10 ? true : (y == 4 || y == 10) && x >= 4 && x <= 10; };
+  auto dots = [](int x, int y) { return (x - 7) * (x - 7) + (y - 7) * (y - 7) <= 9; };
+  auto picture = [](int x, int y) { return y >= 4 && y <= 10 && x >= 3 && x <= 11 && (x + y) % 3 != 0; };
+  auto cross = [](int x, int y) { return (x == 7 || y == 7 || x == 8 || y == 8) && x > 2 && y > 2 && x < 13 && y < 13; };
+  auto eye = [](int x, int y) { return std::abs(y - 7) * 3 + std::abs(x - 7) <= 6; };
+  auto wide = [](int x, int y) { return y == 7 && x >= 3 && x <= 11; };
+  auto narrow = [](int x, int y) { return y == 7 && x >= 5 && x <= 9; };
+  std::vector<GlyphImage> t;
+  t.push_back(tile(640, 480, [=](int x, int y) {
+    if (inRect(x, y, 330, 84, 606, 396)) return paper;
+    if (inRect(x, y, 30, 60, 606, 82)) return dark;
+    return panel;
+  }));                                                                       // 0
+  t.push_back(tile(120, 42, [=](int x, int y) {
+    const bool border = x == 0 || x == 119 || y == 0 || (x < 3 && y < 3) || (x > 116 && y < 3);
+    return border ? edge : ground;
+  }));                                                                       // 1
+  t.push_back(arrow(20, 14, 2, false));                                      // 2 right
+  t.push_back(arrow(20, 14, 3, false));                                      // 3 left
+  t.push_back(arrow(13, 23, 1, false));                                      // 4 down
+  t.push_back(arrow(13, 23, 0, false));                                      // 5 up
+  t.push_back(button(15, false, noMark));                                    // 6
+  t.push_back(button(15, false, check));                                     // 7
+  t.push_back(button(16, false, minus));                                     // 8 zoom out
+  t.push_back(button(16, false, plus));                                      // 9 zoom in
+  t.push_back(arrow(20, 14, 2, true));                                       // 10
+  t.push_back(arrow(20, 14, 3, true));                                       // 11
+  t.push_back(arrow(13, 23, 1, true));                                       // 12
+  t.push_back(arrow(13, 23, 0, true));                                       // 13
+  t.push_back(button(15, true, noMark));                                     // 14
+  t.push_back(button(15, true, check));                                      // 15
+  t.push_back(button(16, true, minus));                                      // 16
+  t.push_back(button(16, true, plus));                                       // 17
+  t.push_back(tile(45, 6, [=](int, int y) { return y % 2 ? edge : dark; }));  // 18
+  t.push_back(button(15, false, wide));                                      // 19
+  t.push_back(button(15, true, wide));                                       // 20
+  t.push_back(button(15, false, narrow));                                    // 21
+  t.push_back(button(15, true, narrow));                                     // 22
+  t.push_back(button(16, false, eye));                                       // 23 recon report
+  t.push_back(button(16, true, eye));                                        // 24
+  t.push_back(tile(45, 6, [=](int, int y) { return y % 2 ? edge : dark; }));  // 25
+  t.push_back(button(16, false, cross));                                     // 26 centre
+  t.push_back(button(16, true, cross));                                      // 27
+  t.push_back(button(15, false, grid));                                      // 28
+  t.push_back(button(15, true, grid));                                       // 29
+  t.push_back(button(15, false, box));                                       // 30 areas
+  t.push_back(button(15, true, box));                                        // 31
+  t.push_back(button(15, false, dots));                                      // 32 recon layer
+  t.push_back(button(15, true, dots));                                       // 33
+  t.push_back(button(15, false, picture));                                   // 34 picture
+  t.push_back(button(15, true, picture));                                    // 35
+  t.push_back(tile(45, 6, [=](int, int y) { return y % 2 ? edge : dark; }));  // 36
+  t.push_back(tile(640, 480, [=](int x, int y) {
+    const bool frame = (x == 39 || x == 586) && y >= 86 && y <= 391;
+    const bool rule = (y == 86 || y == 391) && x >= 39 && x <= 586;
+    return frame || rule ? edge : none;
+  }));                                                                       // 37
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,9 +275,7 @@ int main(int argc, char** argv) {
   const std::vector<GlyphImage> dialog =
       frameTiles({40, 44, 36, 255}, {120, 112, 72, 235}, {24, 30, 26, 200}, {64, 70, 52, 235}, {170, 150, 60, 255},
                  {230, 226, 200, 255});
-  const std::vector<GlyphImage> notepad =
-      frameTiles({90, 80, 60, 255}, {200, 190, 150, 255}, {236, 228, 196, 255}, {210, 200, 160, 255},
-                 {240, 210, 120, 255}, {60, 50, 40, 255});
+  const std::vector<GlyphImage> notepad = mapPanelSheet();
   if (!writeChr(out + "dialog-titles.chr", dialog)) ++failures;
   if (!writeChr(out + "notepad.chr", notepad)) ++failures;
   if (failures) return 1;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "devtools/demodata/ModelWriter.h"
+#include "devtools/demodata/MouseTankModel.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
                 {"m10.vxf", makeDemoTank}, {"tiger3.vxf", makeDemoTank}, {"m4.vxf", makeDemoTank},
                 {"blitz.vxf", makeDemoTruck}, {"cckw.vxf", makeDemoTruck}, {"pak40.vxf", makeDemoTruck},
                 {"gren.vxf", makeDemoInfantry}, {"rifle.vxf", makeDemoInfantry}, {"m1at.vxf", makeDemoInfantry},
-                {"infantryG.vxf", makeDemoInfantry}};
+                {"infantryG.vxf", makeDemoInfantry},
+                // The MouseTank panel.
+                {"mtank.vxf", makeDemoMouseTank}};
   for (const auto& m : models) {
     if (!m.make().write(folder + m.file)) {
       std::fprintf(stderr, "makemodels: cannot write %s%s\n", folder.c_str(), m.file);

@@ -20,5 +20,17 @@ echo
 echo "== the demo landscape drawn by the engine (terrain, objects and tanks)"
 "$build/bin/rendertool" --landscape "$build/landscape.bmp" 1024 768 && echo "written: $build/landscape.bmp"
 echo
+echo "== the tactical map screen drawn by the engine (wide, each side page, an artillery order)"
+"$build/bin/maptool" "$build"
+echo
 echo "== the test runner's self test on the demo scenario"
 bash "$here/devtools/run-fieldtest.sh" "$build"
+echo
+echo "== the editor's test run: the demo project opened, \"US\" pressed, the runner's self test on ScenObj"
+cp "$here/data/target/DATA/BR_MENUSYSTEM.INI" "$build/install/target/DATA/BR_MENUSYSTEM.INI"
+editor_status=0
+FIELDTEST_OPTIONS=-Self SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen \
+  "$build/bin/editordemo" "$build/install/target" 'Projects\Normandy\Demo.qxp' US || editor_status=$?
+leaves=$(grep -i '^Leaves_Ok=' "$build/install/target/DATA/BR_MENUSYSTEM.INI" | tr -d '\r' | cut -d= -f2)
+echo "runner's Leaves_Ok: ${leaves:-missing}"
+exit "$editor_status"

@@ -17,7 +17,7 @@ mkdir -p "$work/models" && "$bin/makemodels" "$work/models" >/dev/null
 rm -rf "$out"
 for t in scnloader unittables numbertables aisettings formation ini registry model texturelib \
          editorscenario editorlanguage font tga keylayout replayfile netmessages multiini \
-         scape hal artair behaviourset editorlandscape; do
+         scape hal artair behaviourset editorlandscape briefingbmp vxc; do
   mkdir -p "$out/$t"
 done
 
@@ -66,7 +66,12 @@ mkdir -p "$work/fonts" && "$bin/makefonts" "$work/fonts" >/dev/null
 for f in "$work"/fonts/*.chr; do cp "$f" "$out/font/$(basename "$f")"; done
 "$bin/makeparticles" "$work/particle.tga"
 join "$out/tga/particles" "$work/particle.tga" "$empty"
+"$bin/makebriefing" "$out/briefingbmp/demo24" "$out/briefingbmp/demo8"
 join "$out/keylayout/demo" "$data/target/DATA/layout.txt" "$data/target/DATA/keytable.txt"
+"$bin/makecockpits" "$work/cockpit" >/dev/null
+cp "$work/cockpit/tiger/tigercd.vxc" "$out/vxc/station"
+cp "$work/cockpit/binocularg.vxc" "$out/vxc/binoculars"
+printf '\x00\x00\x00\x00' >"$out/vxc/empty"
 
 # Editor
 cp "$target/Scenario/Demo.scn" "$out/editorscenario/demo"

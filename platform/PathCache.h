@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Export.h"
@@ -14,6 +15,9 @@ struct IniFileLines {
   std::string text;  // the bytes read, to check the copy against the file
   std::vector<std::string> lines;
   bool existed = false;
+  // Lower-cased section, then lower-cased key: the line of the key. The first
+  // section of a name and its first key of a name count, as a scan finds them.
+  std::unordered_map<std::string, std::unordered_map<std::string, int>> keyLines;
 };
 using IniLines = std::shared_ptr<const IniFileLines>;
 

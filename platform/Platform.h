@@ -28,10 +28,15 @@ BR_EXPORT void* arenaAlloc(size_t size);
 BR_EXPORT void* arenaCalloc(size_t size);
 BR_EXPORT void arenaFree(void* p);
 
-// Page-granular runs inside the arena, readable and writable; the caller may
-// change protection of whole pages inside a run (guard pages).
+// Page-granular runs inside the arena, readable, writable and zero-filled; the
+// caller may protect pages inside its own run.
 BR_EXPORT void* arenaPagesAlloc(size_t bytes);
 BR_EXPORT void arenaPagesFree(void* p, size_t bytes);
+// A run of `inner` bytes (page multiple) between two inaccessible guard pages;
+// returns the run's start, the first guard page. Cheaper than protecting the
+// guards of an ordinary run: free runs are inaccessible already.
+BR_EXPORT void* arenaGuardedPagesAlloc(size_t inner);
+BR_EXPORT void arenaGuardedPagesFree(void* start, size_t inner);
 BR_EXPORT bool arenaProtect(void* p, size_t bytes, bool accessible);
 
 BR_EXPORT bool inArena(const void* p);

@@ -53,7 +53,9 @@ void reserve() {
   g_freeRuns[kFirstUsable] = kArenaSize - kFirstUsable;
 }
 
-char* takeRun(uint64_t bytes) {
+// A free run of `bytes`, with `guard` bytes at each end left inaccessible.
+// Pages never touched and pages given back read as zero.
+char* takeRun(uint64_t bytes, uint64_t guard = 0) {
   for (auto it = g_freeRuns.begin(); it != g_freeRuns.end(); ++it) {
     if (it->second < bytes) continue;
     const uint64_t off = it->first;
@@ -61,7 +63,7 @@ char* takeRun(uint64_t bytes) {
     g_freeRuns.erase(it);
     if (rest) g_freeRuns[off + bytes] = rest;
     char* p = g_arenaBase + off;
-    if (mprotect(p, bytes, PROT_READ | PROT_WRITE) != 0) {
+    if (mprotect(p + guard, bytes - 2 * guard, PROT_READ | PROT_WRITE) != 0) {
       g_freeRuns[off] = bytes;
       return nullptr;
     }
@@ -70,9 +72,9 @@ char* takeRun(uint64_t bytes) {
   return nullptr;
 }
 
-void giveRun(char* p, uint64_t bytes) {
-  madvise(p, bytes, MADV_DONTNEED);
-  mprotect(p, bytes, PROT_NONE);
+void giveRun(char* p, uint64_t bytes, uint64_t guard = 0) {
+  madvise(p + guard, bytes - 2 * guard, MADV_DONTNEED);
+  mprotect(p + guard, bytes - 2 * guard, PROT_NONE);
   uint64_t off = static_cast<uint64_t>(p - g_arenaBase);
   auto next = g_freeRuns.lower_bound(off);
   if (next != g_freeRuns.end() && off + bytes == next->first) {
@@ -187,6 +189,19 @@ void arenaPagesFree(void* p, size_t bytes) {
   if (!p) return;
   std::lock_guard<std::mutex> guard(g_lock);
   giveRun(static_cast<char*>(p), roundToPages(bytes));
+}
+
+void* arenaGuardedPagesAlloc(size_t inner) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  reserve();
+  if (inner > kArenaSize / 2) return nullptr;
+  return takeRun(roundToPages(inner) + 2 * kPageSize, kPageSize);
+}
+
+void arenaGuardedPagesFree(void* start, size_t inner) {
+  if (!start) return;
+  std::lock_guard<std::mutex> guard(g_lock);
+  giveRun(static_cast<char*>(start), roundToPages(inner) + 2 * kPageSize, kPageSize);
 }
 
 bool arenaProtect(void* p, size_t bytes, bool accessible) {

@@ -79,6 +79,28 @@ Location locate(const std::vector<std::string>& lines, const char* section, cons
   return loc;
 }
 
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The key index of a parsed file, so that each read is one look-up.
+void indexKeys(IniFileLines& file) {
+  std::string name, key, value;
+  std::unordered_map<std::string, int>* section = nullptr;
+  for (int i = 0; i < static_cast<int>(file.lines.size()); ++i) {
+    const std::string& line = file.lines[static_cast<size_t>(i)];
+    if (sectionName(line, &name)) {
+      // A repeated section name: the first one answers; later ones are never read.
+      auto [at, fresh] = file.keyLines.try_emplace(lowered(name));
+      section = fresh ? &at->second : nullptr;
+      continue;
+    }
+    if (section && keyValue(line, &key, &value)) section->try_emplace(lowered(key), i);
+  }
+}
+
 // A file is parsed once and reused until it changes on disk or is written.
 IniLines parsedFile(const std::string& path) {
   const std::string absolute = absolutePath(path);
@@ -88,17 +110,19 @@ IniLines parsedFile(const std::string& path) {
   parsed->existed = static_cast<bool>(in);
   parsed->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   parsed->lines = splitLines(parsed->text);
+  indexKeys(*parsed);
   keepIniLines(absolute, parsed);
   return parsed;
 }
 
 bool lookup(const char* section, const char* key, const char* file, std::string* value) {
-  const IniLines file_ = parsedFile(resolveInProgramDir(file));
-  const std::vector<std::string>& lines = file_->lines;
-  Location loc = locate(lines, section, key);
-  if (loc.key < 0) return false;
+  const IniLines parsed = parsedFile(resolveInProgramDir(file));
+  const auto inSection = parsed->keyLines.find(lowered(section));
+  if (inSection == parsed->keyLines.end()) return false;
+  const auto line = inSection->second.find(lowered(key));
+  if (line == inSection->second.end()) return false;
   std::string k;
-  keyValue(lines[static_cast<size_t>(loc.key)], &k, value);
+  keyValue(parsed->lines[static_cast<size_t>(line->second)], &k, value);
   return true;
 }
 

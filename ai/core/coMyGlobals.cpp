@@ -91,17 +91,15 @@ size_t roundedSize(int size) {
 void* guardedAlloc(int size) {
   if (size < 0) return nullptr;
   const size_t rounded = roundedSize(size);
-  char* region = static_cast<char*>(plat::arenaPagesAlloc(rounded + 2 * plat::kPageSize));
+  char* region = static_cast<char*>(plat::arenaGuardedPagesAlloc(rounded));
   if (!region) return nullptr;
-  plat::arenaProtect(region, plat::kPageSize, false);
-  plat::arenaProtect(region + plat::kPageSize + rounded, plat::kPageSize, false);
   return region + plat::kPageSize + rounded - static_cast<size_t>(size);
 }
 
 void guardedFree(void* block, int size) {
   uintptr_t start = reinterpret_cast<uintptr_t>(block) - plat::kPageSize;
   start -= start % plat::kPageSize;
-  plat::arenaPagesFree(reinterpret_cast<void*>(start), roundedSize(size) + 2 * plat::kPageSize);
+  plat::arenaGuardedPagesFree(reinterpret_cast<void*>(start), roundedSize(size));
 }
 
 void releaseRecord(TAllocRecord& rec) {
@@ -119,7 +117,8 @@ void* tracedAlloc(bool clear, int size, const char* file, int line, const char* 
     _AddToLog(0, clear ? "!! myCalloc failed !!" : "!! myMalloc failed !!", "%s", text);
     return nullptr;
   }
-  if (clear) std::memset(block, 0, static_cast<size_t>(size));
+  // Guarded blocks are fresh pages, zero already: clearing them again would
+  // only fault in pages the caller may never touch.
   if (!ensureTable()) {
     guardedFree(block, size);
     return nullptr;

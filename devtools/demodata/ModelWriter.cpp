@@ -199,11 +199,13 @@ ModelWriter makeDemoTank() {
            demoface::kTexturedQuad | demoface::attribute(face::kTrackF));
   m.addBox(hull, 1.6, -3.2, 0.0, 1.9, 3.2, 0.9, static_cast<uint32_t>(trackTexture),
            demoface::kTexturedQuad | demoface::attribute(face::kTrackG));
-  const int turret = m.addObject("turret", {0, fix(-0.3), fix(1.6)}, hull, 1);
+  // Turret and gun carry the part kinds the weapon mounts pose (4 and 5).
+  const int turret = m.addObject("turret", {0, fix(-0.3), fix(1.6)}, hull, 4);
   m.addBox(turret, -1.1, -1.3, 0.0, 1.1, 1.3, 0.8, libraryReference(0, 3), demoface::kLitQuad);
-  const int gun = m.addObject("gun", {0, fix(1.3), fix(0.4)}, turret, 2);
+  const int gun = m.addObject("gun", {0, fix(1.3), fix(0.4)}, turret, 5);
   m.addBox(gun, -0.1, 0.0, -0.1, 0.1, 3.2, 0.1, screenColour(6, 6, 5), demoface::kFlatQuad);
   m.addVertex(gun, 0, fix(3.2), 0, 1);  // muzzle marker
+  m.addVertex(gun, 0, fix(3.2), 0, 6);  // the main gun's muzzle (weapon slot 0)
   const int hatch = m.addObject("hatch", {fix(0.4), fix(-0.5), fix(0.8)}, turret, 95);
   m.addBox(hatch, -0.3, -0.3, 0.0, 0.3, 0.3, 0.1, fileColour(5, 6, 4), demoface::kColourWireQuad);
   return m;

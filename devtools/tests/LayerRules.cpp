@@ -31,10 +31,10 @@ constexpr std::array<std::pair<std::string_view, int>, 8> kLayers = {{
 constexpr int kEngineCore = 3;
 
 // What the engine and the editor's headless core take of the AI.
-constexpr std::array<std::string_view, 8> kAIRecordHeaders = {
+constexpr std::array<std::string_view, 9> kAIRecordHeaders = {
     "ai/SarvathAI.h",           "ai/core/AIRecords.h",    "ai/core/UnitRecords.h",
     "ai/core/ScenarioRecords.h", "ai/core/SharedRecords.h", "ai/core/GlobalRecords.h",
-    "ai/data/CSVRecords.h",     "ai/core/LandscapeRecords.h",
+    "ai/data/CSVRecords.h",     "ai/core/LandscapeRecords.h", "ai/core/VectorDisplayRecords.h",
 };
 
 // Folders that may include anything (tests also: any "tests" folder).

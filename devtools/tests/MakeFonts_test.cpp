@@ -22,7 +22,7 @@ TEST(MakeFonts, WritesFiveFontsTheEngineLoads) {
   struct Case {
     const char* file;
     int glyphs;
-  } cases[] = {{"courier-fonts-10.chr", 224}, {"dialog-titles.chr", 13}, {"notepad.chr", 13},
+  } cases[] = {{"courier-fonts-10.chr", 224}, {"dialog-titles.chr", 13}, {"notepad.chr", 38},
                {"hatten-fonts.chr", 224}, {"courier-fonts-12.chr", 224}};
   for (int slot = 0; slot < 5; ++slot) {
     ASSERT_EQ(vxLoadFont(slot, dir.file(cases[slot].file).c_str()), 0) << cases[slot].file;

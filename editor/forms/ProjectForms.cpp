@@ -14,8 +14,22 @@
 #include "editor/landscape/Theatre.h"
 #include "engine/core/DataPaths.h"
 
-extern "C" void _vxInitRender();
-extern "C" void _vxLoadTextureLibs(const char* pathPrefix);
+#include "editor/landscape/ObjBlkUnit.h"
+#include "platform/window/Window.h"
+
+// The engine library's exports the editor calls (linked at load time).
+extern "C" {
+void _vxInitRender();
+void _vxLoadTextureLibs(const char* pathPrefix);
+void _vxFreeScapeMesh();
+void _vxLoadScapeMesh(const char* fileName);
+void _vxFinalTextureLib();
+void _vxSetRenderSize(int width, int height);
+void _vxSetBackgroundColor(int red, int green, int blue);
+void _vxSetScapeCameraPos(int camera, float x, float y, float z, float a, float b, float c);
+void _vxSetScapePos(int index, float x, float y, float z, float a, float b, float c);
+void _vxDisplayRenderCamera(plat::DeviceContext* dc, int camera);
+}
 
 std::function<int()> g_campaignChoice;
 std::function<void(const std::string& textureBase)> g_renderStart;
@@ -49,9 +63,54 @@ QPushButton* TCampaignSelect::Button(int result) const {
 
 std::string EditorDataPath(int folder) { return vxDataPath(folder); }
 
+namespace {
+
+constexpr int kHeldStartFrames = 4;
+
+// One engine frame into a memory context of the picture's size, then its
+// pixels into the picture in the desktop's format.
+void RenderInto(land::DibImage& target) {
+  if (!target.valid() || target.bpp != 16) return;
+  plat::DeviceContext* dc = plat::createMemoryDC(target.width, target.height);
+  if (!dc) return;
+  _vxDisplayRenderCamera(dc, 0);
+  int width = 0, height = 0;
+  const std::vector<uint32_t>& pixels = plat::contextPixels(dc, &width, &height);
+  for (int y = 0; y < std::min(height, target.height); ++y) {
+    uint16_t* row = target.row16(y);
+    for (int x = 0; x < std::min(width, target.width); ++x) {
+      const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+      row[x] = land::DesktopPixel(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+    }
+  }
+  plat::deleteMemoryDC(dc);
+}
+
+}  // namespace
+
+void BindPreviewEngine() {
+  land::PreviewEngine& e = land::g_preview;
+  e.freeScapeMesh = [] { _vxFreeScapeMesh(); };
+  e.loadScapeMesh = [](const std::string& path) { _vxLoadScapeMesh(path.c_str()); };
+  e.finalTextureLib = [] { _vxFinalTextureLib(); };
+  e.setRenderSize = [](int w, int h) { _vxSetRenderSize(w, h); };
+  e.setBackgroundColor = [](int r, int g, int b) { _vxSetBackgroundColor(r, g, b); };
+  e.setScapeCameraPos = [](int camera, float x, float y, float z, float a, float b, float c) {
+    _vxSetScapeCameraPos(camera, x, y, z, a, b, c);
+  };
+  e.setScapePos = [](int mesh, float x, float y, float z, float a, float b, float c) {
+    _vxSetScapePos(mesh, x, y, z, a, b, c);
+  };
+  e.displayRenderCamera = RenderInto;
+}
+
 void InitRender(const std::string& textureBase) {
   _vxInitRender();
   _vxLoadTextureLibs(textureBase.c_str());
+  // The engine holds back the pictures of its first frames; they are drawn
+  // here, so that the first block previews are not black.
+  for (int frame = 0; frame < kHeldStartFrames; ++frame) _vxDisplayRenderCamera(nullptr, 0);
+  BindPreviewEngine();
 }
 
 bool SelectCampaign(QWidget* parent) {

@@ -28,8 +28,10 @@ bool SelectCampaign(QWidget* parent);
 extern std::function<int()> g_campaignChoice;
 extern std::function<void(const std::string& textureBase)> g_renderStart;
 
-// The engine's start: the render core and the theatre's texture libraries.
+// The engine's start: the render core and the theatre's texture libraries;
+// then the object-block preview draws through the engine.
 void InitRender(const std::string& textureBase);
+void BindPreviewEngine();
 
 // Reads ArtAir.txt (missing: exit 0) and BehaviourSet.txt (missing: exit 1)
 // below the editor folder and hooks the message list into the language file.

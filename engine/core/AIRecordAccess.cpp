@@ -476,3 +476,41 @@ uint32_t vxRandom(uint32_t n) {
 }
 uint32_t vxRandomSeed() { return g_random; }
 void vxSeedRandom(uint32_t seed) { g_random = seed; }
+
+void vxUnitGunSlotInfo(int unit, int slot, int32_t* state, int32_t* target, int32_t* second, int32_t* exact,
+                       int32_t* counter1, int32_t* counter2) {
+  TUnit* u = live(unit);
+  if (!u || slot < 0 || slot >= 5) return;
+  if (state) *state = u->SlotState[slot];
+  if (target) *target = u->AimWord[slot];
+  if (second) *second = u->AimWordY[slot];
+  if (exact) *exact = static_cast<int8_t>(u->AimFlag[slot]);
+  if (counter1) *counter1 = u->AimTimer[slot];
+  if (counter2) *counter2 = u->LoadTime[slot];
+}
+
+void vxSetUnitGunSlot(int unit, int slot, int32_t state, int32_t target) {
+  TUnit* u = live(unit);
+  if (!u || slot < 0 || slot >= 5) return;
+  u->SlotState[slot] = static_cast<int8_t>(state);
+  u->AimWord[slot] = target;
+}
+
+void vxUnitClassBytes(int unit, int32_t* requested, int32_t* standing) {
+  TUnit* u = live(unit);
+  if (!u || u->State != 1) return;
+  if (requested) *requested = static_cast<int8_t>(u->StanceCode);
+  if (standing) *standing = u->InfStrength;
+}
+
+int vxUnitHatchState(int unit) {
+  TUnit* u = vxUnitRecord(unit);
+  return u ? u->Hatch & 3 : 0;
+}
+
+void vxSetUnitHatchState(int unit, int state) {
+  TUnit* u = live(unit);
+  if (u) u->Hatch = static_cast<uint8_t>((u->Hatch & ~3u) | (static_cast<unsigned>(state) & 3u));
+}
+
+int vxHatchOpen() { return (vxUnitHatchState(vxPlayerUnit) & 2) ? 1 : 0; }

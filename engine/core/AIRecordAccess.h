@@ -48,6 +48,17 @@ uint16_t vxUnitModification(int unit, int slot);
 void vxSetUnitModelPointers(int unit, uint32_t model, uint32_t turret, uint32_t gun);
 // First two target slots: the unit in the slot, -1 when the slot is not in use.
 int vxUnitTargetSlot(int unit, int slot);
+// Weapon slot 0..4 of an active unit: state byte, target word, second value,
+// exact flag and the two counters; outputs untouched for an inactive unit.
+void vxUnitGunSlotInfo(int unit, int slot, int32_t* state, int32_t* target, int32_t* second, int32_t* exact,
+                       int32_t* counter1, int32_t* counter2);
+void vxSetUnitGunSlot(int unit, int slot, int32_t state, int32_t target);
+// An active unit's requested infantry state and soldiers standing; untouched otherwise.
+void vxUnitClassBytes(int unit, int32_t* requested, int32_t* standing);
+// Hatch state: 0 closed, 1 close request, 2 open request, 3 open.
+int vxUnitHatchState(int unit);
+void vxSetUnitHatchState(int unit, int state);
+int vxHatchOpen();  // the player's hatch is open
 
 // ---------------------------------------------------------------- unit types
 UNITCSV* vxUnitTypeRecord(int unit);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "EditorExports.h"
 #include "EngineHost.h"
 #include "HalSettings.h"
 #include "HostNeighbours.h"
 #include "SceneLife.h"
+#include "Views.h"
 #include "engine/pipeline/CameraView.h"
 #include "ai/SarvathAI.h"
 #include "engine/core/AIRecordAccess.h"
@@ -64,7 +66,6 @@ void present(plat::DeviceContext* dc) {
 float vxFrameFactorOf(int32_t step) { return step > 0 && step < 512 ? static_cast<float>(step) / 1024.0f : 0.5f; }
 
 extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int camera) {
-  (void)camera;
   HostNeighbours& n = hostNeighbours;
   vxProfileFrameBegin(&renderProfiler);
   section(0, true);
@@ -107,14 +108,21 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   section(5, false);
   renderFrame = RenderFrame{};
   renderFrame.landscapeView = started() && scapeReady;
+  renderFrame.mapScreenOpen = vxNeighbour(n.mapScreen.isOpen);
   // The light is kept in world space; the camera turns it into the view.
   renderFrame.viewLightVector = engineHost.worldLight;
-  if (started()) vxSetupCameraView(engineHost.camera, engineScenario.viewType);
+  // The cockpit in front of the camera and the viewer transform the camera placed.
+  renderFrame.cockpitActor = vxNeighbour(viewNeighbours.cockpitActor);
+  renderFrame.viewType = engineScenario.viewType;
+  if (renderFrame.landscapeView) renderFrame.viewerMatrix = vxNeighbour(viewNeighbours.viewerMatrix);
+  // Before a game (the editor's preview) the frame's camera index picks the pose.
+  vxSetupCameraView(engineHost.camera, started() ? engineScenario.viewType : camera);
   section(6, true);
   if (engineHost.viewport) vxClearViewport(engineHost.viewport);
   section(6, false);
   section(7, true);
   if (engineHost.viewport) vxRenderViewport(engineHost.viewport);
+  if (!started()) vxDrawEditOverlays();
   section(7, false);
   section(14, true);
   if (started()) {

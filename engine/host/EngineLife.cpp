@@ -13,6 +13,8 @@
 #include "EngineExit.h"
 #include "DeviceModules.h"
 #include "engine/host/sim/Simulation.h"
+#include "engine/host/map/MapScreen.h"
+#include "engine/host/map/MouseTank.h"
 #include "EngineHost.h"
 #include "SceneLife.h"
 #include "HalSettings.h"
@@ -254,6 +256,7 @@ void vxInitEngine(int keep, const char* line) {
   vxStartAllocTracer();
   vxInstallDeviceModules();
   vxInstallSimulation();
+  vxInstallMapScreen();
   vxReadPathOverrides();
   installScapeNeighbours();
   vxInstallSceneLife();
@@ -417,6 +420,7 @@ extern "C" BR_EXPORT void* _vxScapeStart(void* instance, const char* scenario, c
   engineHost.menuIni = data + "BR_MENUSYSTEM.INI";
   readGameIni(engineHost.options, engineHost.gameIni);
   engineHost.options.canSkip = iniInt("CAMPAIGN", "CAN_SKIP", 1, engineHost.campaignIni);
+  vxInstallMouseTank();
   vxNeighbour(hostNeighbours.mapScreen.loadMouseTankPos);
   readMenuIni(engineHost.options, engineHost.menuIni);
   vxLoadHalSettings(line);
@@ -485,6 +489,7 @@ extern "C" BR_EXPORT void _vxReleaseRender() {
   vxFreeScapeData();
   vxFreeVisibilityTables();
   vxReleaseSceneLife();
+  vxNeighbour(n.vehicles.releaseCrewStations);
   scapeScene = nullptr;
   vxFreeScene(engineHost.scene);
   engineHost.scene = nullptr;

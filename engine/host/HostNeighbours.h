@@ -58,6 +58,15 @@ struct VehicleNeighbours {
   std::function<uint16_t(void* movingObject, int32_t mapX, int32_t mapY, int32_t height)> aimBearingTo;
   std::function<void(void* movingObject, int32_t elevation)> setGunElevation;
   std::function<bool(void* movingObject)> hasSunk;
+  // The damage of a drowned vehicle, and a vehicle's reaction to a hit on it.
+  std::function<void(ScapeActor* actor)> applyCollisionDamage;
+  std::function<void(ScapeActor* target, ScapeActor* shooter, int32_t tileX, int32_t tileY, int32_t subX,
+                     int32_t subY)>
+      hitReaction;
+  // The player camera of the frame: the vehicle's movement this frame, not yet applied.
+  std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
+  // Before the scene goes: the cockpits leave it and the camera forgets its placement.
+  std::function<void()> releaseCrewStations;
 };
 
 struct MapScreenNeighbours {

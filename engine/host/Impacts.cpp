@@ -190,6 +190,10 @@ int vxAmmoIsShell() {
   return k >= 0 && k <= 3 ? 1 : 0;
 }
 
+int32_t vxAmmoValueA() { return g_shot.ammo ? g_shot.ammo->MuzzleVelocity : 0; }
+int32_t vxAmmoValueB() { return g_shot.ammo ? g_shot.ammo->Power : 0; }
+int32_t vxAmmoValueC() { return g_shot.ammo ? g_shot.ammo->Penetration[0] : 0; }
+
 void vxSendObjectHit(int unit, int hitCode) {
   OBJECTHIT record{};
   record.Gun = g_shot.gun;

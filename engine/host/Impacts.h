@@ -31,6 +31,11 @@ int32_t vxAmmoBlastArea();
 int vxAmmoIsSmoke(const AMMOCSV* ammo);
 int vxAmmoIsHeOrMg();
 int vxAmmoIsShell();
+// The current ammunition's speed value, blast value and penetration at range
+// 100; 0 without a current record.
+int32_t vxAmmoValueA();
+int32_t vxAmmoValueB();
+int32_t vxAmmoValueC();
 
 // The hit reports; every other module reports hits through these.
 void vxSendObjectHit(int unit, int hitCode);

@@ -3,7 +3,9 @@
 #include "EngineHost.h"
 #include "HalSettings.h"
 #include "HostNeighbours.h"
+#include "Impacts.h"
 #include "Views.h"
+#include "engine/host/sim/TankDamage.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
 #include "engine/core/EngineState.h"
@@ -34,6 +36,15 @@ void vxInstallSceneLife() {
   };
   shot.unitIsInfantry = [](int32_t unit) { return vxUnitIsInfantry(unit) != 0; };
   shot.playerActor = [] { return vxActorOfUnit(vxPlayerUnit); };
+  shot.firingEffectKind = [](int32_t) { return vxImpactEffectKind(); };
+  shot.shotEffectKind = [] { return vxShotEffectKind(); };
+  shot.ammoRadius = [] { return vxCurrentAmmoRadius(); };
+  shot.penetrationAtRangeZero = [] { return vxPenetrationAtRange(0); };
+  shot.resetWeaponClass = [] { vxSetWeaponClass(0); };
+  shot.directHit = [](ScapeActor* shooter, void* shooterObject, ScapeActor* target, void* targetObject) {
+    vxApplyDirectHit(shooter, static_cast<vxMovingObject*>(shooterObject), target,
+                     static_cast<vxMovingObject*>(targetObject));
+  };
   vxInstallShotServices(std::move(shot));
   weatherNeighbours.currentWeather = [](int32_t* kind, int32_t* intensity) { vxCurrentWeather(kind, intensity); };
   weatherNeighbours.frameMilliseconds = [] { return static_cast<int32_t>(engineHost.frameFactor * 1000.0f); };

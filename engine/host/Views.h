@@ -8,6 +8,7 @@
 #include <functional>
 
 struct ScapeActor;
+struct FixMatrix;
 
 constexpr int kViewTypes = 20;
 
@@ -41,6 +42,8 @@ struct ViewNeighbours {
   std::function<void(bool show)> showCursor;
   std::function<void(const int32_t* rect)> clipCursor;
   std::function<void(int32_t x, int32_t y)> moveCursor;
+  // The landscape's viewer transform once the camera has been placed (null before).
+  std::function<const FixMatrix*()> viewerMatrix;
 };
 extern ViewNeighbours viewNeighbours;
 // The platform cursor and the resize of the engine itself.

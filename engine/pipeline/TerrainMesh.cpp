@@ -393,9 +393,12 @@ void vxMakeMapFaces(int32_t* counter) {
     }
   }
   terrainFaceCount = faceIndex;
-  // The cockpit is drawn over everything: its faces go to the nearest bucket.
-  if (ScapeActor* cockpit = renderFrame.cockpitActor; cockpit && cockpit->hidden != 1)
-    vxAddObjectFaces(counter, cockpit, 0, INT32_MAX);
+  // The cockpit's faces carry the clip mark: the first one drawn widens the
+  // clip from the cockpit's windows to the whole screen.
+  if (ScapeActor* cockpit = renderFrame.cockpitActor; cockpit && cockpit->hidden != 1) {
+    vxAddObjectFaces(counter, cockpit, kClipMark, sortDepthMin);
+    cockpitClipPending = kClipMark;
+  }
   faceIndex = vxMakeFlatplanFaces(counter, faceIndex);
   terrainFaceCount = faceIndex;
   const int32_t vehicles = scapeNeighbours.collectVehicleActors ? scapeNeighbours.collectVehicleActors(counter) : 0;

@@ -21,6 +21,7 @@ const char* defaultSuffix(int folder) {
   switch (folder) {
     case 0: return "\\DATA\\";
     case 8: return "\\SCENARIO\\SCAPES\\";
+    case 33: return "\\Scenario\\";
     default: return nullptr;
   }
 }

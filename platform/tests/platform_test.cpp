@@ -24,7 +24,9 @@ using testsupport::ScratchDir;
 TEST(Ini, ReadsAsThePrivateProfileFunctionsDo) {
   ScratchDir dir("plat_test");
   const std::string file = dir.file("t.ini");
-  writeFile(file, "[OPTION]\r\nCount=12abc\r\nName = tiger \r\n[Other]\nCount=7\n");
+  writeFile(file,
+            "Top=1\r\n[OPTION]\r\nCount=12abc\r\nName = tiger \r\n[Other]\nCount=7\nCOUNT=8\n;Skip=1\n"
+            "[option]\nLate=4\n");
   struct Case {
     const char* section;
     const char* key;
@@ -37,6 +39,9 @@ TEST(Ini, ReadsAsThePrivateProfileFunctionsDo) {
       {"OPTION", "Missing", -1, 4294967295u},     // returned unsigned
       {"Nowhere", "Count", 3, 3},                 // missing section
       {"OPTION", "Name", 9, 0},                   // no digits reads 0
+      {"Other", "count", 0, 7},                   // a repeated key: the first answers
+      {"OPTION", "Late", 2, 2},                   // a repeated section is never read
+      {"Other", ";Skip", 6, 6},                   // comments are no keys
   };
   for (const auto& c : cases)
     EXPECT_EQ(plat::iniGetInt(c.section, c.key, c.def, file.c_str()), c.want) << c.section << "/" << c.key;

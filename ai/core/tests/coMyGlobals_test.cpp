@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "ai/core/coMyGlobals.h"
@@ -56,6 +57,21 @@ TEST_F(Tracer, BlocksEndAtTheirGuardPage) {
   EXPECT_EQ((reinterpret_cast<uintptr_t>(c) + 100) % plat::kPageSize, 0u);
   myFree(zero, "t", 3, "z");
   myFree(c, "t", 4, "c");
+  EXPECT_EQ(LiveBlockCount(), 0);
+}
+
+TEST_F(Tracer, ACallocInTheRunsOfFreedBlocksReadsZero) {
+  constexpr int kSize = 3 * 4096 + 100;
+  for (int round = 0; round < 3; ++round) {
+    auto* dirty = static_cast<unsigned char*>(myMalloc(kSize, "t", 1, "d", "char", 1));
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xAB, kSize);
+    myFree(dirty, "t", 2, "d");
+    auto* clean = static_cast<unsigned char*>(myCalloc(kSize, "t", 3, "c", "char", 1));
+    ASSERT_NE(clean, nullptr);
+    for (int i = 0; i < kSize; ++i) ASSERT_EQ(clean[i], 0) << "byte " << i << " of round " << round;
+    myFree(clean, "t", 4, "c");
+  }
   EXPECT_EQ(LiveBlockCount(), 0);
 }
 

@@ -71,7 +71,7 @@ TEST_F(ScenarioTest, DemoGlobalSettings) {
   EXPECT_EQ(_mg.DateDay, 6);
   EXPECT_STREQ(_mg.ScenarioName, "Village Crossroads");
   EXPECT_STREQ(_mg.BriefMapFile, "DemoBrief.bmp");
-  EXPECT_EQ(_mg.ScenarioWidth, 128);
+  EXPECT_EQ(_mg.ScenarioWidth, 1280);  // tenths of a tile: the whole 128-tile map
   EXPECT_EQ(_mg.Clouds, 1);
   EXPECT_EQ(_mg.BorderX[0], 0x800000);  // middle of the right edge
   EXPECT_EQ(_mg.BorderY[0], 0x400000);

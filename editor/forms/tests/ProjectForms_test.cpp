@@ -11,7 +11,11 @@
 #include "editor/forms/ListForms.h"
 #include "editor/forms/ProjectForms.h"
 #include "editor/forms/tests/FormsTestEnv.h"
+#include "editor/landscape/LandscapeCommon.h"
+#include "editor/landscape/ObjBlkUnit.h"
 #include "editor/landscape/Theatre.h"
+
+extern "C" void _vxReleaseRender();
 
 namespace formstest {
 namespace {
@@ -53,6 +57,52 @@ TEST_F(ProjectFormsTest, TheEditorsCatalogueAndTheEnginesAIAreTwoLibraries) {
   ASSERT_NE(engines, nullptr);
   EXPECT_NE(editors, engines);
   EXPECT_NE(dlsym(RTLD_DEFAULT, "_vxLoadTextureLibs"), nullptr);
+}
+
+TEST_F(ProjectFormsTest, TheBlockPreviewDrawsAHouseThroughTheEngine) {
+  // The demo build's own writers: engine data, texture library and the block models.
+  const std::string target = plat::resolvePath(EditorDataPath(land::kInstallRoot)), objects = scratch.file("obj");
+  const std::string textures = plat::resolvePath(EditorDataPath(land::kTextureFolder));
+  std::filesystem::create_directories(textures);
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{plat::programDir() + "makeenginedata", target},
+        {plat::programDir() + "maketexlibs", textures + "/Normandy"},
+        {plat::programDir() + "makeeditdirs", scratch.file("edit"), objects}}) {
+    const plat::ProcessResult run = plat::runProgram(argv);
+    ASSERT_EQ(run.exitCode, 0) << argv[0] << " " << run.error;
+  }
+  ASSERT_TRUE(std::filesystem::exists(objects + "/a_house.vxf"));
+  InitRender(EditorDataPath(land::kTextureFolder) + "Normandy");
+  land::g_folders.objectDir = objects;
+  land::ResetObjectBlocks();
+  std::memcpy(land::ObjectNames[3].Name, "a_house.vxf", 11);
+  land::ObjectNames[3].Index = 3;
+  land::ObjectBlocks[1].Count = 1;
+  land::ObjectBlocks[1].Slots[0].Object = 3;
+  land::ObjectBlocks[1].Slots[0].X = land::ObjectBlocks[1].Slots[0].Y = 128;
+  land::g_objBlkForm.BlockThumbnail(1);
+  // The 256 x 256 preview looks down on the cell from 1024 units: the house is a few pixels.
+  int drawn = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) drawn += land::g_objBlkForm.image.pixel16(x, y) != 0;
+  EXPECT_GE(drawn, 4);
+  const land::DibImage& overview = land::ObjectBlockOverview;
+  ASSERT_TRUE(overview.valid());
+  auto litPixels = [&](int block) {
+    int lit = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const uint16_t p = overview.pixel16((block % 16) * 64 + x, (block / 16) * 64 + y);
+        lit += (p & 0x7BDE) != 0;  // brighter than the outline's darkest grey
+      }
+    return lit;
+  };
+  EXPECT_GT(litPixels(1), 0);
+  land::g_objBlkForm.BlockThumbnail(2);  // an empty block stays black
+  EXPECT_EQ(litPixels(2), 0);
+  land::g_preview = land::PreviewEngine{};
+  land::ResetObjectBlocks();
+  _vxReleaseRender();
 }
 
 TEST_F(ProjectFormsTest, ClosingTheChoiceUnchosenStartsNothing) {

@@ -161,6 +161,11 @@ struct vxPlayerControlState {
   vxFollower viewSwayFollower;
   vxFollower viewHeightFollower;
   vxFollower viewTurnFollower;
+  // The turret's aim and heading and the hull heading (0x20000 a turn); the
+  // MouseTank panel reads all three and sets turretTarget.
+  int32_t turretTarget;
+  int32_t turretHeading;
+  int32_t hullHeading;
 };
 extern vxPlayerControlState vxPlayerControls;
 

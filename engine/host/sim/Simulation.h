@@ -3,3 +3,5 @@
 #pragma once
 
 void vxInstallSimulation();
+// The fighting half alone: infantry, tank damage and weapon mounts.
+void vxInstallFightingSimulation();

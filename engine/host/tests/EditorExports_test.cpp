@@ -1,5 +1,6 @@
 // The editor's texture-side exports: background colour, the texture store's
 // upload calls and their limits, and the theatre's texture libraries.
+#include <cstring>
 #include <vector>
 
 #include "HostTestEnv.h"
@@ -7,6 +8,8 @@
 #include "engine/host/EditorExports.h"
 #include "engine/host/EngineHost.h"
 #include "engine/pipeline/CameraView.h"
+#include "engine/scape/MeshEdit.h"
+#include "devtools/demodata/ModelWriter.h"
 #include "engine/scape/vxscape.h"
 #include "testsupport/EngineTestSetUp.h"
 
@@ -110,6 +113,117 @@ TEST_F(EditorExports, SceneViewPositionsAreRoundedToSixteenSixteen) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(scapeMeshes.poses[3][k], want[k]) << k;
   _vxSetScapePos(10, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);  // no such model slot: nothing
   EXPECT_EQ(_vxFindScapeObj(100, 100), 0);  // no model: nothing under the point
+}
+
+// The edit model behind the mesh-edit exports: a textured quad, a triangle
+// and a colour quad in one object.
+class EditModelExports : public EditorExports {
+ protected:
+  void SetUp() override {
+    EditorExports::SetUp();
+    scene_ = vxCreateScene();
+    vxInitEditView(scene_);
+    ModelWriter w;
+    const int o = w.addObject("edit", FixVector{});
+    for (int v = 0; v < 5; ++v) w.addVertex(o, (v % 3) * 0x10000, (v / 3) * 0x10000, 0);
+    w.addFace(o, Face{0, 1, 2, libraryReference(1, 5), 3, demoface::kTexturedQuad | 0x1100});
+    w.addFace(o, Face{1, 2, 4, 0x7FFF, 0, 3});
+    w.addFace(o, Face{0, 1, 4, 0x7FFF, 3, demoface::kColourWireQuad});
+    const std::string file = dir.file("edit.vxf");
+    ASSERT_TRUE(w.write(file));
+    _vxLoadGameMesh(file.c_str());
+    ASSERT_NE(editView.model, nullptr);
+    ASSERT_NE(editView.actor, nullptr);
+  }
+  void TearDown() override {
+    vxReleaseEditView();
+    vxFreeScene(scene_);
+    EditorExports::TearDown();
+  }
+  static int32_t faceCount() { return editView.model->object(0).lods[0].faceCount; }
+  static const Face& faceAt(int i) { return editView.model->object(0).lods[0].faces.get()[i]; }
+  Scene* scene_ = nullptr;
+};
+
+TEST_F(EditModelExports, MaterialColoursGoInAsFiveFiveFiveAndComeBackRedLow) {
+  const SelectionItem items[] = {{kItemFace, 0, 1, 0}, {kItemFace, 0, 2, 0}};
+  _vxSetMaterialSelection(2, items, 3, 0x0000FF);
+  EXPECT_EQ(faceAt(1).texture, 0x7C00u);
+  EXPECT_EQ(faceAt(2).texture, 0x7C00u);
+  EXPECT_EQ(faceAt(2).flags & 0xFF, 0x13u);  // bit 4 kept
+  int material = -1, colour = -1, flags = -1, texture = -1, repeat = -1;
+  _vxGetMaterialSelection(2, items, &material, &colour, &flags, &texture, &repeat);
+  EXPECT_EQ(colour, 0x0000F8);  // red as the setter takes it, in its top five bits
+  EXPECT_EQ(material, 3);
+  EXPECT_EQ(flags, 1 | 2 | 4 | 8);
+  _vxSetMaterialSelection(1, items, 3, 0x00FF00);
+  _vxGetMaterialSelection(2, items, &material, &colour, &flags, &texture, &repeat);
+  EXPECT_EQ(flags & 8, 0);  // the colours differ
+  _vxSetAttributSelection(2, items, 0x1234);
+  EXPECT_EQ(faceAt(1).flags >> 16, 0x1234u);
+  int value = 0;
+  _vxGetAttributSelection(2, items, &value, &flags);
+  EXPECT_EQ(value, 0x1234);
+  EXPECT_EQ(flags, 3);
+}
+
+TEST_F(EditModelExports, DivideAndSplitReplaceTheEditModelAndAFailedOneKeepsIt) {
+  ModelImage* before = editView.model;
+  const SelectionItem triangle[] = {{kItemFace, 0, 1, 0}};
+  _vxDivideSelection(1, triangle);
+  EXPECT_EQ(editView.model, before);  // nothing to divide: the same model
+  const SelectionItem quad[] = {{kItemFace, 0, 0, 0}};
+  _vxDivideSelection(1, quad);
+  ASSERT_NE(editView.model, nullptr);
+  EXPECT_EQ(faceCount(), 4);
+  ASSERT_NE(editView.actor, nullptr);
+  EXPECT_EQ(editView.actor->model.get(), editView.model);
+  // The new model is bound like the one it replaced: its reference found no part.
+  EXPECT_FALSE(faceAt(3).texture & face::kReference);
+  SelectionItem pair[] = {{kItemFace, 0, 3, 0}, {kItemFace, 0, 0, 0}};
+  EXPECT_EQ(_vxMergeSelection(2, pair), 0);
+  EXPECT_EQ(faceCount(), 3);
+  SelectionItem apart[] = {{kItemFace, 0, 1, 0}, {kItemFace, 0, 2, 0}};
+  ModelImage* kept = editView.model;
+  EXPECT_EQ(_vxMergeSelection(2, apart), 1);
+  EXPECT_EQ(editView.model, kept);
+  _vxSplitSelection(1, quad);
+  EXPECT_EQ(faceCount(), 6);
+}
+
+TEST_F(EditModelExports, NamesSelectionsAndSortsGoThroughTheEditModel) {
+  char text[] = "a_longer_name!";
+  _vxSetObjName(text);
+  EXPECT_STREQ(text, "a_longer_name!");
+  char out[16] = {};
+  _vxGetObjName(out);
+  EXPECT_STREQ(out, "a_longer_na");
+  SelectionItem all[4];
+  std::memset(all, 0x5A, sizeof all);
+  int count = 0;
+  _vxGetAllSelection(&count, all, 2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(all[2].kind, 0x5A5A5A5A);
+  int place = 0, lowest = -1, highest = 0;
+  _vxGetSortSelection(2, all, &place, &lowest, &highest);
+  EXPECT_EQ(place, 0);
+  EXPECT_EQ(highest, 3);
+  int octant = -1;
+  _vxGetObjPosInfo(&octant);
+  EXPECT_GE(octant, 0);
+  EXPECT_LT(octant, 8);
+  _vxSetScapeCameraPos(3, 1.0f, -2.0f, 3.5f, 0.25f, 0.0f, -1.0f);
+  float v[6] = {};
+  _vxGetScapeCameraPos(3, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  EXPECT_FLOAT_EQ(v[2], 3.5f);
+  EXPECT_FLOAT_EQ(v[5], -1.0f);
+  _vxSetScapeCameraPos(16, 1, 1, 1, 1, 1, 1);  // no such camera: nothing
+  _vxSendGlobalMaterial(2, 7, 8, 9);
+  EXPECT_EQ(globalMaterialTable[2].second, 8);
+  _vxSendGlobalMaterial(16, 1, 1, 1);
+  EXPECT_TRUE(log.hasTag("Error vxSendGlobalMaterial"));
+  EXPECT_EQ(_vxInport(0x60), 0);
+  EXPECT_TRUE(log.hasTag("vxInport"));
 }
 
 }  // namespace

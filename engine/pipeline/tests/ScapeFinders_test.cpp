@@ -1,12 +1,16 @@
 // Picking in the landscape view: the actor under a screen point by mode, the
 // terrain triangle, and the spotted actor nearest the view's centre line.
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "devtools/demodata/DemoLandscape.h"
+#include "engine/pipeline/RenderList.h"
+#include "engine/pipeline/RenderServices.h"
 #include "engine/pipeline/ScapeFinders.h"
 #include "engine/pipeline/TerrainMesh.h"
+#include "engine/pipeline/Transform.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -95,25 +99,43 @@ TEST_F(FinderTest, CentreLinePrefersTheSpottedActorStraightAhead) {
 
 namespace {
 
-TEST_F(FinderTest, CockpitFacesAreDrawnLast) {
+TEST_F(FinderTest, CockpitFacesCarryTheClipMarkAndWidenTheWindowClip) {
   ScapeActor* tank = tankIn(viewRadiusX, viewRadiusX + 1);
   ASSERT_NE(tank, nullptr);
   ScapeActor* cockpit = AddActor(scapeScene, tank->model, "cockpit", 1, nullptr);
   const FixVector eye = scape_.eye();
   vxPlaceActor(cockpit, eye.x, eye.y + 12 * kFixOne, eye.z - 2 * kFixOne, 0, 0, 0);
+  // The cockpit's windows clip the landscape to a small box.
+  ViewServices view = renderServices.view;
+  view.cockpitViewClip = [] { viewClipRect = {100, 100, 200, 200}; };
+  vxInstallViewServices(view);
   renderFrame.cockpitActor = cockpit;
   renderFrame.viewType = 5;
   scape_.render();
   renderFrame.cockpitActor = nullptr;
-  int nearest = 0, elsewhere = 0;
+  int marked = 0, unmarked = 0;
+  int32_t nearestTank = sortBucketCount, farthestCockpit = -1;
   const ActorPart* first = cockpit->parts.get();
+  const ActorPart* tankPart = tank->parts.get();
   for (int32_t b = 0; b < sortBucketCount; ++b) {
     if (sortList[b].item == -1) continue;
-    for (int32_t i = b, steps = 0; i >= 0 && steps < 100000; i = sortList[i].next, ++steps)
-      if (sortList[i].part.get() == first) (b == 1 ? nearest : elsewhere) += 1;
+    for (int32_t i = b, steps = 0; i >= 0 && steps < 100000; i = sortList[i].next, ++steps) {
+      if (sortList[i].part.get() == first) {
+        (sortList[i].item & kClipMark ? marked : unmarked) += 1;
+        farthestCockpit = std::max(farthestCockpit, b);
+      }
+      if (sortList[i].part.get() == tankPart) nearestTank = std::min(nearestTank, b);
+    }
   }
-  EXPECT_GT(nearest, 0);
-  EXPECT_EQ(elsewhere, 0);
+  EXPECT_GT(marked, 0);
+  EXPECT_EQ(unmarked, 0);
+  EXPECT_LT(farthestCockpit, nearestTank) << "the near cockpit is drawn after the tank behind it";
+  // The first cockpit face drawn opened the clip to the whole screen.
+  EXPECT_EQ(viewClipRect.left, 0);
+  EXPECT_EQ(viewClipRect.top, 0);
+  EXPECT_EQ(viewClipRect.right, vxScreenWidth());
+  EXPECT_EQ(viewClipRect.bottom, vxScreenHeight() - 1);
+  EXPECT_EQ(cockpitClipPending, 0);
 }
 
 }  // namespace

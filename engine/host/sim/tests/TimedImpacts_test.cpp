@@ -40,6 +40,7 @@ class Impacts : public ::testing::Test {
   std::vector<Fired> fired;
   std::vector<int32_t> blasts;
   ScapeMap* savedMap = nullptr;
+  std::function<void(int32_t, int32_t, int32_t)> savedBlast;
 
   void SetUp() override {
     savedMap = scapeMap;
@@ -67,11 +68,12 @@ class Impacts : public ::testing::Test {
     SceneNeighbours scene;
     scene.spawnEffect = [this](int k, int32_t, int32_t, int32_t) { fired.push_back({"effect", k}); };
     vxInstallSceneNeighbours(scene);
+    savedBlast = vxImpactBlast;
     vxImpactBlast = [this](int32_t, int32_t, int32_t r) { blasts.push_back(r); };
   }
   void TearDown() override {
     vxClearHostNeighbours();
-    vxImpactBlast = nullptr;
+    vxImpactBlast = savedBlast;
     scapeMap = savedMap;
     _GunCSV[0] = nullptr;
     _GunCSVCnt[0] = 0;
