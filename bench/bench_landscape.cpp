@@ -10,10 +10,9 @@
 #include <unistd.h>
 
 #include "devtools/demodata/DemoLandscape.h"
-#include "devtools/demodata/EngineDataWriter.h"
+#include "devtools/demodata/DemoSceneLife.h"
 #include "engine/pipeline/TerrainMesh.h"
 #include "engine/scape/Sky.h"
-#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -68,33 +67,54 @@ void BM_LandscapeFrame(benchmark::State& state) {
   state.counters["terrain_faces"] = terrainFaceCount;
 }
 
-// The scene of a game frame: the landscape of BM_LandscapeFrame under the sky
-// dome, rebuilt round the camera each frame as the camera set-up does.
+// The scene of a game frame at 1024 x 768: the landscape of BM_LandscapeFrame
+// with its tanks under the sky dome (rebuilt round the camera each frame as
+// the camera set-up does), in the rain, with a burning tank and a smoke column.
 void BM_SceneFrame(benchmark::State& state) {
   DemoLandscape& scape = landscapeOfSize(int(state.range(0)), int(state.range(1)));
-  static bool skyLoaded = false;
-  if (!skyLoaded) {
-    const auto work = std::filesystem::temp_directory_path() / ("bench_sky." + std::to_string(getpid()));
-    std::filesystem::create_directories(work / "MISC");
-    testsupport::writeBytes(work / "MISC" / "sky0.bmp", demoSkyBytes(0));
-    scapeNeighbours.dataFolder0 = [work] { return work.string() + "/"; };
-    scapeNeighbours.skyName = [](int32_t) { return std::string("sky0.bmp"); };
-    vxLoadSky();
-    std::filesystem::remove_all(work);
-    skyLoaded = true;
+  // Kept to the end of the process with the landscape.
+  static DemoSceneLife* life = nullptr;
+  if (!life) {
+    life = new DemoSceneLife();
+    std::string error;
+    if (!life->load(scape, DemoSceneLifeOptions{}, &error)) std::fprintf(stderr, "bench_landscape: %s\n", error.c_str());
   }
   Viewport* viewport = scape.viewport();
-  const NamedCamera* camera = viewport->camera.get();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration setup{}, transform{}, list{}, draw{};
   for (auto _ : state) {
+    const auto t0 = Clock::now();
     renderFrame.landscapeView = true;
-    vxBuildSkyDome(camera->position[0], camera->position[1], camera->position[2], camera->angles[2]);
-    renderFrame.skyVertices = PointSet{skyDome.vertices, reinterpret_cast<ScreenVertex*>(skyDome.screen), kSkyVertices};
-    renderFrame.skyPart = skyDome.part;
+    life->prepareFrame(scape);
     vxClearViewport(viewport);
-    vxRenderViewport(viewport);
+    const auto t1 = Clock::now();
+    vxStepRenderFrame();
+    vxTransform(viewport, 3);
+    const auto t2 = Clock::now();
+    vxMakeFace(viewport, 1);
+    const auto t3 = Clock::now();
+    vxDoDraw(viewport, 2);
     benchmark::ClobberMemory();
+    const auto t4 = Clock::now();
+    setup += t1 - t0;
+    transform += t2 - t1;
+    list += t3 - t2;
+    draw += t4 - t3;
   }
+  const double n = double(state.iterations());
+  auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+  state.counters["setup_us"] = us(setup);
+  state.counters["transform_us"] = us(transform);
+  state.counters["makeface_us"] = us(list);
+  state.counters["draw_us"] = us(draw);
   state.counters["sky_loaded"] = skyDome.textureLoaded ? 1 : 0;
+  state.counters["particles"] = double(renderFrame.particles.size());
+  state.counters["drops"] = double(renderFrame.drops.size());
+  // The landscape frames after this one draw the landscape alone.
+  renderFrame.particles = {};
+  renderFrame.drops = {};
+  renderFrame.skyPart = nullptr;
+  renderFrame.skyVertices = {};
 }
 
 BENCHMARK(BM_SceneFrame)->Args({1024, 768})->Unit(benchmark::kMicrosecond);

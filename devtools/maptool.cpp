@@ -1,6 +1,7 @@
 // Loads the demo scenario into the AI library and draws the engine's
 // tactical map screen over a plain background: wide mode and each side page
-// in normal mode, with an artillery order on the map; writes each as a BMP.
+// in normal mode, with an artillery order and a recon report on the map; then,
+// with the map closed, the MouseTank panel. Writes each as a BMP.
 //   maptool <output folder> [scenario]
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "engine/host/map/BriefingMap.h"
 #include "engine/host/map/MapInput.h"
 #include "engine/host/map/MapScreen.h"
+#include "engine/host/map/MouseTank.h"
+#include "engine/host/map/ReconReports.h"
 #include "engine/host/map/SidePages.h"
 #include "engine/render/ColourTables.h"
 #include "engine/render/FixedMath.h"
@@ -168,9 +171,25 @@ int main(int argc, char** argv) {
   std::printf("artillery: %s\n", artilleryOrders.strikeOfRow[0] >= 0 ? "an order placed on row A" : "no strikes");
   vxMapScreenMouse(620, 340, 1);  // the current picture
   save("map-current.bmp");
+  vxMapScreenMouse(620, 340, 1);  // back to the briefing picture
+  _Timing[TIM_MISSION_TIME] = 60000;
+  vxInstallMapScreen();  // the reports read the map's markers
+  vxInstallReconDefaults();
+  vxMapScreenMouse(623, 147, 1);  // the report button
+  save("map-recon.bmp");
+  std::printf("recon report: %d units\n", reconSnapshots.counts[(reconSnapshots.ring + 3) % 4]);
 
+  // The map closed: the MouseTank panel over the view.
   vxSetMapScreen(0);
+  vxInstallMouseTankDefaults();
+  vxInitMouseTank(viewport, (vxDataPath(3) + "mtank.vxf").c_str());
   frame(viewport);
+  vxDrawMouseTank(viewport);
+  const std::string panel = out + "map-mousetank.bmp";
+  if (writeBmp(panel, viewport)) std::printf("written: %s\n", panel.c_str());
+  else ++failures;
+  vxFreeMouseTank();
+  vxFreeReconLayer();
   vxFreeViewport(viewport);
   vxReleaseEngineFonts();
   ShutDownSCNFile();

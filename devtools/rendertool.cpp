@@ -1,6 +1,7 @@
 // Renders one frame of the demo scene (tanks, houses, trees and a truck), or
-// with --landscape of the demo landscape (terrain, objects and tanks), into
-// the 16-bit frame buffer and writes it as a BMP:
+// with --landscape of the demo landscape (terrain, objects and tanks under
+// the sky, in the rain, with a burning tank and a smoke column), into the
+// 16-bit frame buffer and writes it as a BMP:
 //   rendertool [--landscape] <output.bmp> [width height]
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "devtools/demodata/DemoLandscape.h"
 #include "devtools/demodata/DemoScene.h"
+#include "devtools/demodata/DemoSceneLife.h"
 
 namespace {
 
@@ -21,8 +23,15 @@ int renderLandscape(const char* output, const DemoLandscapeOptions& options, con
     std::fprintf(stderr, "rendertool: %s\n", error.c_str());
     return 1;
   }
+  DemoSceneLife life;
+  if (!life.load(landscape, DemoSceneLifeOptions{}, &error)) {
+    std::fprintf(stderr, "rendertool: %s\n", error.c_str());
+    return 1;
+  }
+  life.prepareFrame(landscape);
   landscape.render();  // the first frame fixes the camera matrix the light is turned by
   renderFrame.viewLightVector = vxLightFromWorld(-0.4, -0.5, 0.75);
+  life.prepareFrame(landscape);
   landscape.render();
   if (!vxWriteSurfaceBmp(vxViewportSurface(landscape.viewport()), options.width, options.height, output)) {
     std::fprintf(stderr, "rendertool: cannot write %s\n", output);

@@ -17,10 +17,10 @@ echo
 echo "== the demo scenario as the AI library loads it"
 "$build/bin/scnsummary"
 echo
-echo "== the demo landscape drawn by the engine (terrain, objects and tanks)"
+echo "== the demo landscape drawn by the engine (terrain, objects and tanks under the sky, rain and smoke)"
 "$build/bin/rendertool" --landscape "$build/landscape.bmp" 1024 768 && echo "written: $build/landscape.bmp"
 echo
-echo "== the tactical map screen drawn by the engine (wide, each side page, an artillery order)"
+echo "== the tactical map screen drawn by the engine (wide, each side page, an artillery order) and the MouseTank"
 "$build/bin/maptool" "$build"
 echo
 echo "== the test runner's self test on the demo scenario"

@@ -66,6 +66,7 @@ mkdir -p "$work/fonts" && "$bin/makefonts" "$work/fonts" >/dev/null
 for f in "$work"/fonts/*.chr; do cp "$f" "$out/font/$(basename "$f")"; done
 "$bin/makeparticles" "$work/particle.tga"
 join "$out/tga/particles" "$work/particle.tga" "$empty"
+mkdir -p "$out/tankpss" && "$bin/makeeffects" "$out/tankpss/demo"
 "$bin/makebriefing" "$out/briefingbmp/demo24" "$out/briefingbmp/demo8"
 join "$out/keylayout/demo" "$data/target/DATA/layout.txt" "$data/target/DATA/keytable.txt"
 "$bin/makecockpits" "$work/cockpit" >/dev/null

@@ -199,6 +199,21 @@ ModelWriter makeDemoTank() {
            demoface::kTexturedQuad | demoface::attribute(face::kTrackF));
   m.addBox(hull, 1.6, -3.2, 0.0, 1.9, 3.2, 0.9, static_cast<uint32_t>(trackTexture),
            demoface::kTexturedQuad | demoface::attribute(face::kTrackG));
+  // Driving markers under the tracks: contact points (code 7) at front,
+  // middle and rear of each side, a track vertex above each that follows it
+  // (code 8, same index), rear dust (21) and front dust (22, its effect number).
+  const double side[2] = {-1.75, 1.75};
+  const double along[3] = {-2.8, 0.0, 2.8};
+  for (int s = 0; s < 2; ++s)
+    for (int k = 0; k < 3; ++k) {
+      const uint16_t index = static_cast<uint16_t>(1 + 3 * s + k);
+      m.addVertex(hull, fix(side[s]), fix(along[k]), 0, static_cast<uint16_t>(7 | index << 8));
+      m.addVertex(hull, fix(side[s]), fix(along[k]), fix(0.3), static_cast<uint16_t>(8 | index << 8));
+    }
+  for (int s = 0; s < 2; ++s) {
+    m.addVertex(hull, fix(side[s]), fix(3.2), fix(0.2), 21);
+    m.addVertex(hull, fix(side[s]), fix(-3.2), fix(0.2), static_cast<uint16_t>(22 | 20 << 8));
+  }
   // Turret and gun carry the part kinds the weapon mounts pose (4 and 5).
   const int turret = m.addObject("turret", {0, fix(-0.3), fix(1.6)}, hull, 4);
   m.addBox(turret, -1.1, -1.3, 0.0, 1.1, 1.3, 0.8, libraryReference(0, 3), demoface::kLitQuad);

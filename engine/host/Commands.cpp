@@ -220,8 +220,8 @@ void adjust(int step) {
   if (view() == 8) slot = commands.mgScale ? 2 : 0;
   if (slot < 0) return;
   const int state = call(commandServices.adjustGunSlot, slot, step);
-  using SendLog = void (*)(int, const char*, const char*, ...);
-  if (auto log = vxAIFunction<SendLog>("_SendLogMessage")) log(15, "Engine", step > 0 ? "Up: %d %d " : "Down: %d %d ", slot, state);
+  using SendLog = int (*)(int, const char*, ...);
+  if (auto log = vxAIFunction<SendLog>("_SendLogMessage")) log(15, step > 0 ? "Up: %d %d " : "Down: %d %d ", slot, state);
 }
 
 void closeMapScreen() {
@@ -239,6 +239,11 @@ constexpr int32_t kMapWhitelist[] = {UC_MAP,      UC_MAP_UP, UC_MAP_DOWN,  UC_MA
                                      UC_A_CAMERA, UC_A_CAMERADIST, UC_SAVE_SCREEN};
 
 }  // namespace
+
+extern "C" void _vxFlipDebugInfo() {
+  // The AI library's copy of the flag has no field in its global record yet.
+  commands.debugText = !commands.debugText;
+}
 
 extern "C" void vxExecuteCommand(int32_t command, int32_t input, uint8_t previous) {
   if (command < 1 || command >= kCommandCount) return;
@@ -297,10 +302,7 @@ extern "C" void vxExecuteCommand(int32_t command, int32_t input, uint8_t previou
     case UC_HATCH_SWITCH: return call(commandServices.switchHatch);
     case UC_VIEW_MODE1: case UC_VIEW_MODE2: case UC_VIEW_MODE3: case UC_VIEW_MODE4:
       return call(commandServices.setDetail, std::min(command - UC_VIEW_MODE1, 2));
-    case UC_DEBUG_SWITCH:
-      // The AI library takes the debug-text flag with its debug display.
-      c.debugText = !c.debugText;
-      return;
+    case UC_DEBUG_SWITCH: return _vxFlipDebugInfo();
     case UC_COLLISION_SWITCH: c.collision = !c.collision; return;
     case UC_AI_SWITCH: engineHost.aiSwitch = !engineHost.aiSwitch; return;
     case UC_PARTICEL_SWITCH: engineHost.particleSwitch = !engineHost.particleSwitch; return;

@@ -4,6 +4,8 @@
 // same executor.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,6 +87,8 @@ void vxLoadKeyLayout(const char* layoutPath, const char* keyTablePath);
 int vxFindKeyBinding(const char* commandName, int32_t* command, int32_t* input, int32_t* modifier);
 void vxScanKeyboard();
 void vxExecuteCommand(int32_t command, int32_t input, uint8_t previous);
+// Switches the debug display on or off.
+BR_EXPORT void _vxFlipDebugInfo();
 }
 // The row of a name in a table (upper-cased in place), or -1 with "Keylayout Error" logged.
 int vxFindNameIndex(char* name, const NamedValue* table, int count);

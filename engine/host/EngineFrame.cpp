@@ -117,6 +117,7 @@ extern "C" BR_EXPORT void _vxDisplayRenderCamera(plat::DeviceContext* dc, int ca
   if (renderFrame.landscapeView) renderFrame.viewerMatrix = vxNeighbour(viewNeighbours.viewerMatrix);
   // Before a game (the editor's preview) the frame's camera index picks the pose.
   vxSetupCameraView(engineHost.camera, started() ? engineScenario.viewType : camera);
+  if (started()) vxCollectSceneSprites();
   section(6, true);
   if (engineHost.viewport) vxClearViewport(engineHost.viewport);
   section(6, false);

@@ -67,6 +67,19 @@ struct VehicleNeighbours {
   std::function<void(void* movingObject, int32_t dx, int32_t dy)> placePlayerCamera;
   // Before the scene goes: the cockpits leave it and the camera forgets its placement.
   std::function<void()> releaseCrewStations;
+  // What the driving step asks of the cockpit, turret and weapon code.
+  std::function<void(int instrument, int level)> setInstrumentLevel;
+  std::function<void(int effect, int marker)> attachCockpitEmitter;
+  std::function<void(void* movingObject, int32_t heading)> setTurretHeading;
+  std::function<void(void* movingObject)> updateVehicleWeapons;
+  // An effect at a view-relative point with its direction words.
+  std::function<void(int kind, int32_t x, int32_t y, int32_t z, int32_t c, int32_t s, int32_t h)> spawnDirectedEffect;
+  // The current round's speed value and its rounded float value (topple tests).
+  std::function<int32_t()> ammoSpeedValue;
+  std::function<float()> ammoRoundedValue;
+  // The player unit's part check (1 halves collision code 4) and the view heading offset.
+  std::function<int()> partCheck;
+  std::function<void(int32_t bearing)> setViewHeadingOffset;
 };
 
 struct MapScreenNeighbours {

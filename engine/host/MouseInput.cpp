@@ -174,8 +174,8 @@ void vxMouseUpInput(int32_t x, int32_t y, int code) {
     const char* area = vxAreaNameAt(at.x, at.y);
     const char* model = call(mouseServices.actorModelName, actor);
     if (area && *area && model && (std::strcmp(model, "AASIGNA") == 0 || std::strcmp(model, "AASIGNB") == 0)) {
-      using SendLog = void (*)(int, const char*, const char*, ...);
-      if (auto log = vxAIFunction<SendLog>("_SendLogMessage")) log(5, "Engine", " '%s' ", area);
+      using SendLog = int (*)(int, const char*, ...);
+      if (auto log = vxAIFunction<SendLog>("_SendLogMessage")) log(5, " '%s' ", area);
     }
   }
   vxSelectTarget(actor);

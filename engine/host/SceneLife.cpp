@@ -4,6 +4,7 @@
 #include "HalSettings.h"
 #include "HostNeighbours.h"
 #include "Impacts.h"
+#include "SceneSprites.h"
 #include "Views.h"
 #include "engine/host/sim/TankDamage.h"
 #include "engine/core/AIRecordAccess.h"
@@ -11,7 +12,9 @@
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/CameraView.h"
 #include "engine/pipeline/ShotTrace.h"
+#include "engine/scape/Emitters.h"
 #include "engine/scape/Markers.h"
+#include "engine/scape/Particles.h"
 #include "engine/scape/Sky.h"
 #include "engine/scape/UnitActors.h"
 #include "engine/scape/Weather.h"
@@ -28,8 +31,8 @@ void vxInstallSceneLife() {
     return vxFindPartChain(actor, kind, chain) > 0 ? chain[0] : nullptr;
   };
   ShotServices shot;
-  shot.spawnEffect = [](int32_t kind, const FixVector& at, int32_t, int32_t, int32_t) {
-    vxNeighbour(hostNeighbours.scene.spawnEffect, kind, at.x, at.y, at.z);
+  shot.spawnEffect = [](int32_t kind, const FixVector& at, int32_t a, int32_t b, int32_t c) {
+    vxSpawnEffect(kind, at.x, at.y, at.z, a, b, c);
   };
   shot.playSound = [](int32_t sound, const FixVector& at, int32_t volume) {
     vxNeighbour(hostNeighbours.sound.playEffectAt, sound, at.x, at.y, at.z, volume);
@@ -60,6 +63,10 @@ void vxInstallSceneLife() {
   weatherNeighbours.setVisibilityRange = [](int32_t kind, int32_t fade, int32_t intensity) {
     vxSetVisibilityRange(kind, fade, intensity);
   };
+  // Particles and emitters move with the view array; an actor's emitter slots
+  // go before its parts do.
+  scapeNeighbours.shiftEmitters = [](int32_t dx, int32_t dy) { vxScrollParticles(dx, dy); };
+  vxSetActorRemovedHook([](ScapeActor* actor) { vxDetachEmittersOf(actor); });
   // Entries already installed (a test's recorders) are kept.
   SceneNeighbours scene = hostNeighbours.scene;
   auto fill = [](auto& entry, auto function) {
@@ -71,6 +78,21 @@ void vxInstallSceneLife() {
   fill(scene.changeView, [](int direction, int view, int mode) { vxChangeView(direction, view, mode); });
   fill(scene.resetWeather, [] { vxResetWeather(); });
   fill(scene.updateWeather, [] { vxUpdateWeather(); });
+  fill(scene.loadParticleSystem, [] { vxLoadParticleSystem(); });
+  // The engine's release leaves no bank in use: the sprites and the pools go
+  // too, and come back at the next start and the next effect.
+  fill(scene.resetParticles, [] {
+    renderFrame.particles = {};
+    renderFrame.drops = {};
+    vxResetParticles();
+    vxFreeParticleSprites();
+    vxFreeParticlePools();
+  });
+  fill(scene.updateParticles, [](int32_t ms) { vxUpdateParticles(ms); });
+  fill(scene.clearEmitters, [] { vxClearEmitters(); });
+  fill(scene.updateEmitters, [] { vxUpdateEmitters(); });
+  fill(scene.releaseEmitters, [] { vxReleaseEmitters(); });
+  fill(scene.spawnEffect, [](int kind, int32_t x, int32_t y, int32_t z) { vxSpawnEffect(kind, x, y, z, 0, 0, 0); });
   fill(scene.updateUnitActors, [] { vxUpdateUnitActors(); });
   fill(scene.loadUnitModel, [](const char* file, const char* fallback, const char* second) {
     return vxLoadUnitModel(file, fallback, second);
@@ -115,6 +137,11 @@ void vxUpdateSceneActors(bool inGame) {
   }
   vxUpdateEditView();
   vxApplyScapeMeshPositions();
+}
+
+void vxCollectSceneSprites() {
+  static std::vector<SpriteRef> particles, drops;
+  vxSceneSpriteRefs(particles, drops);
 }
 
 void vxReleaseSceneLife() {

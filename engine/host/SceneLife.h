@@ -12,6 +12,8 @@ void vxPresetViewCamera(int32_t presetHeight, int32_t presetPitch);
 // One frame's scene update: unit actors in a game, the edit view outside one.
 void vxUpdateSceneActors(bool inGame);
 void vxReleaseSceneLife();
+// Hands the live particles and the weather's drops to the frame being drawn.
+void vxCollectSceneSprites();
 
 struct ScapeActor;
 // The unit actor of a unit, null when it has none.

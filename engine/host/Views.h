@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/Platform.h"
+
 struct ScapeActor;
 struct FixMatrix;
 
@@ -67,7 +69,7 @@ void vxCaptureCursor();
 void vxReleaseCursorForView();
 void vxReleaseCursor();
 void vxHatchViewSwitch();
-void _vxScapeResizeTest(int32_t width, int32_t height, int32_t zoom, float wide, float middle, float far);
+BR_EXPORT void _vxScapeResizeTest(int32_t width, int32_t height, int32_t zoom, float wide, float middle, float far);
 }
 // The view state of a new engine: view type 5, requested (0, 0, 0).
 void vxResetViews();

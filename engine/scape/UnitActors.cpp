@@ -366,23 +366,24 @@ void vxUpdateUnitActors() {
     ScapeActor* actor = s.actor.get();
     ActorLocalData* d = localOf(&s);
     if (!actor || !d) continue;
-    char text[128];
+    char text[128] = "";
+    const bool shown = static_cast<bool>(scapeNeighbours.debugText);  // formatting is dear: only when shown
     const int32_t x = actor->position[0] >> 16, y = actor->position[1] >> 16, z = actor->position[2] >> 16;
     switch (d->kind) {
       case 1:
         if (scapeNeighbours.playerGroundContact) scapeNeighbours.playerGroundContact(&s);
-        std::snprintf(text, sizeof text, " %d - %d - %d %d - %d %d %d P ", n, d->kind, s.tileX, s.tileY, x, y, z);
+        if (shown) std::snprintf(text, sizeof text, " %d - %d - %d %d - %d %d %d P ", n, d->kind, s.tileX, s.tileY, x, y, z);
         break;
       case 2:
         if (scapeNeighbours.vehicleMotion) scapeNeighbours.vehicleMotion(&s);
-        std::snprintf(text, sizeof text, " %d - %d - %d %d - %d %d %d - %d ", n, d->kind, s.tileX, s.tileY, x, y, z,
+        if (shown) std::snprintf(text, sizeof text, " %d - %d - %d %d - %d %d %d - %d ", n, d->kind, s.tileX, s.tileY, x, y, z,
                       s.filed);
         break;
       case 3: {
         if (scapeNeighbours.infantryAnimation) scapeNeighbours.infantryAnimation(&s);
         const int32_t side = scapeNeighbours.unitSide ? scapeNeighbours.unitSide(d->unitIndex) : 0;
         const int32_t state = scapeNeighbours.infantryStateValue ? scapeNeighbours.infantryStateValue(actor) : 0;
-        std::snprintf(text, sizeof text, " %d - %d - %d %d - %d %d %d - %d %d ", n, d->kind, s.tileX, s.tileY, x, y,
+        if (shown) std::snprintf(text, sizeof text, " %d - %d - %d %d - %d %d %d - %d %d ", n, d->kind, s.tileX, s.tileY, x, y,
                       z, side, state);
         break;
       }

@@ -3,9 +3,18 @@
 #include <algorithm>
 
 #include "engine/core/AIRecordAccess.h"
+#include "platform/Platform.h"
 
 WeatherState weatherState;
-PrecipitationDrop precipitation[kDrops];
+namespace {
+PrecipitationDrop* allocateDrops() {
+  plat::arenaInit();
+  auto* drops = static_cast<PrecipitationDrop*>(plat::arenaCalloc(sizeof(PrecipitationDrop) * kDrops));
+  for (int k = 0; k < kDrops; ++k) drops[k].depth = -1;
+  return drops;
+}
+}  // namespace
+PrecipitationDrop* const precipitation = allocateDrops();
 WeatherNeighbours weatherNeighbours;
 
 namespace {
@@ -45,7 +54,7 @@ int32_t vxWeatherFade(int32_t a, int32_t b, int32_t t) { return b - t * (b - a) 
 
 void vxResetWeather() {
   weatherState = WeatherState{};
-  for (PrecipitationDrop& d : precipitation) d.depth = -1;
+  for (int k = 0; k < kDrops; ++k) precipitation[k].depth = -1;
 }
 
 void vxWeatherRandom(PrecipitationDrop* d) {
@@ -79,7 +88,7 @@ void vxSpawnPrecipitation(int32_t kind, int32_t intensity) {
       d.x = x << 16, d.y = y << 16;
       d.depth = -1;
       d.delay = int16_t(newDelay());
-      d.sprite = kind == 2 ? kRainSprite : kSnowSprite;
+      d.sprite = (kind == 2 ? kRainSprite : kSnowSprite) << 20;
       d.size = sizeOf(kind);
       d.driftMode = mode;
       d.driftBase = kind == 2 ? 30 + rnd(10) : 10 + rnd(10);
@@ -150,7 +159,7 @@ void vxUpdateWeather() {
         if (precipitating(kind)) {
           vxSpawnPrecipitation(kind, intensity);
         } else {
-          for (PrecipitationDrop& d : precipitation) d.depth = -1;
+          for (int k = 0; k < kDrops; ++k) precipitation[k].depth = -1;
           s.dropCount = 0;
         }
         s.fadeTimer = kWeatherFade;

@@ -4,15 +4,21 @@
 // and move with the camera's turns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "engine/scape/Particles.h"
 
 constexpr int kDrops = 1024;
 constexpr int32_t kWeatherFade = 20000;
 constexpr int32_t kRainSprite = 219;
 constexpr int32_t kSnowSprite = 224;
 
-// A drop, in the order the sprite drawer reads a particle's screen fields.
+// A drop: a record of a particle's size whose screen position, depth word,
+// sprite position and size word stand where a Particle holds them, so that the
+// render list and the sprite drawer take it for one. The other places carry
+// the drop's own values (the delay stands at the particle's life).
 struct PrecipitationDrop {
   int32_t drift;      // horizontal step = frame ms / drift
   int32_t fall;       // vertical step = frame ms / fall
@@ -21,16 +27,27 @@ struct PrecipitationDrop {
   int32_t depth;      // -1 not drawn, 500 drawn
   int32_t driftBase, driftRange, driftMode;
   int32_t sprite;     // 12.20 sprite position
-  int32_t size;
+  int32_t unusedRate;
+  int32_t size;       // drawn size in the low half
+  uint16_t unusedDrag;
+  int16_t unusedGravity;
   int16_t delay;      // ms; negative: counting up to 0, then the depth toggles
-  int16_t spare;
+  int16_t unused[9];
 };
+static_assert(sizeof(PrecipitationDrop) == sizeof(Particle));
+static_assert(offsetof(PrecipitationDrop, x) == offsetof(Particle, screenX));
+static_assert(offsetof(PrecipitationDrop, y) == offsetof(Particle, screenY));
+static_assert(offsetof(PrecipitationDrop, depth) == offsetof(Particle, depth));
+static_assert(offsetof(PrecipitationDrop, sprite) == offsetof(Particle, spritePosition));
+static_assert(offsetof(PrecipitationDrop, size) == offsetof(Particle, sizeWord));
+static_assert(offsetof(PrecipitationDrop, delay) == offsetof(Particle, life));
 
 struct WeatherState {
   int32_t kind = 0, intensity = 1, changeTimer = 0, fadeTimer = 0, dropCount = 0;
 };
 extern WeatherState weatherState;
-extern PrecipitationDrop precipitation[kDrops];
+// The 1024 drops, in the record arena (the render list keeps their offsets).
+extern PrecipitationDrop* const precipitation;
 
 // What the weather reads and sets: the AI's current entry, the frame time,
 // the screen, the camera zoom and turns, and the visibility of a kind after

@@ -16,6 +16,7 @@
 #include "editor/landscape/Theatre.h"
 
 extern "C" void _vxReleaseRender();
+extern "C" int _vxFindScapeObj(int x, int y);
 
 namespace formstest {
 namespace {
@@ -86,6 +87,9 @@ TEST_F(ProjectFormsTest, TheBlockPreviewDrawsAHouseThroughTheEngine) {
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) drawn += land::g_objBlkForm.image.pixel16(x, y) != 0;
   EXPECT_GE(drawn, 4);
+  // The house, the first scene-view model, lies under the picture's centre.
+  EXPECT_EQ(_vxFindScapeObj(128, 128), 1);
+  EXPECT_EQ(_vxFindScapeObj(20, 20), 0);
   const land::DibImage& overview = land::ObjectBlockOverview;
   ASSERT_TRUE(overview.valid());
   auto litPixels = [&](int block) {

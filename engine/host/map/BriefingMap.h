@@ -63,7 +63,7 @@ struct MapVectorDisplay {
   uint32_t displayLists[5];  // objects, free and used lists, counts: the display's own
   int32_t clipLeft, clipTop, clipRight, clipBottom;
   Ptr32<uint16_t> pixels;
-  int32_t width;  // pitch in pixels
+  int32_t width;  // pitch in pixels; the display keeps its object count here once set up
   int32_t height;
   int32_t pitchBytes;
   int32_t bitsPerPixel;

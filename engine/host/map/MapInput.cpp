@@ -4,6 +4,7 @@
 
 #include "BriefingMap.h"
 #include "MapScreen.h"
+#include "ReconReports.h"
 #include "engine/core/AIEntries.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/host/Commands.h"
@@ -194,10 +195,7 @@ int vxMapScreenMouse(int32_t x, int32_t y, int mode) {
       {615, 292, 630, 307, -1, &h.areas, [] { mapScreen.mapShowAreas = !mapScreen.mapShowAreas; }},
       {615, 312, 630, 327, -1, &h.recon, [] { mapScreen.mapShowRecon = !mapScreen.mapShowRecon; }},
       {615, 159, 631, 175, -1, &h.centre, vxCentreMapOnPlayer},
-      {615, 139, 631, 155, -1, &h.report,
-       [] {
-         if (mapScreenHooks.takeReconSnapshot) mapScreenHooks.takeReconSnapshot();
-       }},
+      {615, 139, 631, 155, -1, &h.report, vxTakeReconSnapshot},
       {34, 400, 54, 414, -1, &h.scrollLeft, vxMapScrollLeft},
       {594, 65, 614, 79, -1, &h.close,
        [] {

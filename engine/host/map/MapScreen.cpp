@@ -7,6 +7,7 @@
 
 #include "BriefingMap.h"
 #include "MapInput.h"
+#include "ReconReports.h"
 #include "SidePages.h"
 #include "engine/core/AIEntries.h"
 #include "engine/core/AIRecordAccess.h"
@@ -22,7 +23,6 @@
 #include "platform/Platform.h"
 
 MapScreenState mapScreen;
-MapScreenHooks mapScreenHooks;
 
 namespace {
 
@@ -480,7 +480,7 @@ void vxDrawMapScreen(Viewport* viewport, Viewport* messageViewport) {
     if (!briefingPicture) {
       vxLoadBriefingMap();
       vxLoadCurrentBriefingMap();
-      if (mapScreenHooks.refreshKnownUnits) mapScreenHooks.refreshKnownUnits();
+      vxRefreshReconKnownUnits();
     }
     vxInitVectorMap(target.pitch, target.lastRow, target.pixels);
   }
@@ -497,19 +497,22 @@ void vxDrawMapScreen(Viewport* viewport, Viewport* messageViewport) {
   }
   if (!s.mapViewReady) {
     vxCentreMapOnPlayer();
-    if (mapScreenHooks.initReconLayer) mapScreenHooks.initReconLayer();
+    vxInitReconLayer();
   }
   drawPanel(target);
   const int32_t left = 40, top = 87, right = 285 + 300 * s.mapWide, bottom = 390;
   vxBlitBriefingMap(target, left, top, right, bottom, s.mapViewX, s.mapViewY, s.mapZoom);
-  if (s.mapShowRecon && mapScreenHooks.drawReconLayer)
-    mapScreenHooks.drawReconLayer(target, left, top, right, bottom, s.mapViewX, s.mapViewY, s.mapZoom);
+  const ReconTarget recon{target.pixels, target.pitch, target.lastRow};
+  if (s.mapShowRecon)
+    vxDrawReconLayer(&recon, left, top, right, bottom, s.mapViewX, s.mapViewY, briefingWidth, briefingHeight,
+                     s.mapZoom);
   vxDrawVectorMap(target, left, top, right, bottom, s.mapViewX, s.mapViewY, s.mapZoom);
   if (s.mapShowAreas) {
     vxDrawMapAreas(target, left, top, right, bottom, s.mapViewX, s.mapViewY, briefingWidth, briefingHeight,
                    s.mapZoom);
-    if (s.mapShowRecon && mapScreenHooks.drawReconLabels)
-      mapScreenHooks.drawReconLabels(target, left, top, right, bottom, s.mapViewX, s.mapViewY, s.mapZoom);
+    if (s.mapShowRecon)
+      vxDrawReconLabels(&recon, left, top, right, bottom, s.mapViewX, s.mapViewY, briefingWidth, briefingHeight,
+                        s.mapZoom);
   }
   if (s.mapShowGrid)
     vxDrawMapGrid(target, left, top, right, bottom, s.mapViewX, s.mapViewY, briefingWidth, briefingHeight, s.mapZoom);
@@ -547,4 +550,18 @@ void vxInstallMapScreen() {
   commandServices.startChatTyping = vxChatOn;
   mouseServices.mapScreenMouse = [](int32_t x, int32_t y, int mode) { return vxMapScreenMouse(x, y, mode) != 0; };
   mouseServices.chatKey = vxChatInput;
+  // The recon reports read the markers and keep their jitter in them.
+  reconServices.marker = [](int unit, ReconMarker* out) {
+    if (unit < 0 || unit >= kMapMarkers || !mapMarkers[unit].state) return false;
+    const MapMarker& m = mapMarkers[unit];
+    out->kind = m.kind, out->nation = m.nation, out->excluded = m.excluded;
+    out->worldX = m.worldX, out->worldY = m.worldY;
+    out->jitterX = m.jitterX, out->jitterY = m.jitterY;
+    return true;
+  };
+  reconServices.setJitter = [](int unit, int32_t jitterX, int32_t jitterY) {
+    if (unit < 0 || unit >= kMapMarkers) return;
+    mapMarkers[unit].jitterX = jitterX;
+    mapMarkers[unit].jitterY = jitterY;
+  };
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 struct Viewport;
@@ -46,17 +45,6 @@ struct MapRect {
 inline constexpr MapRect mapNormalRect{40, 87, 285, 390};
 inline constexpr MapRect mapWideRect{40, 87, 585, 390};
 
-// The recon reports' share of the map step, filled by their module; an empty
-// entry skips its step.
-struct MapScreenHooks {
-  std::function<void()> refreshKnownUnits;  // on opening
-  std::function<void()> initReconLayer;     // when the view is first centred
-  std::function<void(const MapTarget& target, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                     int32_t viewX, int32_t viewY, int32_t zoom)>
-      drawReconLayer, drawReconLabels;
-  std::function<void()> takeReconSnapshot;  // the panel's report button
-};
-extern MapScreenHooks mapScreenHooks;
 
 MapTarget vxMapTargetOf(Viewport* viewport);
 

@@ -215,7 +215,12 @@ void vxSetupVehicleState(VehicleState* v, const ScapeActor* actor, int unit) {
 }
 
 void vxSetupVehiclePhysics(vxMovingObject* slot, int unit) {
-  if (VehicleState* v = vxVehicleStateOf(slot)) vxSetupVehicleState(v, slot->actor.get(), unit);
+  VehicleState* v = vxVehicleStateOf(slot);
+  if (!v) return;
+  vxSetupVehicleState(v, slot->actor.get(), unit);
+  // Where the AI had the unit when its actor was made.
+  v->lastAiX = slot->tileX * kOne - (slot->subX >> 6);
+  v->lastAiY = slot->tileY * kOne + (slot->subY >> 6);
 }
 
 void vxInitSpring(vxSpring* s, int32_t start, int32_t stepLimit, int32_t offsetLimit, int32_t damping,

@@ -137,6 +137,8 @@ struct VehicleState {
   int32_t sunk;
   int32_t spareWord;
   float fuelPerDistance;
+  // The AI position last reported for the unit (16.16 tiles).
+  int32_t lastAiX, lastAiY;
 };
 
 struct vxMovingObject;
@@ -155,17 +157,30 @@ void vxSetupVehiclePhysics(vxMovingObject* slot, int unit);
 int32_t vxStepVehicleSpeed(int physicsIndex, float v, float demand, float slope);
 int32_t vxStepVehicleSpeed(const VehicleState* state, float v, float demand, float slope);
 
+// The player vehicle's state beside the command globals (`commands`: speed
+// and steering demand, gear, gear mode, engine switch, speed step).
 struct vxPlayerControlState {
-  int32_t speedDemand;  // 16.16, negative forward
-  int32_t steerDemand;  // 16.16
+  // Engine and instruments; they carry over from scenario to scenario.
+  int32_t engineRpm = 0;
+  int32_t oilPressure = 0;  // 0..50
+  float oilTemp = 30.0f;    // 0..100 scale
+  float waterTemp = 0.0f;
+  int32_t engineOverheated = 0;
+  int32_t instrumentsSmoking = 0;  // the cockpit smoke is attached once per process
+  // Turret and gun demands and the hull's recent headings (0x20000 a turn);
+  // the MouseTank panel reads the turret's aim and heading and the hull
+  // heading, and sets turretTarget.
+  int32_t turretTarget = 0, turretHeading = 0, previousTurretHeading = 0;
+  int32_t gunTarget = 0;
+  int32_t turretStep = 0;  // set from the turret traverse when the vehicle is bound
+  int32_t hullHeading = 0;  // 0..0x20000
+  int32_t endCountdown = 0;
+  int32_t headingRing[16] = {};
+  int32_t headingRingIndex = 0;
+  int32_t outsideViewForced = 0;
   vxFollower viewSwayFollower;
   vxFollower viewHeightFollower;
   vxFollower viewTurnFollower;
-  // The turret's aim and heading and the hull heading (0x20000 a turn); the
-  // MouseTank panel reads all three and sets turretTarget.
-  int32_t turretTarget;
-  int32_t turretHeading;
-  int32_t hullHeading;
 };
 extern vxPlayerControlState vxPlayerControls;
 

@@ -1,6 +1,8 @@
 #include "Simulation.h"
 
+#include "GroundContact.h"
 #include "PhysicsTable.h"
+#include "PlayerVehicle.h"
 #include "SpottingQueries.h"
 #include "TimedImpacts.h"
 #include "InfantryAnimation.h"
@@ -82,6 +84,17 @@ void vxInstallSimulation() {
       vxBuildPhysicsTable();
       vxInitPlayerControls();
     };
+  if (!vehicles.hasSunk)
+    vehicles.hasSunk = [](void* object) {
+      const VehicleState* v = vxVehicleStateOf(static_cast<vxMovingObject*>(object));
+      return v && v->sunk != 0;
+    };
+  if (!vehicles.initPlayerSpeedScale)
+    vehicles.initPlayerSpeedScale = [](void* object) {
+      const VehicleState* v = vxVehicleStateOf(static_cast<vxMovingObject*>(object));
+      if (v && vxPhysicsTable && v->physicsIndex >= 0 && v->physicsIndex < kPhysicsRows)
+        commands.speedUnit = -vxPhysicsTable[v->physicsIndex].roadSpeed / 9.0f;
+    };
   CommandServices& c = commandServices;
   if (!c.markThreat) c.markThreat = vxMarkThreat;
   if (!c.markEnemy) c.markEnemy = vxMarkNearestTarget;
@@ -90,6 +103,21 @@ void vxInstallSimulation() {
   if (!scapeNeighbours.setupVehicle) scapeNeighbours.setupVehicle = vxSetupVehiclePhysics;
   installCrewStations();
   vxInstallFightingSimulation();
+  // What the driving step calls of the cockpit, the weapon mounts and the damage model.
+  VehicleNeighbours& drive = hostNeighbours.vehicles;
+  if (!drive.setInstrumentLevel) drive.setInstrumentLevel = [](int code, int level) { vxSetInstrumentLevel(code, level); };
+  if (!drive.setTurretHeading)
+    drive.setTurretHeading = [](void* m, int32_t heading) { vxSetTurretHeading(static_cast<vxMovingObject*>(m), heading); };
+  if (!drive.updateVehicleWeapons)
+    drive.updateVehicleWeapons = [](void* object) {
+      auto* m = static_cast<vxMovingObject*>(object);
+      vxUpdateVehicleWeapons(m, m && m->actor ? vxActorUnitIndex(m->actor.get()) : -1);
+    };
+  if (!drive.ammoSpeedValue) drive.ammoSpeedValue = vxAmmoValueA;
+  if (!drive.hitReaction) drive.hitReaction = vxHitReaction;
+  if (!scapeNeighbours.playerGroundContact) scapeNeighbours.playerGroundContact = vxUpdatePlayerVehicle;
+  if (!scapeNeighbours.vehicleMotion) scapeNeighbours.vehicleMotion = vxUpdateAiVehicle;
+  vxInstallPlayerVehicleCommands();
 }
 
 void vxInstallFightingSimulation() {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +26,16 @@ namespace {
 std::vector<int> g_aiCommands;
 void recordAICommand(int code) { g_aiCommands.push_back(code); }
 std::vector<int> g_gameMessages;
+std::vector<std::string> g_logMessages;
+int recordLogMessage(int category, const char* format, ...) {
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_logMessages.push_back(std::to_string(category) + ":" + text);
+  return 0;
+}
 void recordGameMessage(int, int, int id, int, int, int, int, int) { g_gameMessages.push_back(id); }
 
 struct ExitCalled {
@@ -202,6 +214,33 @@ TEST_F(CommandFixture, MapScreenLetsOnlyItsCommandsThrough) {
   EXPECT_TRUE(turret.empty());
   vxExecuteCommand(UC_MG1_SHOOT, 0, 0);
   EXPECT_TRUE(g_aiCommands.empty());
+}
+
+TEST_F(CommandFixture, GunSlotAdjustmentsAreLoggedWithSlotAndState) {
+  g_logMessages.clear();
+  vxSetAIEntry("_SendLogMessage", reinterpret_cast<void*>(&recordLogMessage));
+  std::vector<std::pair<int, int>> asked;
+  commandServices.adjustGunSlot = [&](int slot, int step) {
+    asked.push_back({slot, step});
+    return 3 + step;
+  };
+  engineHost.currentView = ViewTriple{0, 8, 1};
+  vxExecuteCommand(UC_ADJUST_UP, 0, 0);
+  commands.mgScale = 1;
+  vxExecuteCommand(UC_ADJUST_DOWN, 0, 0);
+  engineHost.currentView = ViewTriple{0, 5, 1};
+  vxExecuteCommand(UC_ADJUST_UP, 0, 0);  // no gun slot outside the sights
+  vxSetAIEntry("_SendLogMessage", nullptr);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 1}, {2, -1}}));
+  EXPECT_EQ(g_logMessages, (std::vector<std::string>{"15:Up: 0 4 ", "15:Down: 2 2 "}));
+}
+
+TEST_F(CommandFixture, TheDebugSwitchAndItsExportFlipOneFlag) {
+  EXPECT_EQ(commands.debugText, 0);
+  _vxFlipDebugInfo();
+  EXPECT_EQ(commands.debugText, 1);
+  vxExecuteCommand(UC_DEBUG_SWITCH, 0, 0);
+  EXPECT_EQ(commands.debugText, 0);
 }
 
 TEST_F(CommandFixture, HeadLookStaysWithinAQuarterTurn) {

@@ -1,10 +1,12 @@
 // The editor's texture-side exports: background colour, the texture store's
 // upload calls and their limits, and the theatre's texture libraries.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "HostTestEnv.h"
 #include "devtools/demodata/TextureLibWriter.h"
+#include "engine/core/MemoryBanks.h"
 #include "engine/host/EditorExports.h"
 #include "engine/host/EngineHost.h"
 #include "engine/pipeline/CameraView.h"
@@ -226,4 +228,66 @@ TEST_F(EditModelExports, NamesSelectionsAndSortsGoThroughTheEditModel) {
   EXPECT_TRUE(log.hasTag("vxInport"));
 }
 
+TEST_F(EditModelExports, ASplitModelSavesWithItsReferencesAndReloadsWithEightIdenticalSlots) {
+  // The referenced part, four tiles wide, so that every cell's tile is bound.
+  ASSERT_EQ(_vxSetupTextureLib(1, 1 << 12), 1);
+  std::vector<uint8_t> pixels(64 * 16, 9);
+  ASSERT_EQ(_vxSendTexturePart(int(libraryReference(1, 5) & 0xFFFF), 0, 1, 64, 16, pixels.data()), 1);
+  const SelectionItem quad[] = {{kItemFace, 0, 0, 0}};
+  _vxSplitSelection(1, quad);
+  ASSERT_EQ(faceCount(), 6);
+  const std::string file = dir.file("split.vxf");
+  ASSERT_EQ(_vxSaveGameMesh(file.c_str()), 0);
+  EXPECT_EQ(faceAt(5).texture & ~0xFFu, texturePartTable.address[0] + 3 * 256);  // bound again after the save
+  const std::vector<uint8_t> bytes = testsupport::readBytes(file);
+  // The saved cells carry the part's next tiles as library references.
+  ModelImage* saved = vxLoadModelBytes(bytes.data(), bytes.size(), "saved");
+  ASSERT_NE(saved, nullptr) << vxCheckModelFile(bytes.data(), bytes.size());
+  const Face* faces = saved->object(0).lods[0].faces.get();
+  EXPECT_EQ(faces[3].texture, libraryReference(1, 5, 1));
+  EXPECT_EQ(faces[5].texture, libraryReference(1, 5, 3));
+  vxFreeModel(saved);
+  _vxLoadGameMesh(file.c_str());
+  ASSERT_NE(editView.model, nullptr);
+  EXPECT_EQ(faceCount(), 6);
+  for (int s = 1; s < kModelLods; ++s)
+    EXPECT_EQ(std::memcmp(&editView.model->object(0).lods[s], &editView.model->object(0).lods[0], sizeof(ModelLod)), 0) << s;
+}
+
+TEST_F(EditModelExports, ResettingCentresTheModelAndStandsItOnZero) {
+  _vxResetObject();
+  const ModelLod& lod = editView.model->object(0).lods[0];
+  int32_t lo[3] = {1 << 30, 1 << 30, 1 << 30}, hi[3] = {-(1 << 30), -(1 << 30), -(1 << 30)};
+  for (int32_t i = 0; i < lod.vertexCount; ++i) {
+    const FixVector& v = lod.vertices.get()[i];
+    const int32_t c[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+  }
+  EXPECT_EQ(lo[0], -hi[0]);
+  EXPECT_EQ(lo[1], -hi[1]);
+  EXPECT_EQ(lo[2], 0);
+  EXPECT_EQ(editView.model->object(0).box[0], lo[0]);
+  EXPECT_EQ(editView.model->object(0).cornerX[0], hi[0]);
+}
+
+TEST_F(EditModelExports, ARebuildWithoutMemoryKeepsTheOldModelAndItsActor) {
+  ModelImage* before = editView.model;
+  ScapeActor* actor = editView.actor;
+  const Face quadBefore = faceAt(0);
+  const SelectionItem quad[] = {{kItemFace, 0, 0, 0}};
+  vxFailAllocAfter(0);
+  _vxDivideSelection(1, quad);
+  _vxSplitSelection(1, quad);
+  vxFailAllocAfter(-1);
+  EXPECT_EQ(editView.model, before);
+  EXPECT_EQ(editView.actor, actor);
+  EXPECT_EQ(faceCount(), 3);
+  EXPECT_EQ(faceAt(0).v3, quadBefore.v3);
+  EXPECT_TRUE(faceAt(0).flags & face::kQuad);
+  EXPECT_TRUE(log.hasTag("Error vxEditDivideFace"));
+  _vxDivideSelection(1, quad);  // with memory again it goes through
+  EXPECT_EQ(faceCount(), 4);
+}
+
 }  // namespace
+

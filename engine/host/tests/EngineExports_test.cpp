@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,8 +14,10 @@
 namespace {
 
 std::set<std::string> dynamicSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<char> image(in ? size_t(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(image.data(), std::streamsize(image.size()));
   std::set<std::string> names;
   if (image.size() < sizeof(Elf64_Ehdr)) return names;
   Elf64_Ehdr eh;
@@ -51,7 +52,7 @@ constexpr const char* kExports[] = {
     // render target and scene view
     "_vxSetRenderSize", "_vxSetBackgroundColor", "_vxSetDisplayMode", "_vxLoadScapeMesh", "_vxFreeScapeMesh",
     "_vxSetScapePos", "_vxFindScapeObj", "_vxSetScapeCameraPos", "_vxGetScapeCameraPos", "_vxScapeCamera",
-    "_vxScapeUpdate", "_vxSetupBackground", "_vxHierachieTest", "_vxSetSubActorDir",
+    "_vxScapeUpdate", "_vxScapeResizeTest", "_vxSetupBackground", "_vxHierachieTest", "_vxSetSubActorDir",
     // edit model
     "_vxLoadGameMesh", "_vxSaveGameMesh", "_vxSetActorPos", "_vxResetObject", "_vxSetSelection", "_vxFindSelection",
     "_vxGetAllSelection", "_vxGetAllObjects", "_vxSetAllObjects", "_vxRotateObjectBounding", "_vxGenObjectBounding",
@@ -62,6 +63,10 @@ constexpr const char* kExports[] = {
     // textures and materials
     "_vxLoadTextureLibs", "_vxSetupTextureLib", "_vxSendTexturePal", "_vxSendTexturePart", "_vxFinalTextureLib",
     "_vxSendGlobalMaterial", "_vxLoadMaterialList", "_vxInitColorTabelle", "_vxSaveTextureBMP",
+    // the player's vehicle and the AI's callbacks
+    "_vxScapeTankTest", "_vxScapeTankSpeed", "_vxScapeTurmTest", "_vxScapeKannonTest", "_vxScapeCameraTest",
+    "_vxScapeHatchTest", "_vxScapeMGTest", "_vxScapeShootMGTest", "_vxScapeSmokeTest", "_vxScapeSmokeMTest",
+    "_vxScapeCollisionTest", "_vxFlipDebugInfo",
     // AI callbacks and raw ports
     "_vxGetHitBox", "_vxActivateSwitch", "_vxOutport", "_vxInport",
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,6 +147,39 @@ TEST_F(MouseFixture, LeftClickInTheSightFiresEvenOverAnActor) {
   vxMouseUpInput(320, 240, kButtonRight);
   EXPECT_EQ(targetState.actor, nullptr);
   EXPECT_EQ(targetState.pick[0].z, -1);
+}
+
+std::vector<std::string> g_logMessages;
+int recordLogMessage(int category, const char* format, ...) {
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_logMessages.push_back(std::to_string(category) + ":" + text);
+  return 0;
+}
+
+TEST_F(MouseFixture, ClickOnAnAreaSignPostsTheAreaName) {
+  std::vector<TArea> areas(128);
+  std::vector<TNode> nodes(4);
+  nodes[0].X = 0, nodes[0].Y = 0, nodes[1].X = 10, nodes[1].Y = 10;  // the sign stands at (1, 2)
+  areas[0].NodeA = 1, areas[0].NodeB = 0, areas[0].Flags = 8;
+  std::snprintf(areas[0].Name, sizeof areas[0].Name, "Village");
+  TArea* savedAreas = _Area;
+  TNode* savedNodes = _Node;
+  _Area = areas.data(), _Node = nodes.data();
+  g_logMessages.clear();
+  vxSetAIEntry("_SendLogMessage", reinterpret_cast<void*>(&recordLogMessage));
+  const char* model = "AASIGNA";
+  mouseServices.actorModelName = [&model](ScapeActor*) { return model; };
+  underPointer = kActor;
+  vxMouseUpInput(320, 240, kButtonLeft);
+  model = "HOUSE";
+  vxMouseUpInput(320, 240, kButtonLeft);
+  vxSetAIEntry("_SendLogMessage", nullptr);
+  _Area = savedAreas, _Node = savedNodes;
+  EXPECT_EQ(g_logMessages, (std::vector<std::string>{"5: 'Village' "}));
 }
 
 TEST_F(MouseFixture, ClicksWithWingmenSelectedGiveOrders) {

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "devtools/demodata/DemoLandscape.h"
+#include "devtools/demodata/DemoSceneLife.h"
 #include "engine/pipeline/TerrainMesh.h"
 #include "engine/pipeline/vxpipeline.h"
+#include "engine/scape/Sky.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -80,11 +82,11 @@ class LandscapePictureTest : public ::testing::Test {
   virtual void adjust(DemoLandscapeOptions&) {}
   void SetUp() override {
     DemoLandscapeOptions o;
+    o.tanks = false;
+    o.objects = false;
     adjust(o);
     o.width = kW;
     o.height = kH;
-    o.tanks = false;
-    o.objects = false;
     o.clearColour = kClear;
     std::string error;
     ASSERT_TRUE(scape_.build(o, scratch_.path().string(), &error)) << error;
@@ -317,6 +319,139 @@ TEST_F(LandscapeJoinTest, NoBackgroundAlongTheJoin) {
   walk(meshRight, meshTop, meshRight, meshBottom);
   EXPECT_GT(checked, 100);
   EXPECT_EQ(holes, 0) << "of " << checked;
+}
+
+// The scene of a game frame: tanks on the landscape under the sky dome.
+class LandscapeSceneTest : public LandscapePictureTest {
+ protected:
+  void adjust(DemoLandscapeOptions& o) override { o.tanks = true; }
+  void SetUp() override {
+    LandscapePictureTest::SetUp();
+    DemoSceneLifeOptions life;
+    life.weather = 0;
+    life.smoke = false;
+    life.settleMs = 0;
+    std::string error;
+    ASSERT_TRUE(life_.load(scape_, life, &error)) << error;
+  }
+  std::vector<ScapeActor*> tanks() const {
+    std::vector<ScapeActor*> out;
+    for (int32_t i = 0; i < viewArray->height; ++i)
+      for (int32_t j = 0; j < viewArray->width; ++j)
+        for (const auto& a : viewArray->logical(j, i).actors)
+          if (a) out.push_back(a.get());
+    return out;
+  }
+  DemoSceneLife life_;
+};
+
+// Inside a projected quad (corners in order, either winding) by at least `margin` pixels.
+bool insideQuad(const double (&x)[4], const double (&y)[4], double px, double py, double margin) {
+  int sign = 0;
+  for (int e = 0; e < 4; ++e) {
+    const double ex = x[(e + 1) % 4] - x[e], ey = y[(e + 1) % 4] - y[e];
+    const double length = std::hypot(ex, ey);
+    if (length < 1e-9) return false;
+    const double d = (ex * (py - y[e]) - ey * (px - x[e])) / length;
+    const int s = d > margin ? 1 : d < -margin ? -1 : 0;
+    if (s == 0 || (sign != 0 && s != sign)) return false;
+    sign = s;
+  }
+  return true;
+}
+
+TEST_F(LandscapeSceneTest, EverySkyPixelIsAColourOfItsTile) {
+  render();
+  std::vector<bool> background(size_t(kW) * kH);
+  for (int y = 0; y < kH - 2; ++y)
+    for (int x = 0; x < kW; ++x) background[size_t(y) * kW + x] = pixel(x, y) == clearPixel_;
+  life_.prepareFrame(scape_);
+  render();
+  const auto* screen = reinterpret_cast<const ScreenVertex*>(skyDome.screen);
+  int checked = 0, matched = 0, uncovered = 0, open = 0;
+  std::vector<bool> seen(size_t(kW) * kH);
+  for (int f = 0; f < skyDome.faceCount; ++f) {
+    const Face& face = skyDome.faces[f];
+    const int v[4] = {face.v0, face.v1, face.v2, face.v3};
+    double x[4], y[4];
+    bool projected = true;
+    for (int k = 0; k < 4; ++k) {
+      projected = projected && screen[v[k]].depth >= 0 && !(screen[v[k]].depth & 0x0F000000);
+      x[k] = screen[v[k]].x / 65536.0, y[k] = screen[v[k]].y / 65536.0;
+    }
+    if (!projected) continue;
+    const auto* tile = static_cast<const uint8_t*>(plat::arenaPointer(face.texture & ~0xFFu));
+    ASSERT_NE(tile, nullptr);
+    std::vector<uint16_t> allowed;
+    for (int t = 0; t < 256; ++t)
+      for (int level = 0; level < 32; ++level)
+        allowed.push_back(uint16_t(vxShadeRow(vxShadeSelector(face.texture & 0xFF, level))[tile[t]]));
+    std::sort(allowed.begin(), allowed.end());
+    const int x0 = std::max(0, int(*std::min_element(x, x + 4))), x1 = std::min(kW - 1, int(*std::max_element(x, x + 4)));
+    const int y0 = std::max(0, int(*std::min_element(y, y + 4))), y1 = std::min(kH - 3, int(*std::max_element(y, y + 4)));
+    for (int py = y0; py <= y1; ++py)
+      for (int px = x0; px <= x1; ++px) {
+        const size_t at = size_t(py) * kW + px;
+        if (!background[at] || seen[at] || !insideQuad(x, y, px + 0.5, py + 0.5, 1.5)) continue;
+        seen[at] = true;
+        ++checked;
+        matched += std::binary_search(allowed.begin(), allowed.end(), pixel(px, py));
+      }
+  }
+  for (int y = 0; y < kH - 2; ++y)
+    for (int x = 0; x < kW; ++x) {
+      open += background[size_t(y) * kW + x];
+      uncovered += background[size_t(y) * kW + x] && pixel(x, y) == clearPixel_;
+    }
+  EXPECT_GT(open, kW * 40) << "the sky shows above the horizon";
+  EXPECT_GT(checked, open / 2) << "most of the sky lies well inside its faces";
+  EXPECT_GE(matched, checked * 99 / 100) << "of " << checked;
+  EXPECT_LE(uncovered, open / 200) << "the dome covers the background";
+}
+
+TEST_F(LandscapeSceneTest, TanksStandWhereTheyArePlacedAndNowhereElse) {
+  render();
+  const std::vector<RefPixel> frame = reference();
+  const std::vector<ScapeActor*> placed = tanks();
+  ASSERT_EQ(placed.size(), 6u);
+  struct Spot {
+    double x, y, r;
+  };
+  std::vector<Spot> spots;
+  for (const ScapeActor* a : placed) {
+    double sx, sy, depth;
+    if (!project(a->position[0] / 65536.0, a->position[1] / 65536.0, a->position[2] / 65536.0 + 1.0, sx, sy, depth))
+      continue;
+    if (sx < 0 || sy < 0 || sx >= kW || sy >= kH - 2) continue;
+    spots.push_back({sx, sy, 6.0 * 576.0 / depth});
+  }
+  ASSERT_GE(spots.size(), 2u) << "tanks in view";
+  int outside = 0, outsideMatched = 0;
+  for (const Spot& s : spots) {
+    // The tank covers its centre: pixels there are not the ground's.
+    int covered = 0, counted = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = int(s.x) + dx, y = int(s.y) + dy;
+        const RefPixel& p = frame[size_t(y) * kW + x];
+        if (!p.inner) continue;
+        ++counted;
+        covered += std::find(p.allowed.begin(), p.allowed.end(), pixel(x, y)) == p.allowed.end();
+      }
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(covered, counted) << "tank at " << s.x << ", " << s.y;
+  }
+  for (int y = 0; y < kH - 2; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const RefPixel& p = frame[size_t(y) * kW + x];
+      if (!p.inner) continue;
+      bool near = false;
+      for (const Spot& s : spots) near = near || std::hypot(x - s.x, y - s.y) < s.r * 2.5;
+      if (near) continue;
+      ++outside;
+      outsideMatched += std::find(p.allowed.begin(), p.allowed.end(), pixel(x, y)) != p.allowed.end();
+    }
+  EXPECT_GE(outsideMatched, outside * 995 / 1000) << "of " << outside;
 }
 
 }  // namespace

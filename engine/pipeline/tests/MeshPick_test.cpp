@@ -58,7 +58,9 @@ TEST_F(MeshPickTest, TheNearerOfTwoVerticesWithinReachWinsAndFivePixelsIsOutOfRe
     screen_[4] = ScreenVertex{(50 + c.offset4) << 16, 10 << 16, 300};
     int32_t object = -1, vertex = -1;
     EXPECT_EQ(vxEditPickVertex(model_, actor_, 50, 10, &object, &vertex), c.found) << c.offset1 << "," << c.offset4;
-    if (c.found) EXPECT_EQ(vertex, c.vertex) << c.offset1 << "," << c.offset4;
+    if (c.found) {
+      EXPECT_EQ(vertex, c.vertex) << c.offset1 << "," << c.offset4;
+    }
   }
   screen_[1] = ScreenVertex{50 << 16, 10 << 16, 400};
   screen_[4] = ScreenVertex{53 << 16, 13 << 16, 300};
@@ -75,7 +77,9 @@ TEST_F(MeshPickTest, FacesArePickedStrictlyInsideEitherWindingAndHiddenOnesAreNo
   for (const auto& c : cases) {
     int32_t object = -1, face = -1;
     EXPECT_EQ(vxEditPickFace(model_, actor_, c.x, c.y, &object, &face), c.found) << c.x;
-    if (c.found) EXPECT_EQ(face, c.face) << c.x;
+    if (c.found) {
+      EXPECT_EQ(face, c.face) << c.x;
+    }
   }
   // The nearer face wins where two overlap: f1 moved over f0 with depth 300.
   screen_[4] = ScreenVertex{10 << 16, 10 << 16, 300};
@@ -113,4 +117,29 @@ TEST_F(MeshPickTest, TheSelectionOverlayOutlinesFacesAndCrossesVertices) {
   vxFrameBuffer = saved;
 }
 
+TEST_F(MeshPickTest, TheEditMarkerDrawsOnlyLinesWhosePointsWereProjected) {
+  std::vector<uint16_t> pixels(128 * 64, 0);
+  const FrameBuffer saved = vxFrameBuffer;
+  vxFrameBuffer = FrameBuffer{pixels.data(), 256, 0, 0, 127, 63, 0, 127 << 16};
+  ScreenVertex points[15];
+  for (int k = 0; k < 15; ++k) points[k] = ScreenVertex{(8 * k + 4) << 16, 10 << 16, 100};
+  points[2] = ScreenVertex{4 << 16, 40 << 16, 100};  // point 3: line (1, 3) runs down column 4
+  points[12] = ScreenVertex{100 << 16, 50 << 16, -1};  // point 13 not projected
+  vxDrawEditGizmo(points);
+  auto pixel = [&](int x, int y) { return uint32_t(pixels[size_t(y) * 128 + size_t(x)]); };
+  auto rowHasLine = [&](int y, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x)
+      if (pixel(x, y) == kEditOverlayColour) return true;
+    return false;
+  };
+  EXPECT_EQ(pixel(4, 25), kEditOverlayColour);
+  EXPECT_EQ(pixel(100, 10), kEditOverlayColour);  // line (11, 14)
+  EXPECT_FALSE(rowHasLine(30, 80, 95));            // line (10, 13) is left out
+  points[12].depth = 100;
+  vxDrawEditGizmo(points);
+  EXPECT_TRUE(rowHasLine(30, 80, 95));
+  vxFrameBuffer = saved;
+}
+
 }  // namespace
+

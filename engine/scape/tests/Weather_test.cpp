@@ -40,7 +40,7 @@ TEST_F(WeatherTest, ClearToHeavyRainSwitchesOnTheSecondFrameAndFadesIn) {
   vxUpdateWeather();
   ASSERT_EQ(weatherState.dropCount, kDrops);
   EXPECT_EQ(weatherState.kind, 2);
-  for (int k = 0; k < kDrops; ++k) ASSERT_EQ(precipitation[k].sprite, kRainSprite);
+  for (int k = 0; k < kDrops; ++k) ASSERT_EQ(precipitation[k].sprite >> 20, kRainSprite);
   seen.clear();
   for (int t = 1; t <= 20; ++t) vxUpdateWeather();
   ASSERT_EQ(seen.size(), 20u);

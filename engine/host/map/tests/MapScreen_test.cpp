@@ -7,6 +7,10 @@
 #include "ai/world/VectorDisplay.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/EngineState.h"
+#include "engine/host/Commands.h"
+#include "engine/host/HostNeighbours.h"
+#include "engine/host/MouseInput.h"
+#include "engine/host/map/ReconReports.h"
 #include "engine/render/ColourTables.h"
 #include "engine/pipeline/RenderFrame.h"
 #include "engine/scape/vxscape.h"
@@ -307,4 +311,44 @@ TEST_F(MapScreenTest, RealismSwitchesHideMarkersAndASmallTargetStaysWhole) {
   vxDrawVectorMap(MapTarget{200, 149, pixels.data()}, 40, 87, 585, 390, 0, 0, 0x10000);
   EXPECT_EQ(std::count(pixels.begin() + 200 * 150, pixels.end(), 0x1234), 640 * 480 - 200 * 150);
   EXPECT_LT(std::count(pixels.begin(), pixels.begin() + 200 * 150, 0x1234), 200 * 150) << "the player's symbol";
+}
+
+TEST_F(MapScreenTest, ReconReportsReadTheMarkersAndDrawInTheMapStep) {
+  if (!blendSplitTable) ASSERT_TRUE(vxBuildBlendTables());  // the discs blend
+  setBriefingPicture(545, 303);
+  setScenario(1090, 606);
+  placeUnit(0, 1, 0, 0, 300 * 6554, 300 * 6554);
+  placeUnit(1, 1, 0, 3, 500 * 6554, 200 * 6554);
+  vxPlayerUnit = 0;
+  vxInstallMapScreen();
+  vxInstallReconDefaults();
+  vxResetReconReports();
+  Viewport* viewport = vxCreateViewport(0, 640, 480);
+  ASSERT_NE(viewport, nullptr);
+  vxSetMapScreen(1);
+  vxDrawMapScreen(viewport, viewport);
+  vxDrawMapScreen(viewport, viewport);
+  _Timing[TIM_MISSION_TIME] = 60000;
+  const int ring = reconSnapshots.ring;
+  EXPECT_EQ(vxMapScreenMouse(620, 145, 1), 1) << "the report button";
+  EXPECT_EQ(reconSnapshots.counts[ring], 2) << "both own units reported";
+  const ReconEntry& e = reconSnapshots.buffers[ring][0];
+  EXPECT_EQ(e.x, mapMarkers[0].worldX + mapMarkers[0].jitterX) << "the jitter is kept in the marker";
+  EXPECT_EQ(e.y, mapMarkers[0].worldY + mapMarkers[0].jitterY);
+
+  const uint16_t* out = viewport->surface->pixels16();
+  vxDrawMapScreen(viewport, viewport);
+  const std::vector<uint16_t> withDiscs(out, out + 640 * 480);
+  mapScreen.mapShowRecon = 0;
+  vxDrawMapScreen(viewport, viewport);
+  int differ = 0;
+  for (size_t i = 0; i < withDiscs.size(); ++i) differ += withDiscs[i] != out[i];
+  EXPECT_GT(differ, 1000) << "the discs of the report";
+  vxSetMapScreen(0);
+  vxDrawMapScreen(viewport, viewport);
+  vxFreeViewport(viewport);
+  reconServices = ReconServices{};
+  commandServices = CommandServices{};
+  mouseServices = MouseServices{};
+  vxClearHostNeighbours();
 }

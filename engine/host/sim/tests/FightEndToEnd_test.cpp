@@ -116,6 +116,9 @@ class FightDemo : public ScratchInstall {
 
 TEST_F(FightDemo, APanzerFiresAtAShermanAndABarrageFallsRoundIt) {
   ASSERT_TRUE(start());
+  // The Panzer (the player's) stays where the scenario put it: set down on the
+  // hillside by the driving step, the rise ahead would shield the Sherman.
+  scapeNeighbours.playerGroundContact = nullptr;
   engineHost.holdCount = 0;
   _vxDisplayRender(dc);  // one frame: actors placed and transformed
   const int panzer = unitOfType("PzIVH"), sherman = unitOfType("M4A1");
@@ -136,6 +139,14 @@ TEST_F(FightDemo, APanzerFiresAtAShermanAndABarrageFallsRoundIt) {
   target->subY = shooter->subY;
   target->height = shooter->height;
   vxPlaceMovingObject(target);
+  // The AI has it there too, or the vehicle step would put it back where the AI has it.
+  VehicleState* drive = vxVehicleStateOf(target);
+  ASSERT_NE(drive, nullptr);
+  drive->lastAiX = target->tileX * kOneE2E - (target->subX >> 6);
+  drive->lastAiY = target->tileY * kOneE2E + (target->subY >> 6);
+  if (TUnit* t = vxUnitRecord(sherman))
+    vxStoreUnitMotion(sherman, drive->lastAiX, drive->lastAiY, target->height >> 6, t->Heading, t->GunElevation,
+                      t->TurretAngle);
   _vxDisplayRender(dc);
   // The shell flies in the viewer's frame; with no camera placement yet the
   // viewer stands at the view's origin.

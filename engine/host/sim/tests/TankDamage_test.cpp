@@ -92,6 +92,32 @@ TEST_F(TankDamage, PathThroughDriverEngineAmmoGrades321) {
   EXPECT_EQ(vxReportDamagedComponents(v.actor), "/Driver/Gun Ammo/Engine");
 }
 
+TEST_F(TankDamage, PenetrationByCosineAndHitAngle) {
+  activeUnit(2, 1);
+  const auto v = vehicle(2, 0);
+  struct Case {
+    int32_t angle;
+    float cosine;
+    int32_t penetration;
+  } cases[] = {
+      // The collision's cosine scales the shell; a rounding past 1 counts as 1.
+      {0, 1.0001f, 100 * kOne}, {0, -1.0001f, 100 * kOne}, {0, 0.75f, 75 * kOne},
+      // Never below half the shell's penetration.
+      {0, 0.2f, 50 * kOne},
+      // Without a cosine the obliquity from the sector's face counts: 45 degrees at its edge.
+      {0x10000, -10000.0f, 100 * kOne}, {0xC000, -10000.0f, int32_t(100 * kOne * 0.70710678)}};
+  for (const Case& c : cases) {
+    const int32_t r = vxComputePenetration(v.actor, 0, c.angle, 0, nullptr, c.cosine);
+    EXPECT_NEAR(r, c.penetration, 400) << c.angle << " " << c.cosine;
+  }
+  // Armour of the front sector (0) takes its share.
+  units[2].Armour[2] = 30.0f;
+  vxSeedRandom(kRandomStartSeed);
+  const int32_t r = vxComputePenetration(v.actor, 0, 0x10000, 0, nullptr, -10000.0f);
+  EXPECT_GE(r, 100 * kOne - 33 * kOne);
+  EXPECT_LE(r, 100 * kOne - 27 * kOne);
+}
+
 TEST_F(TankDamage, ComponentGradesAtTheStrengthBounds) {
   activeUnit(2, 1);
   const auto v = vehicle(2, 0);

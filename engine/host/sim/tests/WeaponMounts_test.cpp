@@ -99,6 +99,25 @@ TEST_F(Weapons, MachineGunSlotsDoNotWaitForTheGun) {
   EXPECT_EQ(units[1].SlotState[3], 6);
 }
 
+TEST_F(Weapons, InfantryFiresItsFirstSlotWithoutLayingAGun) {
+  activeUnit(9, 10);
+  const auto squad = vehicle(9, 2);
+  vxSetupVehicleState(vxVehicleState(squad.local), squad.actor, 9);
+  vxVehicleState(squad.local)->gunElevationDemand = 1234;
+  units[9].SlotState[0] = 5;
+  units[9].AimWord[0] = static_cast<int32_t>(0x80000005u);
+  units[9].AimFlag[0] = 0;
+  vxUpdateVehicleWeapons(squad.slot, 9);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].shooter, squad.actor);
+  EXPECT_EQ(shots[0].exact, 0) << "the slot's exact flag";
+  EXPECT_EQ(units[9].SlotState[0], 6);
+  // Soldiers aim but lay no gun: the aim point only.
+  int32_t h = -7, e = -7;
+  EXPECT_EQ(vxAimWeapon(squad.slot, 0, enemy.actor, -1, -1, &h, &e), 0);
+  EXPECT_EQ(h, -7);
+}
+
 TEST_F(Weapons, FlashAndUnaimedShotsFireAtOnce) {
   giveSlot(0, 4, 0x10000000u);
   giveSlot(2, 4, 0x20000000u);
