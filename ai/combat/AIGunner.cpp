@@ -188,8 +188,10 @@ void engagingStart(TUnit* u) {
   u->AutoEngaging = 1;
   clearAllSlots(u);
   setRequest1(u, kEngageIdle);
-  const TUnit* current = CurrentUnit ? CurrentUnit : u;
-  switch (current->EngageStyle) {
+  // The unit's own style: the tick's current unit at this step is whichever
+  // unit was stepped last (unit 63 on the first full tick), whose style would
+  // leave an engaging unit without flags, idle for good.
+  switch (u->EngageStyle) {
     case 1: u->EngageFlags = 0x37; break;
     case 2: u->EngageFlags = 0xC5; break;
     case 3: u->EngageFlags = 0x81; break;

@@ -416,8 +416,7 @@ void stepUnit(int index, int32_t step) {
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
     timed(7, Leader);
     timed(1, Spotting);
-    // The platoon state (slot 3, PlatoonState) joins the tick once the movement
-    // tests give their units a state.
+    timed(3, PlatoonState);
     timed(2, Drive);
     UpdateUnitGunSlots();
     timed(4, UnitCollision);

@@ -54,6 +54,114 @@ struct Install {
   std::string log() const { return readText(root / "target" / "DATA" / "OstrelLog.txt"); }
 };
 
+// The engine's vehicle simulation as far as the AI sees it. Each frame it
+// fires every gun slot that is aimed (state 4), whose laying time ran out and
+// whose gun is loaded: the slot becomes 6 and its aim word 0. A unit out of
+// play fires nothing. A shot at a unit is reported with _ShotHit and, when
+// the aim flag says it hits, damages the target: penetration at range against
+// the target's effective armour (its front plate when the library's figure is
+// out of reach) puts counter 3 on the next part of a fixed sequence, else
+// counter 1, and ObjectHit follows. It also writes what the
+// engine keeps in each unit: the hit box and the orientation floats.
+struct FixtureVehicles {
+  int shots = 0, hits = 0, penetrations = 0;
+  static constexpr int kHitParts[8] = {6, 14, 9, 20, 7, 24, 11, 22};
+  int partCursor = 0;
+  static int penetrationAt(const AMMOCSV& a, int metres) {
+    static constexpr int kRanges[5] = {100, 500, 1000, 1500, 2000};
+    if (metres > a.Range) return 0;
+    if (metres < 100) return a.Penetration[0];
+    if (metres >= 2000) return a.Penetration[4];
+    int i = 0;
+    while (metres >= kRanges[i + 1]) ++i;
+    return a.Penetration[i] + (a.Penetration[i + 1] - a.Penetration[i]) * (metres - kRanges[i]) / (kRanges[i + 1] - kRanges[i]);
+  }
+  float (*effectiveArmour)(int shooter, int target, int zone) = nullptr;
+  using ShotHitFn = int (*)(int, int);
+  using ObjectHitFn = int (*)(int, OBJECTHIT*);
+  void shellHits(TUnit* u, int shooter, int slot, int target, ShotHitFn shotHit, ObjectHitFn objectHit) {
+    TUnit& s = u[shooter];
+    TUnit& t = u[target];
+    if (shotHit) shotHit(target, shooter);
+    if (!s.AimFlag[slot] || t.State == 0) return;
+    const int kind = s.LoadedAmmo[slot];
+    const AMMOCSV* ammo = kind >= 0 && kind < 6 ? s.Ammo[slot][kind].get() : nullptr;
+    if (!ammo) return;
+    ++hits;
+    const double dx = (t.PosX - s.PosX) / 6553.6, dy = (t.PosY - s.PosY) / 6553.6;
+    const int metres = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+    // The library's effective armour where the engine has it, else the front plate.
+    const float armour = effectiveArmour ? effectiveArmour(shooter, target, 0) : t.Type ? t.Type->ArmourBase[0] : 0.0f;
+    const bool through = penetrationAt(*ammo, metres) > armour;
+    const int part = kHitParts[partCursor++ % 8];
+    const int counter = through ? 3 : 1;
+    penetrations += through;
+    uint32_t& w = t.PendingDamage[part / 16];
+    w |= static_cast<uint32_t>(counter) << (2 * (part % 16));
+    OBJECTHIT hit{};
+    hit.Gun = s.Gun[slot];
+    hit.Ammo = const_cast<AMMOCSV*>(ammo);
+    hit.Kind = 1;
+    hit.Shooter = static_cast<int8_t>(shooter);
+    if (objectHit) objectHit(target, &hit);
+  }
+  // Returns the number of shots of this frame.
+  int fire(TUnit* u, ShotHitFn shotHit, ObjectHitFn objectHit) {
+    const int before = shots;
+    for (int i = 0; u && i < MAXUNIT; ++i) {
+      if (u[i].State == 0) continue;
+      for (int s = 0; s < UNIT_GUN_SLOTS; ++s) {
+        if (u[i].SlotState[s] != 4 || u[i].AimTimer[s] > 0 || u[i].LoadTime[s] > 0 || !u[i].Loaded[s]) continue;
+        const int32_t aim = u[i].AimWord[s];
+        u[i].SlotState[s] = 6;
+        u[i].AimWord[s] = 0;
+        ++shots;
+        if (aim < 0 && (aim & 0xFF) < MAXUNIT) shellHits(u, i, s, aim & 0xFF, shotHit, objectHit);
+      }
+    }
+    return shots - before;
+  }
+  // The engine's unit mask of each player-platoon unit: every other-side unit
+  // whose marker it shows, that is, spotted (bit 0).
+  static void selectSpotted(TUnit* u, const int32_t (*spotting)[MAXUNIT]) {
+    for (int i = 0; u && i < MAXUNIT; ++i) {
+      if (!u[i].PlayerPlatoonMember) continue;
+      u[i].SelectedMask[0] = u[i].SelectedMask[1] = 0;
+      for (int j = 0; j < MAXUNIT; ++j)
+        if (u[j].State && (spotting[i][j] & 0x21) == 1) u[i].SelectedMask[j / 32] |= 1u << (j % 32);
+    }
+  }
+  void writeUnits(TUnit* u, THitBox* hitBoxes) {
+    if (!u) return;
+    for (int i = 0; i < MAXUNIT; ++i) {
+      if (u[i].State == 0) continue;
+      THitBox& box = hitBoxes[i];
+      box.CentreX = box.CentreY = 0;
+      box.LowHeight = 0;
+      box.HighHeight = 2 << 11;
+      for (int k = 0; k < 4; ++k) {
+        box.CornerX[k] = (k == 0 || k == 3 ? -1 : 1) << 10;
+        box.CornerY[k] = (k < 2 ? -1 : 1) << 11;
+      }
+      u[i].HitBox = &box;
+      const double a = u[i].Heading * (2.0 * M_PI / 65536.0);
+      const int cx = u[i].PosX >> 16, cy = u[i].PosY >> 16;
+      const int ax = cx + static_cast<int>(std::lround(std::sin(a))), ay = cy - static_cast<int>(std::lround(std::cos(a)));
+      const double rise = (FixtureLandscape::heightLevelAt(ax, ay) - FixtureLandscape::heightLevelAt(cx, cy)) / 16.0;
+      const float pitch = static_cast<float>(rise > 1 ? 1 : rise < -1 ? -1 : rise);
+      float (&m)[4][4] = u[i].ActorMatrix;
+      std::memset(m, 0, sizeof m);
+      m[0][0] = static_cast<float>(std::cos(a));
+      m[0][2] = static_cast<float>(std::sin(a));
+      m[1][1] = 1.0f;
+      m[2][0] = static_cast<float>(-std::sin(a));
+      m[2][1] = -pitch;
+      m[2][2] = static_cast<float>(std::cos(a));
+      m[3][3] = 1.0f;
+    }
+  }
+};
+
 // The AI library and the fixture engine loaded by name, with the entry points
 // and records an engine uses.
 struct Session {
@@ -81,6 +189,10 @@ struct Session {
   int (*objectHit)(int, OBJECTHIT*) = nullptr;
   std::string transcript;
   int frame = 0;
+  FixtureVehicles vehicles;
+  int& shots = vehicles.shots;
+  int& hits = vehicles.hits;
+  int& penetrations = vehicles.penetrations;
 
   template <class T>
   T sym(const char* name) {
@@ -129,96 +241,11 @@ struct Session {
     initAI("Demo", "Global", "VXOBJ.DLL", 0);
   }
 
-  // The vehicle simulation fires every gun slot that is aimed (state 4), whose
-  // laying time ran out and whose gun is loaded: the slot becomes 6 and its
-  // aim word 0. A unit out of play fires nothing. A shot at a unit is
-  // reported with _ShotHit and, when the aim flag says it hits, damages the
-  // target: penetration at range against the target's front armour puts
-  // counter 3 on the next part of a fixed sequence, else counter 1, and
-  // ObjectHit follows.
-  int shots = 0, hits = 0, penetrations = 0;
-  static constexpr int kHitParts[8] = {6, 14, 9, 20, 7, 24, 11, 22};
-  int partCursor = 0;
-  static int penetrationAt(const AMMOCSV& a, int metres) {
-    static constexpr int kRanges[5] = {100, 500, 1000, 1500, 2000};
-    if (metres > a.Range) return 0;
-    if (metres < 100) return a.Penetration[0];
-    if (metres >= 2000) return a.Penetration[4];
-    int i = 0;
-    while (metres >= kRanges[i + 1]) ++i;
-    return a.Penetration[i] + (a.Penetration[i + 1] - a.Penetration[i]) * (metres - kRanges[i]) / (kRanges[i + 1] - kRanges[i]);
-  }
-  void shellHits(TUnit* u, int shooter, int slot, int target) {
-    TUnit& s = u[shooter];
-    TUnit& t = u[target];
-    if (shotHit) shotHit(target, shooter);
-    if (!s.AimFlag[slot] || t.State == 0) return;
-    const int kind = s.LoadedAmmo[slot];
-    const AMMOCSV* ammo = kind >= 0 && kind < 6 ? s.Ammo[slot][kind].get() : nullptr;
-    if (!ammo) return;
-    ++hits;
-    const double dx = (t.PosX - s.PosX) / 6553.6, dy = (t.PosY - s.PosY) / 6553.6;
-    const int metres = static_cast<int>(std::sqrt(dx * dx + dy * dy));
-    const float armour = t.Type ? t.Type->ArmourBase[0] : 0.0f;
-    const bool through = penetrationAt(*ammo, metres) > armour;
-    const int part = kHitParts[partCursor++ % 8];
-    const int counter = through ? 3 : 1;
-    penetrations += through;
-    uint32_t& w = t.PendingDamage[part / 16];
-    w |= static_cast<uint32_t>(counter) << (2 * (part % 16));
-    OBJECTHIT hit{};
-    hit.Gun = s.Gun[slot];
-    hit.Ammo = const_cast<AMMOCSV*>(ammo);
-    hit.Kind = 1;
-    hit.Shooter = static_cast<int8_t>(shooter);
-    if (objectHit) objectHit(target, &hit);
-  }
-  void fireGunSlots() {
-    TUnit* u = *units;
-    for (int i = 0; u && i < MAXUNIT; ++i) {
-      if (u[i].State == 0) continue;
-      for (int s = 0; s < UNIT_GUN_SLOTS; ++s) {
-        if (u[i].SlotState[s] != 4 || u[i].AimTimer[s] > 0 || u[i].LoadTime[s] > 0 || !u[i].Loaded[s]) continue;
-        const int32_t aim = u[i].AimWord[s];
-        u[i].SlotState[s] = 6;
-        u[i].AimWord[s] = 0;
-        ++shots;
-        if (aim < 0 && (aim & 0xFF) < MAXUNIT) shellHits(u, i, s, aim & 0xFF);
-      }
-    }
-  }
-
-  // The engine's per-unit writes: the hit box and the orientation floats.
+  // The vehicle simulation's side of a frame.
+  int fireGunSlots() { return vehicles.fire(*units, shotHit, objectHit); }
   void writeUnits() {
-    TUnit* u = *units;
-    if (!u) return;
     fireGunSlots();
-    for (int i = 0; i < MAXUNIT; ++i) {
-      if (u[i].State == 0) continue;
-      THitBox& box = hitBoxes[i];
-      box.CentreX = box.CentreY = 0;
-      box.LowHeight = 0;
-      box.HighHeight = 2 << 11;
-      for (int k = 0; k < 4; ++k) {
-        box.CornerX[k] = (k == 0 || k == 3 ? -1 : 1) << 10;
-        box.CornerY[k] = (k < 2 ? -1 : 1) << 11;
-      }
-      u[i].HitBox = &box;
-      const double a = u[i].Heading * (2.0 * M_PI / 65536.0);
-      const int cx = u[i].PosX >> 16, cy = u[i].PosY >> 16;
-      const int ax = cx + static_cast<int>(std::lround(std::sin(a))), ay = cy - static_cast<int>(std::lround(std::cos(a)));
-      const double rise = (FixtureLandscape::heightLevelAt(ax, ay) - FixtureLandscape::heightLevelAt(cx, cy)) / 16.0;
-      const float pitch = static_cast<float>(rise > 1 ? 1 : rise < -1 ? -1 : rise);
-      float (&m)[4][4] = u[i].ActorMatrix;
-      std::memset(m, 0, sizeof m);
-      m[0][0] = static_cast<float>(std::cos(a));
-      m[0][2] = static_cast<float>(std::sin(a));
-      m[1][1] = 1.0f;
-      m[2][0] = static_cast<float>(-std::sin(a));
-      m[2][1] = -pitch;
-      m[2][2] = static_cast<float>(std::cos(a));
-      m[3][3] = 1.0f;
-    }
+    vehicles.writeUnits(*units, hitBoxes);
   }
 
   // vxPollGameMessages: every unread entry into the transcript.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -389,6 +390,14 @@ TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
     if (!std::strcmp(platoons[p].Name, "US Tanks")) us = p;
   ASSERT_GE(us, 0);
   TUnit& u = units[platoons[us].Member[0]];
+  // The gun is laid from a standing tank: its platoon runs no script and it
+  // stays Idle, which drops the route the script's first row gave it.
+  TPlatoon& own = (*s.platoons)[us];
+  own.FirstScript = own.CurScript = own.CurRow = -1;
+  for (int s = 0; s < 4; ++s) u.StateRequest[s] = -1, u.StateRequestForce[s] = 0;
+  u.RequestedState = -1;
+  u.StrongPointOrder = 0;
+  u.CurPlatoonState = u.PrevState = 0;
   struct Case {
     int slot;
     int8_t ammo;
@@ -490,6 +499,13 @@ TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
   const int targetIndex = platoons[us].Member[0];
   TUnit& shooter = units[shooterIndex];
   TUnit& target = units[targetIndex];
+  // The target stands: its platoon runs no script and it stays Idle.
+  TPlatoon& targets = (*s.platoons)[us];
+  targets.FirstScript = targets.CurScript = targets.CurRow = -1;
+  for (int r = 0; r < 4; ++r) target.StateRequest[r] = -1, target.StateRequestForce[r] = 0;
+  target.RequestedState = -1;
+  target.StrongPointOrder = 0;
+  target.CurPlatoonState = target.PrevState = 0;
   struct Case {
     int willHit;
   } cases[] = {{0}, {1}};
@@ -501,14 +517,22 @@ TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
     shooter.LoadTime[0] = 0;
     shooter.AimTask[1] = 0;
     shooter.TurretFree = 1;
-    shooter.AimSequence[0] = 0;
-    shooter.AimWillHit[0] = static_cast<uint8_t>(c.willHit);
     shooter.GunTask[0].GunSlot = 0;
     shooter.GunTask[0].Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(targetIndex));
     shooter.OrderMode = 0;
     shooter.AutoEngaging = 1;
     shooter.LastTaskTarget[0] = shooter.GunTask[0].Target;
     shooter.LastTaskTarget[1] = shooter.GunTask[1].Target;
+    // The state step aims at the task's target every tick and draws afresh
+    // after a shot or when the hit number moved by more than 1. One tick with
+    // Fired set makes that draw now (hit number recorded, Fired cleared); the
+    // case's outcome then replaces it and is kept while the pair stands.
+    shooter.Fired = 1;
+    s.step();
+    ASSERT_EQ(shooter.Fired, 0) << "no aim draw";
+    ASSERT_EQ(shooter.SlotState[0] == 4, false) << "aimed before the draw was set";
+    shooter.AimSequence[0] = 0;
+    shooter.AimWillHit[0] = static_cast<uint8_t>(c.willHit);
     shooter.SlotOrder[0] = shooter.GunTask[0].Target;
     const int shotsBefore = s.shots;
     for (int f = 0; f < 30 * 20 && s.shots == shotsBefore; ++f) s.step();
@@ -697,6 +721,220 @@ TEST(AIHostScripts, TheUSTanksStartOnTheirAlwaysScriptAndTheVillageHoldWaits) {
   for (int i = 0; i < 90 && us->ScriptStatus != 2; ++i) s.step();
   EXPECT_EQ(us->ScriptStatus, 2);
   for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].StateRequest[0], 10) << m;
+  s.shutDown();
+  s.shutTracer();
+}
+
+}  // namespace
+
+namespace {
+
+// The demo played as the German side until the US attack decides the Village:
+// the US platoon's states, rows and Village entries join the transcript as
+// lines the test reads back.
+std::string villageAttackRun() {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  if (!s.ready()) return "library not ready";
+  s.start(install, land, "Demo -german -variationa -single");
+  // Played without spotting, as the engine's option allows: no gunner's
+  // request takes the tanks off their rows.
+  s.mg->MultiPlayerNoSpotting = 1;
+  const TPlatoon* platoons = *s.platoons;
+  const TUnit* units = *s.units;
+  const TArea* areas = *s.sym<TArea**>("_Area");
+  int us = -1, village = -1;
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = p;
+  for (int a = 0; a < MAXAREA; ++a)
+    if (!std::strcmp(areas[a].Name, "Village")) village = a;
+  if (us < 0 || village < 0) return "no US Tanks or no Village";
+  const TPlatoon& p = platoons[us];
+  const TUnit& leader = units[p.Member[0]];
+  int state[8], row = -2;
+  bool entered = false;
+  std::fill(std::begin(state), std::end(state), -2);
+  char line[160];
+  int endFrame = -1;
+  for (int f = 0; f < 30 * 900 && (endFrame < 0 || f < endFrame + 30); ++f) {
+    s.step();
+    const int32_t t = s.timing[TIM_MISSION_TIME];
+    for (int m = 0; m < p.UnitCnt && m < 8; ++m) {
+      const TUnit& u = units[p.Member[m]];
+      if (u.LogState == state[m]) continue;
+      state[m] = u.LogState;
+      std::snprintf(line, sizeof line, "us m%d state %d request %d sync %d frame %d\n", m, u.LogState, u.LogRequest,
+                    leader.GroupSync, f);
+      s.transcript += line;
+    }
+    if (p.CurRow != row) {
+      row = p.CurRow;
+      std::snprintf(line, sizeof line, "us row %d frame %d x %.1f y %.1f\n", row, f, leader.PosX / 65536.0,
+                    leader.PosY / 65536.0);
+      s.transcript += line;
+    }
+    const TArea& a = areas[village];
+    for (int i = 0; !entered && i < a.OccupantCnt && i < 64; ++i)
+      if (units[a.Occupant[i] % MAXUNIT].Platoon == us) {
+        entered = true;
+        std::snprintf(line, sizeof line, "us enters %d frame %d\n", t, f);
+        s.transcript += line;
+      }
+    if (endFrame < 0 && s.mg->MissionResult != 0) {
+      endFrame = f;
+      std::snprintf(line, sizeof line, "result %d at %d frame %d\n", s.mg->MissionResult, t, f);
+      s.transcript += line;
+    }
+  }
+  s.shutDown();
+  s.shutTracer();
+  return s.transcript;
+}
+
+// The first line that holds key, its fields after it; empty when none.
+std::vector<long> fieldsAfter(const std::string& text, const std::string& key) {
+  std::vector<long> out;
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return out;
+  std::istringstream in(text.substr(at + key.size(), text.find('\n', at) - at - key.size()));
+  std::string word;
+  while (in >> word) {
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (end != word.c_str() && *end == 0) out.push_back(v);
+  }
+  return out;
+}
+
+// The time stamp of the first game message with this id, -1 when none.
+long messageTime(const std::string& text, int id) {
+  std::istringstream in(text);
+  std::string line;
+  const std::string key = " " + std::to_string(id) + " (";
+  while (std::getline(in, line)) {
+    const size_t at = line.find(key);
+    if (at != std::string::npos && line.find("frame") == std::string::npos && line.find_first_not_of("0123456789") == at)
+      return std::stol(line.substr(0, at));
+  }
+  return -1;
+}
+
+// The run's own lines and game messages, without the per-frame unit digests.
+std::string storyOf(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("us ", 0) == 0 || line.rfind("result", 0) == 0 || line.rfind("artillery", 0) == 0 ||
+        (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))))
+      out += line + "\n";
+  return out;
+}
+
+TEST(AIHostScripts, TheUSAttackTakesTheVillageAndTheHoldGoalFailsFiveMinutesLater) {
+  const fs::path file = fs::temp_directory_path() / ("ai_village_" + std::to_string(::getpid()) + ".txt");
+  const std::string a = hostrun::runSeeded(4321, file, villageAttackRun);
+  const std::string b = hostrun::runSeeded(4321, file, villageAttackRun);
+  fs::remove(file);
+  ASSERT_NE(a, "child failed");
+  EXPECT_EQ(a, b) << "two runs with one seed";
+
+  // The leader takes the move row's InitMove on to Move and MoveNormal in one
+  // step; each wingman waits until the leader's GroupSync is 2, then follows.
+  const std::vector<long> lead = fieldsAfter(a, "us m0 state 11 ");
+  ASSERT_EQ(lead.size(), 3u) << storyOf(a).substr(0, 6000);
+  EXPECT_EQ(lead[0], 10);  // the request it came from
+  EXPECT_EQ(lead[1], 2);
+  for (int m = 1; m <= 2; ++m) {
+    const std::vector<long> follow = fieldsAfter(a, "us m" + std::to_string(m) + " state 34 ");
+    ASSERT_EQ(follow.size(), 3u) << m;
+    EXPECT_EQ(follow[0], 10) << m;
+    EXPECT_EQ(follow[1], 2) << m;
+    EXPECT_GE(follow[2], lead[2]) << m;
+    EXPECT_EQ(a.find("us m" + std::to_string(m) + " state 11 "), std::string::npos) << m;
+  }
+
+  // Main Road, then the Village, then the five-minute wait, in that order.
+  const size_t road = a.find("us row 4 "), toVillage = a.find("us row 5 "), wait = a.find("us row 6 ");
+  ASSERT_NE(road, std::string::npos);
+  ASSERT_NE(toVillage, std::string::npos);
+  EXPECT_LT(road, toVillage);
+  EXPECT_TRUE(wait == std::string::npos || toVillage < wait);
+
+  // 526 as the first US unit enters; 300 s on the hold fails: 555, result 2, 570.
+  const std::vector<long> enters = fieldsAfter(a, "us enters ");
+  ASSERT_EQ(enters.size(), 2u);
+  const long in = messageTime(a, 526);
+  EXPECT_EQ(in, enters[0]);
+  const long failed = messageTime(a, 555);
+  ASSERT_GE(failed, 0) << a.substr(a.size() > 3000 ? a.size() - 3000 : 0);
+  const std::vector<long> result = fieldsAfter(a, "result ");
+  ASSERT_EQ(result.size(), 3u);
+  EXPECT_EQ(result[0], 2);
+  EXPECT_EQ(result[1], failed);
+  // 307200 in steps of 34/1024 s: the 1/30 s frame, rounded down.
+  EXPECT_EQ(result[2] - enters[1], (307200 + 33) / 34) << failed - in;
+  const long over = messageTime(a, 570);
+  EXPECT_EQ(over, failed);
+
+  // The global script's artillery row: one request, emptied by the host.
+  size_t strikes = 0;
+  for (size_t at = a.find("artillery nation"); at != std::string::npos; at = a.find("artillery nation", at + 1)) ++strikes;
+  EXPECT_EQ(strikes, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A wingman sent to a marked point drives there on its own and, once there,
+// takes up the order mode the go-to order left for it and holds.
+TEST(AIHostOrders, AWingmanSentToAPointHoldsThereInItsNextMode) {
+  hostrun::Install install(testsupport::demoDataDir().c_str());
+  FixtureLandscape land;
+  hostrun::Session s;
+  ASSERT_TRUE(s.ready());
+  plat::setCounterSource(hostrun::counterSource);
+  struct RealCounterAfter {
+    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
+  } restore;
+  s.start(install, land, "Demo -german -variationa -single");
+  for (int i = 0; i < 3; ++i) s.step();
+  TUnit* units = *s.units;
+  TPlatoon& p = (*s.platoons)[*s.sym<int32_t*>("_PlayerPlatoon")];
+  ASSERT_EQ(p.UnitCnt, 3);
+  TUnit& w = units[p.Member[2]];
+  // South of the platoon, clear of the other two tanks.
+  const int gx = (w.PosX >> 16) + 2, gy = (w.PosY >> 16) + 6;
+  s.aiCommand(6);
+  s.aiCommand(14);  // fire at will: the mode it returns to after the go-to
+  s.setOrderTarget(-1, gx, gy, 0);
+  s.aiCommand(6);
+  s.aiCommand(29);
+  s.drainMessages();
+  ASSERT_EQ(w.StateRequest[0], 40);
+  const int then = w.GotoThenMode;
+  ASSERT_EQ(then, 6);
+  int arrivedAt = -1, modeBefore = -1, driveBefore = -1;
+  for (int f = 0; f < 30 * 60 && arrivedAt < 0; ++f) {
+    modeBefore = w.OrderMode, driveBefore = w.DriveMode;
+    s.step();
+    if (w.CurPlatoonState == 40 && w.ArrivedFlag && w.DriveMode == 5) arrivedAt = f;
+  }
+  ASSERT_GE(arrivedAt, 0) << "state " << w.CurPlatoonState << " at " << w.PosX / 65536.0 << "," << w.PosY / 65536.0;
+  EXPECT_EQ(modeBefore, 2);  // the go-to order's own mode while it drives
+  EXPECT_NE(driveBefore, 5);
+  EXPECT_EQ(w.OrderMode, then);
+  EXPECT_EQ(w.InFormation, 0);
+  EXPECT_NEAR(w.PosX / 65536.0, gx + 0.5, 1.0);
+  EXPECT_NEAR(w.PosY / 65536.0, gy + 0.5, 1.0);
+  // Holding: the next frames keep it there in the same mode.
+  const int32_t x = w.PosX, y = w.PosY;
+  for (int f = 0; f < 30; ++f) s.step();
+  EXPECT_EQ(w.DriveMode, 5);
+  EXPECT_EQ(w.OrderMode, then);
+  EXPECT_NEAR((w.PosX - x) / 65536.0, 0.0, 0.3);
+  EXPECT_NEAR((w.PosY - y) / 65536.0, 0.0, 0.3);
   s.shutDown();
   s.shutTracer();
 }

@@ -1,5 +1,6 @@
 #include "ai/command/CombatScripts.h"
 
+#include "ai/combat/Gunnery.h"
 #include "ai/command/Areas.h"
 #include "ai/data/SCNFileLoader.h"
 #include "ai/data/ScriptVocabulary.h"
@@ -137,6 +138,33 @@ TEST_F(ScriptsTest, MoveWithLinkedEngageRowWaitsForArrivalAndTheLimitThenSkipsIt
   EXPECT_EQ(_CombatScriptRow[1].RowState, 1);
   EXPECT_EQ(p().CurRow, 2);
   EXPECT_EQ(p().RowDoneFlag, 1);
+}
+
+// A move on a combat group arrives when the distance the spotting pass keeps
+// for the two leaders is below 100 m: the figure of the last pass, not the
+// units' present positions.
+TEST_F(ScriptsTest, MoveOnACombatGroupArrivesByTheLeadersDistanceThatSpottingKeeps) {
+  script(0, 1, kAlways, 1, {0, 1});
+  row(0, kMove, PARM_MISC, 0x70002, PARM_CG, 2);
+  row(1, kWait, PARM_TIME, 20 * kHour, 0, 0);
+  unit(20, 40, 10, 1);
+  platoon(2, {20}, 1);
+  startOn(0);
+  CombatScriptHandling(&p());  // orders
+  StartRowMovement(&p());
+  p().MoveState = 3;
+  struct Case {
+    int leaderX;
+    bool measured;  // a spotting pass ran since the leader moved
+    int row;
+  } cases[] = {{20, true, 0}, {29, true, 0}, {31, false, 0}, {31, true, 1}};
+  for (const auto& c : cases) {
+    _Unit[0].PosX = cells(c.leaderX);
+    if (c.measured) UpdatePairGeometry(0, 20);
+    CombatScriptHandling(&p());
+    EXPECT_EQ(p().CurRow, c.row) << c.leaderX << " " << ((_SpottingMatrix2[0][20] >> 4) & 0xFFF) << " m";
+  }
+  EXPECT_EQ(_CombatScriptRow[0].RowState, 1);
 }
 
 TEST_F(ScriptsTest, GotosetWithoutAlwaysScriptLogsEveryStep) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ai/command/PlatoonStates.h"
 #include "ai/core/MainLoopAI.h"
 #include "ai/core/ProfileRandom.h"
 #include "ai/tests/FixtureLandscape.h"
@@ -41,6 +42,9 @@ struct DemoRun {
     std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
     std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
     InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    // Played without spotting: no gunner engages and takes a hand-driven
+    // tank off the state a test gives it.
+    _mg.MultiPlayerNoSpotting = 1;
     for (int i = 0; i < 3; ++i) frame();
   }
   ~DemoRun() {
@@ -71,6 +75,24 @@ struct DemoRun {
     u.Heading = heading;
     u.TrackHead = u.TrackTail = 0;
     u.Track[0][0] = u.PosX, u.Track[0][1] = u.PosY;
+  }
+  // A platoon driven by hand runs no script, and its members stand in a
+  // state with no pending request: Idle keeps them where they are until a
+  // test hands one of them a state of its own.
+  void quietPlatoon(TPlatoon& p) {
+    p.FirstScript = p.CurScript = p.CurRow = -1;
+    for (int m = 0; m < p.UnitCnt; ++m) {
+      TUnit& u = _Unit[p.Member[m]];
+      u.StrongPointOrder = 0;
+      handDrive(u, PS_IDLE);
+    }
+  }
+  // MoveNormal leaves a unit's route to driving; FollowLeader keeps a wingman
+  // on its leader.
+  void handDrive(TUnit& u, int state) {
+    for (int s = 0; s < 4; ++s) u.StateRequest[s] = -1, u.StateRequestForce[s] = 0;
+    u.RequestedState = -1;
+    u.CurPlatoonState = u.PrevState = state;
   }
   void put(const char* key, double v) { out << key << ' ' << v << '\n'; }
 };
@@ -125,8 +147,10 @@ struct SectionMeter {
 // houses and sent to the far side: it weaves between them.
 void villageDrive(DemoRun& run) {
   TPlatoon& p = run.platoonNamed("US Tanks");
+  run.quietPlatoon(p);
   TUnit& u = _Unit[p.Member[0]];
   run.place(u, 20.5f, 33.5f, 16384);
+  run.handDrive(u, PS_MOVE_NORMAL);
   u.InFormation = 0;
   u.DriveMode = 1;
   SetUnitDestination(&u, static_cast<int32_t>(52.5f * 65536), static_cast<int32_t>(33.5f * 65536), 0, -1, -1, 0);
@@ -169,8 +193,10 @@ TEST(DemoRun, ATankSentAcrossTheVillagePlansRoundTheHousesAndArrives) {
 TEST(DemoRun, ARoadRouteJoinsAtTheFootOfThePerpendicularAndDrivesTheRoadNodes) {
   const Results r = runDemo(5, [](DemoRun& run) {
     TPlatoon& p = run.platoonNamed("US Tanks");
+    run.quietPlatoon(p);
     TUnit& u = _Unit[p.Member[0]];
     run.place(u, 30.5f, 70.5f, 0);
+    run.handDrive(u, PS_MOVE_NORMAL);
     u.InFormation = 0;
     u.DriveMode = 1;
     FindRoadPath(&u, RoadMesh, u.PosX, u.PosY, static_cast<int32_t>(85.5f * 65536), static_cast<int32_t>(70.5f * 65536),
@@ -216,8 +242,10 @@ TEST(DemoRun, AWallAcrossTheWayBacksTheDriveOffAndRaisesTheThreshold) {
       _InitBlockTab(FL::blockOf(56, y));
     }
     TPlatoon& p = run.platoonNamed("US Tanks");
+    run.quietPlatoon(p);
     TUnit& u = _Unit[p.Member[0]];
     run.place(u, 50.5f, 90.5f, 16384);
+    run.handDrive(u, PS_MOVE_NORMAL);
     u.InFormation = 0;
     u.DriveMode = 1;
     SetUnitDestination(&u, static_cast<int32_t>(60.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
@@ -254,9 +282,11 @@ TEST(DemoRun, AWallAcrossTheWayBacksTheDriveOffAndRaisesTheThreshold) {
 // The US Tanks in a row; the leader drives east and the wingmen follow.
 void platoonDrive(DemoRun& run, int formation) {
   TPlatoon& p = run.platoonNamed("US Tanks");
+  run.quietPlatoon(p);
   p.Formation = static_cast<uint8_t>(formation);
   TUnit& l = _Unit[p.Member[0]];
   run.place(l, 40.5f, 90.5f, 16384);
+  run.handDrive(l, PS_MOVE_NORMAL);
   l.InFormation = 1;  // its speed is matched to the wingmen's
   l.DriveMode = 1;
   for (int k = 1; k < p.UnitCnt; ++k) {
@@ -268,15 +298,11 @@ void platoonDrive(DemoRun& run, int formation) {
     w.InFormation = 1;
     w.DriveMode = formation == 0 ? 3 : 2;
     w.FollowMode = 2;
+    run.handDrive(w, PS_FOLLOW_LEADER);
   }
   SetUnitDestination(&l, static_cast<int32_t>(70.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
   int waitedWrongly = 0, wentWrongly = 0, leaderArrivedAt = -1;
   for (int f = 0; f < 30 * 120; ++f) {
-    for (int k = 1; k < p.UnitCnt; ++k) {
-      CurrentUnit = &_Unit[p.Member[k]];
-      CurrentPlatoon = &p;
-      FollowLeaderStep();
-    }
     run.frame();
     const int trail = ((l.TrackHead - l.TrackTail) & 63) * TRAIL_STEP;
     for (int k = 1; formation == 0 && k < p.UnitCnt; ++k) {
@@ -328,6 +354,7 @@ TEST(DemoRun, OfTwoUnitsCrossingWithUnitCollisionTheHigherIndexWaits) {
   const Results r = runDemo(13, [](DemoRun& run) {
     _ai.UnitCollision = 1;
     TPlatoon& p = run.platoonNamed("US Tanks");
+    run.quietPlatoon(p);
     TUnit& a = _Unit[p.Member[0]];
     TUnit& b = _Unit[p.Member[1]];
     const int ia = p.Member[0], ib = p.Member[1];
@@ -335,7 +362,7 @@ TEST(DemoRun, OfTwoUnitsCrossingWithUnitCollisionTheHigherIndexWaits) {
     TUnit& high = ia < ib ? b : a;
     run.place(low, 40.5f, 90.5f, 16384);
     run.place(high, 44.5f, 86.5f, 32768);
-    for (TUnit* u : {&low, &high}) u->InFormation = 0, u->DriveMode = 1;
+    for (TUnit* u : {&low, &high}) run.handDrive(*u, PS_MOVE_NORMAL), u->InFormation = 0, u->DriveMode = 1;
     SetUnitDestination(&low, static_cast<int32_t>(52.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
     SetUnitDestination(&high, static_cast<int32_t>(44.5f * 65536), static_cast<int32_t>(98.5f * 65536), 0, -1, -1, 0);
     int highWaited = 0, lowWaited = 0;
@@ -362,6 +389,7 @@ TEST(DemoRun, TwoMovingPlatoonsWhoseBoxesTouchTheHigherNumberedWaits) {
     _ai.UnitCollision = 0;  // the platoons' rule alone
     // The M10 leaves the US Tanks for a platoon of its own, numbered higher.
     TPlatoon& low = run.platoonNamed("US Tanks");
+    run.quietPlatoon(low);
     int free = MAXPLATOON - 1;
     while (free > 0 && (_Platoon[free].UnitCnt || _Platoon[free].Name[0])) --free;
     ASSERT_GT(free, PlatoonIndex(&low));
@@ -377,7 +405,7 @@ TEST(DemoRun, TwoMovingPlatoonsWhoseBoxesTouchTheHigherNumberedWaits) {
     TUnit& b = _Unit[high.Member[0]];
     run.place(a, 40.5f, 90.5f, 16384);
     run.place(b, 48.5f, 84.5f, 32768);
-    for (TUnit* u : {&a, &b}) u->InFormation = 0, u->DriveMode = 1;
+    for (TUnit* u : {&a, &b}) run.handDrive(*u, PS_MOVE_NORMAL), u->InFormation = 0, u->DriveMode = 1;
     low.Moving = high.Moving = 1;
     SetUnitDestination(&a, static_cast<int32_t>(60.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
     SetUnitDestination(&b, static_cast<int32_t>(48.5f * 65536), static_cast<int32_t>(100.5f * 65536), 0, -1, -1, 0);
