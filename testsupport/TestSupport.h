@@ -1,9 +1,11 @@
 // What many test programs share: a private scratch folder removed after the
-// test, the repository's demo data folder, and whole-file read and write.
+// test, the repository's demo data folder, whole-file read and write, and the
+// names a shared library exports.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,5 +42,9 @@ std::string readFile(const std::filesystem::path& path);
 bool writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 bool writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// The names a 64-bit ELF shared library defines in its dynamic symbol table;
+// empty for a file that is not one.
+std::set<std::string> dynamicSymbols(const std::filesystem::path& library);
 
 }  // namespace testsupport

@@ -1,6 +1,5 @@
 // The AI library's dynamic symbol table holds every name the engine, the
 // editor and the debug library bind by name.
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,38 +10,11 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
-// Defined names of the library's .dynsym section.
-std::set<std::string> dynamicSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::set<std::string> names;
-  if (image.size() < sizeof(Elf64_Ehdr)) return names;
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, image.data(), sizeof eh);
-  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return names;
-  auto section = [&](size_t i) {
-    Elf64_Shdr sh{};
-    const size_t at = eh.e_shoff + i * sizeof(Elf64_Shdr);
-    if (at + sizeof sh <= image.size()) std::memcpy(&sh, image.data() + at, sizeof sh);
-    return sh;
-  };
-  for (size_t i = 0; i < eh.e_shnum; ++i) {
-    const Elf64_Shdr sym = section(i);
-    if (sym.sh_type != SHT_DYNSYM) continue;
-    const Elf64_Shdr str = section(sym.sh_link);
-    for (size_t off = sym.sh_offset; off + sizeof(Elf64_Sym) <= sym.sh_offset + sym.sh_size; off += sizeof(Elf64_Sym)) {
-      Elf64_Sym s;
-      std::memcpy(&s, image.data() + off, sizeof s);
-      if (s.st_shndx == SHN_UNDEF || s.st_name >= str.sh_size) continue;
-      const char* name = image.data() + str.sh_offset + s.st_name;
-      names.insert(std::string(name, strnlen(name, str.sh_size - s.st_name)));
-    }
-  }
-  return names;
-}
+using testsupport::dynamicSymbols;
 
 struct Export {
   const char* name;

@@ -121,3 +121,14 @@ TEST(Files, MissingFilesReadEmptyAndFailedWritesSaySo) {
   EXPECT_FALSE(testsupport::writeFile(dir.path() / "plain" / "under-a-file", "y"));
   EXPECT_FALSE(testsupport::writeBytes(dir.path(), {1, 2}));  // a folder, not a file
 }
+
+TEST(Files, DynamicSymbolsComeOnlyFromASharedLibrary) {
+  testsupport::ScratchDir dir("symbols");
+  ASSERT_TRUE(testsupport::writeFile(dir.path() / "text.so", "\x7f" "ELF but not really"));
+  EXPECT_TRUE(testsupport::dynamicSymbols(dir.path() / "text.so").empty());
+  EXPECT_TRUE(testsupport::dynamicSymbols(dir.path() / "missing.so").empty());
+  const auto libc = testsupport::dynamicSymbols(
+      std::filesystem::exists("/lib/x86_64-linux-gnu/libc.so.6") ? "/lib/x86_64-linux-gnu/libc.so.6" : "/lib64/libc.so.6");
+  EXPECT_TRUE(libc.count("malloc"));
+  EXPECT_FALSE(libc.count("no_such_symbol_anywhere"));
+}
