@@ -12,24 +12,6 @@ namespace {
 
 constexpr uint32_t kCodes = 0x0F000000u;
 
-// Edge x point in 16.16 screen units, each difference shifted by 4 first.
-int64_t crossAt(const ScreenVertex& a, const ScreenVertex& b, int64_t px, int64_t py) {
-  const int64_t ex = (int64_t(b.x) - a.x) >> 4, ey = (int64_t(b.y) - a.y) >> 4;
-  const int64_t qx = (px - a.x) >> 4, qy = (py - a.y) >> 4;
-  return (ex * qy - ey * qx) >> 16;
-}
-
-// Strictly inside for one winding or the other; a point on an edge is outside.
-bool strictlyInside(const ScreenVertex* const* corners, int n, int64_t px, int64_t py) {
-  int positive = 0, negative = 0;
-  for (int k = 0; k < n; ++k) {
-    const int64_t c = crossAt(*corners[k], *corners[(k + 1) % n], px, py);
-    positive += c > 0;
-    negative += c < 0;
-  }
-  return positive == n || negative == n;
-}
-
 // The face shows: its own index stands unhidden in the first drawing-order list.
 bool shownInFirstList(const ModelLod& lod, int32_t face) {
   const uint16_t* list = lod.faceOrder.get();
@@ -97,7 +79,7 @@ int32_t vxPickModelFace(ModelImage* model, ScapeActor* actor, int32_t x, int32_t
         c[k] = &view.screen[idx[k]];
         depth += int64_t(uint32_t(c[k]->depth) & ~kCodes);
       }
-      if (!usable || !strictlyInside(c, n, px, py) || !shownInFirstList(*view.lod, i)) continue;
+      if (!usable || vxInsideWinding(c, n, px, py) == 0 || !shownInFirstList(*view.lod, i)) continue;
       depth /= n;
       if (depth < *best) {
         *best = int32_t(depth);

@@ -20,8 +20,15 @@ int64_t crossAt(const ScreenVertex& a, const ScreenVertex& b, int64_t px, int64_
   return (ex * qy - ey * qx) >> 16;
 }
 
-// Strictly inside the polygon for one winding: +1 or -1; 0 outside or on an edge.
-int insideWinding(const ScreenVertex* const* corners, int n, int64_t px, int64_t py) {
+bool pickable(ScapeActor* actor, int32_t mode) {
+  if (actor->hidden == 1) return false;
+  if (mode == 0) return scapeNeighbours.ownsUnitRecord && scapeNeighbours.ownsUnitRecord(actor);
+  return mode == 1;
+}
+
+}  // namespace
+
+int vxInsideWinding(const ScreenVertex* const* corners, int n, int64_t px, int64_t py) {
   int positive = 0, negative = 0;
   for (int k = 0; k < n; ++k) {
     const int64_t c = crossAt(*corners[k], *corners[(k + 1) % n], px, py);
@@ -30,14 +37,6 @@ int insideWinding(const ScreenVertex* const* corners, int n, int64_t px, int64_t
   }
   return positive == n ? 1 : negative == n ? -1 : 0;
 }
-
-bool pickable(ScapeActor* actor, int32_t mode) {
-  if (actor->hidden == 1) return false;
-  if (mode == 0) return scapeNeighbours.ownsUnitRecord && scapeNeighbours.ownsUnitRecord(actor);
-  return mode == 1;
-}
-
-}  // namespace
 
 int32_t vxPickFaceList(const ScreenVertex* screen, const Face* faces, int32_t count, int32_t x, int32_t y,
                        int32_t* best, int32_t* face) {
@@ -56,7 +55,7 @@ int32_t vxPickFaceList(const ScreenVertex* screen, const Face* faces, int32_t co
     }
     if (!projected || all) continue;
     if (((any & 0x01000000u) && (any & 0x02000000u)) || ((any & 0x04000000u) && (any & 0x08000000u))) continue;
-    const int winding = insideWinding(c, n, px, py);
+    const int winding = vxInsideWinding(c, n, px, py);
     // One-sided faces count only from the side they show (rows grow downward).
     if (winding == 0 || (!(f.flags & face::kDoubleSided) && winding > 0)) continue;
     int64_t depth = 0;

@@ -9,6 +9,10 @@
 
 constexpr int32_t kPickNone = 0x7D000000;
 
+// A point (16.16 screen units) strictly inside a polygon of screen vertices:
+// +1 or -1 by the polygon's winding; 0 outside or on an edge.
+int vxInsideWinding(const ScreenVertex* const* corners, int n, int64_t px, int64_t py);
+
 // The nearest face of a list under (x, y) in whole pixels: 1 when one lies
 // below *best (which it lowers, writing the face's index), else 0.
 int32_t vxPickFaceList(const ScreenVertex* screen, const Face* faces, int32_t count, int32_t x, int32_t y,
