@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,22 +18,13 @@
 #include "platform/Platform.h"
 #include "testsupport/EngineTestSetUp.h"
 #include "testsupport/TestSupport.h"
+#include "AILogRecorder.h"
 
 namespace {
 
 std::vector<int> g_aiCommands;
 void recordAICommand(int code) { g_aiCommands.push_back(code); }
 std::vector<int> g_gameMessages;
-std::vector<std::string> g_logMessages;
-int recordLogMessage(int category, const char* format, ...) {
-  char text[128];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_logMessages.push_back(std::to_string(category) + ":" + text);
-  return 0;
-}
 void recordGameMessage(int, int, int id, int, int, int, int, int) { g_gameMessages.push_back(id); }
 
 struct ExitCalled {
@@ -217,8 +206,8 @@ TEST_F(CommandFixture, MapScreenLetsOnlyItsCommandsThrough) {
 }
 
 TEST_F(CommandFixture, GunSlotAdjustmentsAreLoggedWithSlotAndState) {
-  g_logMessages.clear();
-  vxSetAIEntry("_SendLogMessage", reinterpret_cast<void*>(&recordLogMessage));
+  testlog::lines.clear();
+  vxSetAIEntry("_SendLogMessage", reinterpret_cast<void*>(&testlog::record));
   std::vector<std::pair<int, int>> asked;
   commandServices.adjustGunSlot = [&](int slot, int step) {
     asked.push_back({slot, step});
@@ -232,7 +221,7 @@ TEST_F(CommandFixture, GunSlotAdjustmentsAreLoggedWithSlotAndState) {
   vxExecuteCommand(UC_ADJUST_UP, 0, 0);  // no gun slot outside the sights
   vxSetAIEntry("_SendLogMessage", nullptr);
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 1}, {2, -1}}));
-  EXPECT_EQ(g_logMessages, (std::vector<std::string>{"15:Up: 0 4 ", "15:Down: 2 2 "}));
+  EXPECT_EQ(testlog::lines, (std::vector<std::string>{"15:Up: 0 4 ", "15:Down: 2 2 "}));
 }
 
 TEST_F(CommandFixture, TheDebugSwitchAndItsExportFlipOneFlag) {

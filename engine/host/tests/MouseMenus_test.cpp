@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "platform/Platform.h"
 #include "testsupport/EngineTestSetUp.h"
 #include "testsupport/TestSupport.h"
+#include "AILogRecorder.h"
 
 namespace {
 
@@ -149,16 +148,6 @@ TEST_F(MouseFixture, LeftClickInTheSightFiresEvenOverAnActor) {
   EXPECT_EQ(targetState.pick[0].z, -1);
 }
 
-std::vector<std::string> g_logMessages;
-int recordLogMessage(int category, const char* format, ...) {
-  char text[128];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_logMessages.push_back(std::to_string(category) + ":" + text);
-  return 0;
-}
 
 TEST_F(MouseFixture, ClickOnAnAreaSignPostsTheAreaName) {
   std::vector<TArea> areas(128);
@@ -169,8 +158,8 @@ TEST_F(MouseFixture, ClickOnAnAreaSignPostsTheAreaName) {
   TArea* savedAreas = _Area;
   TNode* savedNodes = _Node;
   _Area = areas.data(), _Node = nodes.data();
-  g_logMessages.clear();
-  vxSetAIEntry("_SendLogMessage", reinterpret_cast<void*>(&recordLogMessage));
+  testlog::lines.clear();
+  vxSetAIEntry("_SendLogMessage", reinterpret_cast<void*>(&testlog::record));
   const char* model = "AASIGNA";
   mouseServices.actorModelName = [&model](ScapeActor*) { return model; };
   underPointer = kActor;
@@ -179,7 +168,7 @@ TEST_F(MouseFixture, ClickOnAnAreaSignPostsTheAreaName) {
   vxMouseUpInput(320, 240, kButtonLeft);
   vxSetAIEntry("_SendLogMessage", nullptr);
   _Area = savedAreas, _Node = savedNodes;
-  EXPECT_EQ(g_logMessages, (std::vector<std::string>{"5: 'Village' "}));
+  EXPECT_EQ(testlog::lines, (std::vector<std::string>{"5: 'Village' "}));
 }
 
 TEST_F(MouseFixture, ClicksWithWingmenSelectedGiveOrders) {
