@@ -15,8 +15,8 @@
 
 namespace {
 void noOrder(int) {}
-void noMessage(int, int, int, int, int, int, int, int) {}
-void noLog(int, const char*, const char*, ...) {}
+int noMessage(int, int, int, int, int, int, int, int) { return 0; }
+int noLog(int, const char*, ...) { return 0; }
 const char* noText(int) { return nullptr; }
 }  // namespace
 

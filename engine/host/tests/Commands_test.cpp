@@ -25,7 +25,10 @@ namespace {
 std::vector<int> g_aiCommands;
 void recordAICommand(int code) { g_aiCommands.push_back(code); }
 std::vector<int> g_gameMessages;
-void recordGameMessage(int, int, int id, int, int, int, int, int) { g_gameMessages.push_back(id); }
+int recordGameMessage(int, int, int id, int, int, int, int, int) {
+  g_gameMessages.push_back(id);
+  return 0;
+}
 
 struct ExitCalled {
   int code;

@@ -25,7 +25,7 @@ namespace {
 
 std::vector<int> g_orders;
 void recordOrder(int code) { g_orders.push_back(code); }
-void ignoreMessage(int, int, int, int, int, int, int, int) {}
+int ignoreMessage(int, int, int, int, int, int, int, int) { return 0; }
 const char* messageText(int id) {
   static std::string text;
   switch (id) {
