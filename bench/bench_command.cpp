@@ -29,12 +29,7 @@ struct CommandTick {
   CommandTick() {
     install = std::make_unique<hostrun::Install>(testsupport::demoDataDir().c_str());
     land = std::make_unique<FixtureLandscape>();
-    InitAllocTracer((install->root / "target" / "DATA").c_str());
-    land->share(_mg, _vxfObject);
-    const char* line = "Demo -german -variationa -single";
-    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
-    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
-    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    hostrun::startDemoInProcess(*install, *land);
     const Ptr32<UNITCSV> tank = _Unit[_Platoon[1].Member[0]].Type;
     _PlayerPlatoon = -1;
     for (int p = 0; p < kPlatoons; ++p) {

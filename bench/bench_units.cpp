@@ -83,13 +83,8 @@ struct SixtyFourDriving {
     install = std::make_unique<hostrun::Install>(testsupport::demoDataDir().c_str());
     land = std::make_unique<FixtureLandscape>();
     plat::setCounterSource(hostrun::counterSource);
-    InitAllocTracer((install->root / "target" / "DATA").c_str());
-    land->share(_mg, _vxfObject);
-    const char* line = "Demo -german -variationa -single";
-    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
-    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
     InitRandomTables(&RandomTables, 1);  // one seed: every run plays the same
-    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    hostrun::startDemoInProcess(*install, *land);
     _mg.MultiPlayerNoSpotting = 1;  // driving only: no spotting passes, so no contacts to fight
     const Ptr32<UNITCSV> tank = _Unit[_Platoon[0].Member[0]].Type;
     for (int i = 0; i < MAXUNIT; ++i) {

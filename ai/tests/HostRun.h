@@ -54,6 +54,18 @@ struct Install {
   std::string log() const { return readText(root / "target" / "DATA" / "OstrelLog.txt"); }
 };
 
+// Starts the demo ("Demo -german -variationa -single") in this process, as
+// the engine would on the fixture landscape: the tracer logs into the
+// install's data folder and the landscape is shared before InitAI.
+inline int startDemoInProcess(const Install& install, FixtureLandscape& land) {
+  InitAllocTracer((install.root / "target" / "DATA").c_str());
+  land.share(_mg, _vxfObject);
+  const char* line = "Demo -german -variationa -single";
+  std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
+  std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
+  return InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+}
+
 // The engine's vehicle simulation as far as the AI sees it. Each frame it
 // fires every gun slot that is aimed (state 4), whose laying time ran out and
 // whose gun is loaded: the slot becomes 6 and its aim word 0. A unit out of

@@ -25,6 +25,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The engine's frames come 1/30 s apart whatever the machine does, for as long
+// as this lives.
+struct FixedFrameClock {
+  FixedFrameClock() { plat::setCounterSource(hostrun::counterSource); }
+  ~FixedFrameClock() { plat::setCounterSource(nullptr); }
+  FixedFrameClock(const FixedFrameClock&) = delete;
+  FixedFrameClock& operator=(const FixedFrameClock&) = delete;
+};
+
+// The index of the platoon of that name, or -1.
+int platoonNamed(const TPlatoon* platoons, const char* name) {
+  for (int p = 0; p < MAXPLATOON; ++p)
+    if (!std::strcmp(platoons[p].Name, name)) return p;
+  return -1;
+}
+
+}  // namespace
+
+namespace {
+
 using testsupport::readFile;
 
 // A private install: the demo data copied into target and source roots that
@@ -377,17 +397,12 @@ TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
   // The engine's frames are 1/30 s apart whatever the machine does.
-  plat::setCounterSource(hostrun::counterSource);
-  struct RealCounterAfter {
-    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
-  } restore;
+  const FixedFrameClock clock;
   s.start(install, land, "Demo -german -variationa -single");
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;
   const TPlatoon* platoons = *s.platoons;
-  int us = -1;
-  for (int p = 0; p < MAXPLATOON; ++p)
-    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = p;
+  const int us = platoonNamed(platoons, "US Tanks");
   ASSERT_GE(us, 0);
   TUnit& u = units[platoons[us].Member[0]];
   // The gun is laid from a standing tank: its platoon runs no script and it
@@ -480,10 +495,7 @@ TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
-  plat::setCounterSource(hostrun::counterSource);
-  struct RealCounterAfter {
-    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
-  } restore;
+  const FixedFrameClock clock;
   s.start(install, land, "Demo -german -variationa -single");
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;
@@ -559,10 +571,7 @@ TEST(AIHostOrders, PlayersOrdersReachTheWingmen) {
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
-  plat::setCounterSource(hostrun::counterSource);
-  struct RealCounterAfter {
-    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
-  } restore;
+  const FixedFrameClock clock;
   s.start(install, land, "Demo -german -variationa -single");
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;
@@ -642,10 +651,7 @@ TEST(AIHostWeather, TheDemosRainRunsFromElevenToHalfPast) {
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
-  plat::setCounterSource(hostrun::counterSource);
-  struct RealCounterAfter {
-    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
-  } restore;
+  const FixedFrameClock clock;
   s.start(install, land, "Demo -german -variationa -single");
   for (int i = 0; i < 3; ++i) s.step();  // the start countdown
   auto* weather = s.sym<TWeather*>("_Weather");
@@ -701,10 +707,9 @@ TEST(AIHostScripts, TheUSTanksStartOnTheirAlwaysScriptAndTheVillageHoldWaits) {
   for (int i = 0; i < 6; ++i) s.step();
   const TPlatoon* platoons = *s.platoons;
   const TUnit* units = *s.units;
-  const TPlatoon* us = nullptr;
-  for (int p = 0; p < MAXPLATOON; ++p)
-    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = &platoons[p];
-  ASSERT_NE(us, nullptr);
+  const int usIndex = platoonNamed(platoons, "US Tanks");
+  ASSERT_GE(usIndex, 0);
+  const TPlatoon* us = &platoons[usIndex];
   EXPECT_EQ(us->AlwaysScript, 3);
   EXPECT_EQ(us->CurScript, 3);
   EXPECT_EQ(us->CurRow, 4);
@@ -714,10 +719,7 @@ TEST(AIHostScripts, TheUSTanksStartOnTheirAlwaysScriptAndTheVillageHoldWaits) {
   EXPECT_EQ(goals[0].GoalState, 0);  // the US tanks' scripts still lead into the Village
   EXPECT_EQ(s.mg->MissionResult, 0);
   // Within about two seconds the leader step runs the script: the move row orders InitMove.
-  plat::setCounterSource(hostrun::counterSource);
-  struct RealCounterAfter {
-    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
-  } restore;
+  const FixedFrameClock clock;
   for (int i = 0; i < 90 && us->ScriptStatus != 2; ++i) s.step();
   EXPECT_EQ(us->ScriptStatus, 2);
   for (int m = 0; m < us->UnitCnt; ++m) EXPECT_EQ(units[us->Member[m]].StateRequest[0], 10) << m;
@@ -744,9 +746,8 @@ std::string villageAttackRun() {
   const TPlatoon* platoons = *s.platoons;
   const TUnit* units = *s.units;
   const TArea* areas = *s.sym<TArea**>("_Area");
-  int us = -1, village = -1;
-  for (int p = 0; p < MAXPLATOON; ++p)
-    if (!std::strcmp(platoons[p].Name, "US Tanks")) us = p;
+  const int us = platoonNamed(platoons, "US Tanks");
+  int village = -1;
   for (int a = 0; a < MAXAREA; ++a)
     if (!std::strcmp(areas[a].Name, "Village")) village = a;
   if (us < 0 || village < 0) return "no US Tanks or no Village";
@@ -894,10 +895,7 @@ TEST(AIHostOrders, AWingmanSentToAPointHoldsThereInItsNextMode) {
   FixtureLandscape land;
   hostrun::Session s;
   ASSERT_TRUE(s.ready());
-  plat::setCounterSource(hostrun::counterSource);
-  struct RealCounterAfter {
-    ~RealCounterAfter() { plat::setCounterSource(nullptr); }
-  } restore;
+  const FixedFrameClock clock;
   s.start(install, land, "Demo -german -variationa -single");
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;

@@ -36,12 +36,7 @@ struct Battle {
   int frame = 0;
 
   Battle() {
-    InitAllocTracer((install.root / "target" / "DATA").c_str());
-    land.share(_mg, _vxfObject);
-    const char* line = "Demo -german -variationa -single";
-    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
-    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
-    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    hostrun::startDemoInProcess(install, land);
     engine.effectiveArmour = CalcEffectiveArmour;
   }
   ~Battle() {

@@ -36,12 +36,7 @@ struct DemoRun {
   std::ostringstream out;
 
   DemoRun() {
-    InitAllocTracer((install.root / "target" / "DATA").c_str());
-    land.share(_mg, _vxfObject);
-    const char* line = "Demo -german -variationa -single";
-    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "%s", line);
-    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "%s", line);
-    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    hostrun::startDemoInProcess(install, land);
     // Played without spotting: no gunner engages and takes a hand-driven
     // tank off the state a test gives it.
     _mg.MultiPlayerNoSpotting = 1;

@@ -16,9 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "devtools/demodata/EngineDataWriter.h"
-#include "devtools/demodata/ScapeWriter.h"
-#include "devtools/demodata/TextureLibWriter.h"
 #include "platform/Platform.h"
 #include "testsupport/TestSupport.h"
 #include "XvfbRun.h"
@@ -40,53 +37,19 @@ TEST(XvfbKeys, ScreenshotKeyAndExitKeyReachTheRunningGame) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
   testsupport::ScratchDir dir("xvfb_keys");
   const fs::path game = dir.path() / "game";
-  fs::copy(testsupport::demoDataDir() / "target", game, fs::copy_options::recursive);
-  fs::copy(testsupport::demoDataDir() / "source" / "UnitData", game / "UnitData", fs::copy_options::recursive);
-  ASSERT_TRUE(writeEngineData(game.string()));
-  fs::create_directories(game / "SCENARIO" / "SCAPES");
-  ASSERT_TRUE(writeScapeFiles((game / "SCENARIO" / "SCAPES").string(), "Demo", makeDemoScape()));
-  fs::create_directories(game / "TEXTURE");
-  ASSERT_TRUE(makeDemoTextureLib().write((game / "TEXTURE" / "Normandy1.tlb").string()));
-  fs::create_directories(game / "DATA" / "MISC");
-  ASSERT_EQ(run({BR_MAKEFONTS, (game / "DATA" / "MISC").string()}, dir.path().string(), dir.file("fonts.txt")), 0);
-  setenv("BRANNOCH_REGISTRY", dir.file("registry.ini").c_str(), 1);
-  plat::registryWrite(plat::kInstallKey, "Target", game.c_str());
-  plat::registryWrite(plat::kInstallKey, "Source", game.c_str());
-  unsetenv("FIELDTEST_OPTIONS");
-  unsetenv("FIELDTEST_LOG");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(installDemoGame(dir, game, BR_MAKEFONTS), "");
   const std::string log = dir.file("output.txt");
   const std::string work = dir.path().string();
 
   const pid_t runner = spawnIn({plat::programDir() + "fieldtest", "Demo", "-german", "-VariationA", "-Normandy",
                                 "-single"}, work, log);
   ASSERT_GT(runner, 0);
-  // The runner's first window gives way to the game's: wait until one stays.
-  auto findWindow = [&] {
-    fs::remove(dir.file("window.txt"));
-    run({"/usr/bin/xdotool", "search", "--sync", "--name", "Brannoch"}, work, dir.file("window.txt"));
-    std::string id = testsupport::readFile(dir.file("window.txt"));
-    return id.substr(0, id.find('\n'));
-  };
-  std::string window = findWindow();
-  for (int stable = 0, i = 0; stable < 4 && i < 60; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(waitFor(runner, 0), -2) << "the runner ended early\n" << testsupport::readFile(log);
-    const std::string now = findWindow();
-    stable = now == window ? stable + 1 : 0;
-    window = now;
-  }
+  bool ended = false;
+  const std::string window = stableGameWindow(runner, dir, log, &ended);
+  ASSERT_FALSE(ended) << "the runner ended early\n" << testsupport::readFile(log);
   ASSERT_FALSE(window.empty());
-  run({"/usr/bin/xdotool", "windowfocus", "--sync", window}, work, log);
 
-  // The key is held over a few frames, as a player's press is.
-  auto press = [&](const std::string& keys) {
-    run({"/usr/bin/xdotool", "keydown", "--window", window, keys}, work, log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    run({"/usr/bin/xdotool", "keyup", "--window", window, keys}, work, log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  };
+  auto press = [&](const std::string& keys) { pressKey(window, keys, work, log); };
   press("Escape");  // the game menu opens over the view
   for (int i = 0; i < 10 && !fs::exists(dir.file("stst000.bmp")); ++i) press("F12");
   ASSERT_EQ(run({"/usr/bin/xwd", "-id", window, "-silent", "-out", dir.file("window.xwd")}, work, log), 0)
@@ -103,13 +66,7 @@ TEST(XvfbKeys, ScreenshotKeyAndExitKeyReachTheRunningGame) {
   const auto flat = std::count(shot.rgb.begin(), shot.rgb.end(), shot.rgb[shot.rgb.size() / 2]);
   EXPECT_LT(double(flat), 0.99 * double(shot.rgb.size()));
 
-  press("ctrl+Escape");
-  int code = waitFor(runner, 30);
-  if (code == -2) {
-    kill(runner, SIGKILL);
-    waitpid(runner, nullptr, 0);
-  }
-  EXPECT_EQ(code, 0) << testsupport::readFile(log);
+  EXPECT_EQ(quitGame(runner, window, work, log), 0) << testsupport::readFile(log);
   const std::string menu = (game / "DATA" / "BR_MENUSYSTEM.INI").string();
   char value[16] = {};
   plat::iniGetString("MenuSystem", "Leaves_Ok", "", value, sizeof value, menu.c_str());

@@ -1,5 +1,6 @@
 // What the tests on a real X server share: programs started in a folder with
-// their output kept, and the BMP and xwd pictures they leave.
+// their output kept, the demo game installed and run in a window, and the BMP
+// and xwd pictures they leave.
 #pragma once
 
 #include <fcntl.h>
@@ -10,10 +11,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "devtools/demodata/EngineDataWriter.h"
+#include "devtools/demodata/ScapeWriter.h"
+#include "devtools/demodata/TextureLibWriter.h"
+#include "platform/Platform.h"
 #include "testsupport/TestSupport.h"
 
 extern char** environ;
@@ -104,6 +111,79 @@ inline Picture readXwd(const std::string& file) {
       p.rgb[size_t(y) * width + x] = (byteOrder ? be32(s, at) : le32(s, at)) & 0xFFFFFF;
     }
   return p;
+}
+
+// The demo game in `game` below the scratch folder, the registry naming it,
+// and the runner's environment for the X server. Empty when done, else why not.
+inline std::string installDemoGame(const testsupport::ScratchDir& dir, const std::filesystem::path& game,
+                                   const char* makeFonts) {
+  namespace fs = std::filesystem;
+  fs::copy(testsupport::demoDataDir() / "target", game, fs::copy_options::recursive);
+  fs::copy(testsupport::demoDataDir() / "source" / "UnitData", game / "UnitData", fs::copy_options::recursive);
+  if (!writeEngineData(game.string())) return "engine data not written";
+  fs::create_directories(game / "SCENARIO" / "SCAPES");
+  if (!writeScapeFiles((game / "SCENARIO" / "SCAPES").string(), "Demo", makeDemoScape())) return "no landscape";
+  fs::create_directories(game / "TEXTURE");
+  if (!makeDemoTextureLib().write((game / "TEXTURE" / "Normandy1.tlb").string())) return "no texture library";
+  fs::create_directories(game / "DATA" / "MISC");
+  if (run({makeFonts, (game / "DATA" / "MISC").string()}, dir.path().string(), dir.file("fonts.txt")) != 0)
+    return "no fonts";
+  setenv("BRANNOCH_REGISTRY", dir.file("registry.ini").c_str(), 1);
+  plat::registryWrite(plat::kInstallKey, "Target", game.c_str());
+  plat::registryWrite(plat::kInstallKey, "Source", game.c_str());
+  unsetenv("FIELDTEST_OPTIONS");
+  unsetenv("FIELDTEST_LOG");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return {};
+}
+
+// The game's window once the same one was found four times in a row (the
+// runner's first window gives way to the game's); empty when there is none or
+// the runner ended, which *ended then says.
+inline std::string stableGameWindow(pid_t runner, const testsupport::ScratchDir& dir, const std::string& log,
+                                    bool* ended) {
+  const std::string work = dir.path().string();
+  auto findWindow = [&] {
+    std::filesystem::remove(dir.file("window.txt"));
+    run({"/usr/bin/xdotool", "search", "--sync", "--name", "Brannoch"}, work, dir.file("window.txt"));
+    std::string id = testsupport::readFile(dir.file("window.txt"));
+    return id.substr(0, id.find('\n'));
+  };
+  *ended = false;
+  std::string window = findWindow();
+  for (int stable = 0, i = 0; stable < 4 && i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (waitFor(runner, 0) != -2) {
+      *ended = true;
+      return {};
+    }
+    const std::string now = findWindow();
+    stable = now == window ? stable + 1 : 0;
+    window = now;
+  }
+  if (!window.empty()) run({"/usr/bin/xdotool", "windowfocus", "--sync", window}, work, log);
+  return window;
+}
+
+// A key held over a few frames, as a player's press is.
+inline void pressKey(const std::string& window, const std::string& keys, const std::string& work,
+                     const std::string& log) {
+  run({"/usr/bin/xdotool", "keydown", "--window", window, keys}, work, log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  run({"/usr/bin/xdotool", "keyup", "--window", window, keys}, work, log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+// Control-Escape ends the game; its exit code, or -2 when it had to be killed.
+inline int quitGame(pid_t runner, const std::string& window, const std::string& work, const std::string& log) {
+  pressKey(window, "ctrl+Escape", work, log);
+  const int code = waitFor(runner, 30);
+  if (code == -2) {
+    kill(runner, SIGKILL);
+    waitpid(runner, nullptr, 0);
+  }
+  return code;
 }
 
 }  // namespace xvfbtest
