@@ -1,10 +1,12 @@
 // The editor core's load and save of the demo scenario: the whole document
 // read from the file and written back out.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "editor/document/ScenarioDocument.h"
 #include "testsupport/TestSupport.h"
@@ -35,13 +37,27 @@ struct Files {
   }
 };
 
+// The process's user and system CPU time in microseconds.
+std::pair<double, double> CpuTimes() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  auto us = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+  return {us(usage.ru_utime), us(usage.ru_stime)};
+}
+
+// The CPU time splits into the editor core's own (user) and the kernel's
+// (system): opening, reading, the temporary file and the rename over the copy.
 void BM_EditorLoadAndSave(benchmark::State& state) {
   static Files files;
+  const auto [user0, system0] = CpuTimes();
   for (auto _ : state) {
     if (!LoadCombatGroups(files.in)) state.SkipWithError("the demo scenario did not load");
     if (!SaveScenario(files.out)) state.SkipWithError("the copy was not written");
   }
+  const auto [user1, system1] = CpuTimes();
   state.counters["bytes"] = double(fs::file_size(files.out));
+  state.counters["user_us"] = benchmark::Counter(user1 - user0, benchmark::Counter::kAvgIterations);
+  state.counters["sys_us"] = benchmark::Counter(system1 - system0, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

@@ -307,8 +307,8 @@ bool SaveScenario(const std::string& fileName) {
 // ---------------------------------------------------------------- loading
 
 bool LoadCombatGroups(const std::string& fileName) {
-  std::ifstream in(plat::resolvePath(fileName), std::ios::binary);
-  if (!in) {
+  std::string text, error;
+  if (!ReadWholeFile(plat::resolvePath(fileName), text, error)) {
     std::string message = "Can\xB4t open " + fileName + " for reading";
     plat::messageBox(message.c_str(), kLoadCaption);
     return false;
@@ -324,7 +324,7 @@ bool LoadCombatGroups(const std::string& fileName) {
 
   bool complete = true;
   try {
-    ChunkReader reader(in);
+    ChunkReader reader(std::move(text));
     for (int kind = reader.ReadChunk(); kind != ctEOF; kind = reader.ReadChunk()) LoadChunk(kind);
   } catch (const ChunkError& error) {
     plat::messageBox(error.what(), kLoadCaption);
