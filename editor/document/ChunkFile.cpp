@@ -151,7 +151,7 @@ struct ChunkLineIndex {
     }
   }
 
-  int Find(const TChunkLineBuffer& buffer, const std::string& key) {
+  int Find(const TChunkLineBuffer& buffer, std::string_view key) {
     const std::string_view bareKey = SkipBlanks(key);
     int found = -1;
     if (!bareKey.empty() && bareKey.find(':') == bareKey.size() - 1) {
@@ -227,7 +227,7 @@ ChunkLineIndex chunkLineIndex;
 
 }  // namespace
 
-bool ParseChunkInt(const std::string& text, int32_t& value) {
+bool ParseChunkInt(std::string_view text, int32_t& value) {
   std::string_view s = SkipBlanks(text);
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
@@ -368,51 +368,63 @@ int ChunkReader::ReadChunk() {
   return kind;
 }
 
+namespace {
+
 // A key is found on the first line that starts with it (after the blanks of
 // the indentation), so that a value that happens to contain another key's
-// text cannot hide it; failing that, on the first line that contains it.
-bool FindChunkLine(const std::string& key, std::string& value) {
+// text cannot hide it; failing that, on the first line that contains it. The
+// value is everything after the line's first ':', left in the line buffer.
+bool FindChunkValue(std::string_view key, std::string_view& value) {
   const auto& buffer = ScenarioDocument.ChunkLineBuffer;
   int found = -1;
-  if (chunkLineIndex.valid && key.find('\n') == std::string::npos) {
+  if (chunkLineIndex.valid && key.find('\n') == std::string_view::npos) {
     found = chunkLineIndex.Find(buffer, key);
   } else {
     std::string_view bareKey = SkipBlanks(key);
     for (int i = 1; i <= buffer.Count && found < 0; ++i)
       if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
     for (int i = 1; i <= buffer.Count && found < 0; ++i)
-      if (buffer.Lines[i].find(key) != std::string::npos) found = i;
+      if (std::string_view(buffer.Lines[i]).find(key) != std::string_view::npos) found = i;
   }
   if (found < 0) return false;
-  const std::string& line = buffer.Lines[found];
-  size_t colon = line.find(':');
-  value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+  const std::string_view line = buffer.Lines[found];
+  const size_t colon = line.find(':');
+  value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
   return true;
 }
 
-std::string GetChunkString(const std::string& key) {
-  std::string value;
-  FindChunkLine(key, value);
-  return value;
+}  // namespace
+
+bool FindChunkLine(std::string_view key, std::string& value) {
+  std::string_view found;
+  if (!FindChunkValue(key, found)) return false;
+  value.assign(found);
+  return true;
 }
 
-int32_t GetChunkInt(const std::string& key, int32_t def) {
-  std::string text;
-  if (!FindChunkLine(key, text)) return def;
+std::string GetChunkString(std::string_view key) {
+  std::string_view value;
+  FindChunkValue(key, value);
+  return std::string(value);
+}
+
+int32_t GetChunkInt(std::string_view key, int32_t def) {
+  std::string_view text;
+  if (!FindChunkValue(key, text)) return def;
   int32_t value = 0;
-  if (!ParseChunkInt(text, value)) BadValue(key, text);
+  if (!ParseChunkInt(text, value)) BadValue(std::string(key), std::string(text));
   return value;
 }
 
-int32_t GetChunkIntRange(const std::string& key, int32_t def, int32_t lo, int32_t hi) {
+int32_t GetChunkIntRange(std::string_view key, int32_t def, int32_t lo, int32_t hi) {
   int32_t value = GetChunkInt(key, def);
   if (value < lo || value > hi)
-    BadValue(key, std::to_string(value),
+    BadValue(std::string(key), std::to_string(value),
              ("lies outside " + std::to_string(lo) + ".." + std::to_string(hi)).c_str());
   return value;
 }
 
-uint8_t GetChunkByte(const std::string& key, uint8_t def) {
+uint8_t GetChunkByte(std::string_view key, uint8_t def) {
   return static_cast<uint8_t>(GetChunkInt(key, def) & 0xFF);
 }
 
@@ -448,8 +460,8 @@ void ChunkWriter::Key(const std::string& key, std::string_view value) {
   }
   ++valueLines_;
   // A value must stay on its line and must not look like a chunk mark.
-  if (value.find_first_of("\r\n") != std::string_view::npos ||
-      value.find("[Chunk") != std::string_view::npos) {
+  const bool breaks = std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (breaks || value.find("[Chunk") != std::string_view::npos) {
     std::string clean(value);
     for (char& c : clean)
       if (c == '\r' || c == '\n') c = ' ';

@@ -1,7 +1,6 @@
 // Saving the whole scenario in its fixed chunk order, loading it back with
 // renumbered group and unit slots, the tree rebuild through "temp.scn", and
 // the "has been modified" prompt.
-#include <fstream>
 
 #include "platform/Platform.h"
 #include "DocumentEdit.h"

@@ -566,7 +566,7 @@ class ChunkError : public std::runtime_error {
 
 // A whole number as the chunk file writes it: leading blanks and a sign, "$"
 // or "0x" for hexadecimal; nothing else. False for anything else.
-bool ParseChunkInt(const std::string& text, int32_t& value);
+bool ParseChunkInt(std::string_view text, int32_t& value);
 
 // Splits a value at the separator into nine fields (SplitFieldBuffer in the
 // readers). An empty value leaves the fields as they were; text after the
@@ -591,11 +591,11 @@ class ChunkReader {
 };
 
 // Value getters over the current chunk.
-bool FindChunkLine(const std::string& key, std::string& value);
-std::string GetChunkString(const std::string& key);
-int32_t GetChunkInt(const std::string& key, int32_t def);
-int32_t GetChunkIntRange(const std::string& key, int32_t def, int32_t lo, int32_t hi);
-uint8_t GetChunkByte(const std::string& key, uint8_t def);
+bool FindChunkLine(std::string_view key, std::string& value);
+std::string GetChunkString(std::string_view key);
+int32_t GetChunkInt(std::string_view key, int32_t def);
+int32_t GetChunkIntRange(std::string_view key, int32_t def, int32_t lo, int32_t hi);
+uint8_t GetChunkByte(std::string_view key, uint8_t def);
 
 // Writes chunks as CR LF text into a buffer. Lines the AI library's reader
 // cannot take are shortened, and each such change is remembered for the report.
