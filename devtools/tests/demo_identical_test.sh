@@ -31,18 +31,23 @@ write_demo() {
   local root=$1 target=$1/install/target
   export BRANNOCH_REGISTRY=$root/registry.ini  # never the build's own
   "$bin/makedemo" "$data" "$root/install" >/dev/null
+  # The slow ones that need nothing of the others run beside them.
+  mkdir -p "$target/WAVE"
+  "$bin/makesounds" "$target/WAVE" "$data/target/DATA/GlobalEnglish.txt" "$data/target/Scenario/DemoEnglish.txt" >/dev/null &
+  local sounds=$!
+  "$bin/rendertool" --landscape "$root/landscape.bmp" 320 240 >/dev/null &
+  local frame=$!
   for theatre in NORMANDY ITALY SARVATH; do
     mkdir -p "$target/${theatre}_OBJ"
     "$bin/makemodels" "$target/${theatre}_OBJ" >/dev/null
   done
-  mkdir -p "$target/TEXTURE" "$target/DATA/MISC" "$target/WAVE" "$target/DATA/DAMAGEPIC" \
+  mkdir -p "$target/TEXTURE" "$target/DATA/MISC" "$target/DATA/DAMAGEPIC" \
            "$target/Scenario/SCAPES" "$target/Projects/Normandy" "$target/EditDirs/ScnEdDat/Data"
   for theatre in Normandy Italy Sarvath; do "$bin/maketexlibs" "$target/TEXTURE/$theatre" >/dev/null; done
   "$bin/makecockpits" "$target/TEXTURE/cockpit" >/dev/null
   "$bin/makefonts" "$target/DATA/MISC" >/dev/null
   "$bin/makeparticles" "$target/DATA/MISC/particle.tga" >/dev/null
   "$bin/makeeffects" "$target/DATA/MISC/tank.pss" >/dev/null
-  "$bin/makesounds" "$target/WAVE" "$data/target/DATA/GlobalEnglish.txt" "$data/target/Scenario/DemoEnglish.txt" >/dev/null
   "$bin/makevdcolors" "$target/DATA/VDColorP.bmp" >/dev/null
   "$bin/makedamagepics" "$target/DATA/DAMAGEPIC" >/dev/null
   "$bin/makeeditdirs" "$target" "$target/NORMANDY_OBJ" >/dev/null
@@ -53,8 +58,9 @@ write_demo() {
   "$bin/makeenginedata" "$target" >/dev/null
   "$bin/makebriefing" "$target/Scenario/DemoBrief.bmp" "$target/DATA/current_briefingmap.bmp" >/dev/null
   # The run's pictures; their log lines go to the install's log, which is time-stamped.
-  "$bin/rendertool" --landscape "$root/landscape.bmp" 320 240 >/dev/null
   "$bin/maptool" "$root" >/dev/null
+  wait "$sounds"
+  wait "$frame"
   rm -f "$target/DATA/OstrelLog.txt"
 }
 
