@@ -308,7 +308,12 @@ void ChunkReader::fill() {
   pos_ = 0;
   const size_t had = buf_.size();
   buf_.resize(had + kBlock);
-  const std::streamsize got = in_ && in_->rdbuf() ? in_->rdbuf()->sgetn(buf_.data() + had, kBlock) : 0;
+  // Through the stream, which turns a read error into its state, as getline would.
+  std::streamsize got = 0;
+  if (in_ && *in_) {
+    in_->read(buf_.data() + had, kBlock);
+    got = in_->gcount();
+  }
   buf_.resize(had + static_cast<size_t>(std::max<std::streamsize>(got, 0)));
   if (got <= 0) end_ = true;
 }
