@@ -18,7 +18,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Copies of the programs in a build folder of their own; the libraries stay in the build's.
 other=$scratch/build/other/bin
 mkdir -p "$other"
-programs=(rendertool demoreport scnsummary)
+programs=(rendertool demoreport scnsummary maptool)
 for p in "${programs[@]}"; do cp "$bin/$p" "$other/"; done
 run() { LD_LIBRARY_PATH=$bin "$@" >"$scratch/out" 2>"$scratch/err"; }
 expect_hint() {  # program, what the line names, command...
@@ -40,6 +40,7 @@ expect_hint rendertool "no demo registry file" "$other/rendertool" "$scratch/fra
 [ ! -e "$scratch/frame.bmp" ] || fail "rendertool drew a frame without a registry"
 expect_hint demoreport "no demo registry file" "$other/demoreport"
 expect_hint scnsummary "no demo registry file" "$other/scnsummary"
+expect_hint maptool "no demo registry file" "$other/maptool" "$scratch/maps"
 # A registry named by the variable that is not there.
 BRANNOCH_REGISTRY=$scratch/none.ini expect_hint rendertool "$scratch/none.ini" "$other/rendertool" "$scratch/frame.bmp" 64 48
 
