@@ -221,7 +221,7 @@ int openPop() {
   for (int b = firstBucket(); b >= 0; b = firstBucket()) {
     const Entry& e = g_entry[g_bucketHead[b]];
     g_bucketHead[b] = e.Next;
-    if (e.Next < 0) g_bucketBits[b >> 6] &= ~(uint64_t{1} << (b & 63));
+    g_bucketBits[b >> 6] &= ~(static_cast<uint64_t>(e.Next < 0) << (b & 63));
     g_openMin = e.Cost;
     if (g_cost[e.Node] == e.Cost) return e.Node;
   }
