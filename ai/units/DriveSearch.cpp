@@ -78,13 +78,11 @@ uint32_t g_cost[SEARCH_CELLS];
 int16_t g_parent[SEARCH_CELLS];
 int16_t g_bucketHead[kBuckets];
 uint64_t g_bucketBits[kBucketWords];
-uint32_t g_openMin = 0;
 struct Entry {
   uint32_t Cost;
   int16_t Node, Next;  // Next: the entry below in its bucket, -1 none
 };
 Entry g_entry[kEntries];
-int g_entries = 0;
 uint32_t g_goalBits[SEARCH_WINDOW];
 
 // Bit c set where row[c] < threshold, 32 cells at a time.
@@ -190,43 +188,50 @@ void markLine(const TSearchRequest* r) {
   });
 }
 
-// On top of its bucket's stack: the newest of its cost.
-void openPush(int node, uint32_t cost) {
-  const int e = g_entries++;
-  const int b = static_cast<int>(cost % kBuckets);
-  uint64_t& bits = g_bucketBits[b >> 6];
-  const bool empty = !((bits >> (b & 63)) & 1);
-  g_entry[e] = {cost, static_cast<int16_t>(node), empty ? int16_t{-1} : g_bucketHead[b]};
-  g_bucketHead[b] = static_cast<int16_t>(e);
-  bits |= uint64_t{1} << (b & 63);
-}
+// The open list's cursor and fill level: a local of the search, so that they
+// stay in registers while the buckets and entries change in memory.
+struct OpenList {
+  uint32_t min = 0;  // the cost last taken: no open entry is cheaper
+  int entries = 0;
 
-// The lowest non-empty bucket at or after the open minimum, round the ring.
-int firstBucket() {
-  const int first = static_cast<int>(g_openMin % kBuckets);
-  int w = first >> 6;
-  uint64_t bits = g_bucketBits[w] & (~uint64_t{0} << (first & 63));
-  for (int k = 0; k < kBucketWords; ++k) {
-    if (bits) return w * 64 + __builtin_ctzll(bits);
-    w = (w + 1) % kBucketWords;
-    bits = g_bucketBits[w];
+  // On top of its bucket's stack: the newest of its cost.
+  void push(int node, uint32_t cost) {
+    const int e = entries++;
+    const int b = static_cast<int>(cost % kBuckets);
+    uint64_t& bits = g_bucketBits[b >> 6];
+    const bool empty = !((bits >> (b & 63)) & 1);
+    g_entry[e] = {cost, static_cast<int16_t>(node), empty ? int16_t{-1} : g_bucketHead[b]};
+    g_bucketHead[b] = static_cast<int16_t>(e);
+    bits |= uint64_t{1} << (b & 63);
   }
-  bits &= ~(~uint64_t{0} << (first & 63));
-  return bits ? w * 64 + __builtin_ctzll(bits) : -1;
-}
 
-// The cheapest open node (of equal costs the newest), or -1. Entries left by
-// an improvement or for a node closed since are dropped on the way.
-int openPop() {
-  for (int b = firstBucket(); b >= 0; b = firstBucket()) {
-    const Entry& e = g_entry[g_bucketHead[b]];
-    g_bucketHead[b] = e.Next;
-    g_bucketBits[b >> 6] &= ~(static_cast<uint64_t>(e.Next < 0) << (b & 63));
-    g_openMin = e.Cost;
-    if (g_cost[e.Node] == e.Cost) return e.Node;
+  // The lowest non-empty bucket at or after the minimum, round the ring.
+  int firstBucket() const {
+    const int first = static_cast<int>(min % kBuckets);
+    int w = first >> 6;
+    uint64_t bits = g_bucketBits[w] & (~uint64_t{0} << (first & 63));
+    for (int k = 0; k < kBucketWords; ++k) {
+      if (bits) return w * 64 + __builtin_ctzll(bits);
+      w = (w + 1) % kBucketWords;
+      bits = g_bucketBits[w];
+    }
+    bits &= ~(~uint64_t{0} << (first & 63));
+    return bits ? w * 64 + __builtin_ctzll(bits) : -1;
   }
-  return -1;
-}
+
+  // The cheapest open node (of equal costs the newest), or -1. Entries left
+  // by an improvement are dropped on the way: their node costs less now.
+  int pop() {
+    for (int b = firstBucket(); b >= 0; b = firstBucket()) {
+      const Entry& e = g_entry[g_bucketHead[b]];
+      g_bucketHead[b] = e.Next;
+      g_bucketBits[b >> 6] &= ~(static_cast<uint64_t>(e.Next < 0) << (b & 63));
+      min = e.Cost;
+      if (g_cost[e.Node] == e.Cost) return e.Node;
+    }
+    return -1;
+  }
+};
 
 bool nearObstacle(const TSearchRequest* r, int col, int row) {
   const int index = row * SEARCH_WINDOW + col;
@@ -334,13 +339,12 @@ int SearchLocalPath(TSearchRequest* r) {
   std::fill(std::begin(g_cost), std::end(g_cost), ~uint32_t{0});
   std::fill(std::begin(g_closed), std::end(g_closed), uint64_t{0});
   std::fill(std::begin(g_bucketBits), std::end(g_bucketBits), uint64_t{0});
-  g_openMin = 0;
-  g_entries = 0;
+  OpenList open;
   const int start = sr * SEARCH_WINDOW + sc;
   g_cost[start] = 0;
   g_parent[start] = -1;
-  openPush(start, 0);
-  for (int cur = openPop(); cur >= 0; cur = openPop()) {
+  open.push(start, 0);
+  for (int cur = open.pop(); cur >= 0; cur = open.pop()) {
     const int cc = cur % SEARCH_WINDOW, cr = cur / SEARCH_WINDOW;
     if (isGoal(cr << 16 | cc)) return buildOutput(r, cur);
     setBit(g_closed, cc, cr);
@@ -356,7 +360,7 @@ int SearchLocalPath(TSearchRequest* r) {
       if (newCost >= g_cost[n]) continue;
       g_cost[n] = newCost;
       g_parent[n] = static_cast<int16_t>(cur);
-      openPush(n, newCost);
+      open.push(n, newCost);
     }
   }
   return 0;
