@@ -97,32 +97,17 @@ void UnitCollision() {
   const int32_t ux = u.PosX, uy = u.PosY;
   const auto platoon = u.Platoon;
   TUnit* const units = _Unit;
-  // Broad phase. The records lie 8 KB apart and every one is a cache miss:
-  // State and PosX share a line and are read for all units, PosY (the next
-  // line) only for those in reach across. A unit farther than near can reach
-  // on either axis matters only when a wait on it must end, which u's own
-  // byte tells (bit 1: q waits for u). The pair steps below change no state,
-  // position or bit 1 of another pair, so the set holds throughout.
-  const int64_t reach = 2 * int64_t{kNear};
-  uint64_t acrossX = 0, waits = 0;
   for (int qi = 0; qi < MAXUNIT; ++qi) {
-    const TUnit& q = units[qi];
-    const uint8_t state = q.State;
-    const uint64_t spanX = static_cast<uint64_t>(int64_t{q.PosX} - ux + reach);
-    const bool active = (state == 1) | (state == 3);
-    acrossX |= static_cast<uint64_t>(active & (spanX <= 2 * reach)) << qi;
-    waits |= static_cast<uint64_t>(active & ((u.YieldTo[qi] & 2) != 0)) << qi;
-  }
-  uint64_t pairs = waits;
-  for (uint64_t m = acrossX & ~waits; m; m &= m - 1) {
-    const int qi = __builtin_ctzll(m);
-    const uint64_t spanY = static_cast<uint64_t>(int64_t{units[qi].PosY} - uy + reach);
-    pairs |= static_cast<uint64_t>(spanY <= 2 * reach) << qi;
-  }
-  if (ui >= 0 && ui < MAXUNIT) pairs &= ~(uint64_t{1} << ui);
-  for (; pairs; pairs &= pairs - 1) {
-    const int qi = __builtin_ctzll(pairs);
     TUnit& q = units[qi];
+    if (qi == ui || (q.State != 1 && q.State != 3)) continue;
+    // Farther apart on either axis than near can reach: only a wait to end
+    // matters, and u's own byte tells (bit 1: q waits for u). PosY lies on
+    // the record's next line, so it is read only when x is in reach.
+    const int64_t reach = 2 * int64_t{kNear};
+    if (!(u.YieldTo[qi] & 2)) {
+      if (static_cast<uint64_t>(int64_t{q.PosX} - ux + reach) > 2 * reach) continue;
+      if (static_cast<uint64_t>(int64_t{q.PosY} - uy + reach) > 2 * reach) continue;
+    }
     uint32_t d = 0;
     GetAngleAndDistance(q.PosX - ux, q.PosY - uy, nullptr, &d);
     if (q.Platoon != platoon) d /= 2;
