@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kBuckets = 8192;  // above the dearest step, 255 x 23
 constexpr int kBucketWords = kBuckets / 64;
+static_assert((kBuckets & (kBuckets - 1)) == 0, "the ring is indexed by masking");
 // Each node is expanded once and pushes at most its eight neighbours.
 constexpr int kEntries = 8 * SEARCH_CELLS + 1;
 
@@ -77,9 +78,10 @@ void setBit(RowSet& rows, int col, int row) { rows[row + 1] |= uint64_t{2} << co
 uint32_t g_cost[SEARCH_CELLS];
 int16_t g_parent[SEARCH_CELLS];
 int16_t g_bucketHead[kBuckets];
+int16_t g_bucketTopNode[kBuckets];  // the node of the head entry, read without waiting for the entry
 uint64_t g_bucketBits[kBucketWords];
+// A bucket's entries are of its cost, which follows from its place in the ring.
 struct Entry {
-  uint32_t Cost;
   int16_t Node, Next;  // Next: the entry below in its bucket, -1 none
 };
 Entry g_entry[kEntries];
@@ -200,8 +202,9 @@ struct OpenList {
     const int b = static_cast<int>(cost % kBuckets);
     uint64_t& bits = g_bucketBits[b >> 6];
     const bool empty = !((bits >> (b & 63)) & 1);
-    g_entry[e] = {cost, static_cast<int16_t>(node), empty ? int16_t{-1} : g_bucketHead[b]};
+    g_entry[e] = {static_cast<int16_t>(node), empty ? int16_t{-1} : g_bucketHead[b]};
     g_bucketHead[b] = static_cast<int16_t>(e);
+    g_bucketTopNode[b] = static_cast<int16_t>(node);
     bits |= uint64_t{1} << (b & 63);
   }
 
@@ -223,11 +226,15 @@ struct OpenList {
   // by an improvement are dropped on the way: their node costs less now.
   int pop() {
     for (int b = firstBucket(); b >= 0; b = firstBucket()) {
-      const Entry& e = g_entry[g_bucketHead[b]];
-      g_bucketHead[b] = e.Next;
-      g_bucketBits[b >> 6] &= ~(static_cast<uint64_t>(e.Next < 0) << (b & 63));
-      min = e.Cost;
-      if (g_cost[e.Node] == e.Cost) return e.Node;
+      // Every entry costs from min to less than min + kBuckets.
+      const uint32_t cost = min + static_cast<uint32_t>((b - static_cast<int>(min % kBuckets)) & (kBuckets - 1));
+      const int node = g_bucketTopNode[b];
+      const int next = g_entry[g_bucketHead[b]].Next;
+      g_bucketHead[b] = static_cast<int16_t>(next);
+      if (next >= 0) g_bucketTopNode[b] = g_entry[next].Node;
+      g_bucketBits[b >> 6] &= ~(static_cast<uint64_t>(next < 0) << (b & 63));
+      min = cost;
+      if (g_cost[node] == cost) return node;
     }
     return -1;
   }
