@@ -1,8 +1,8 @@
 // One search at a time over static buffers. The open nodes are ordered by
 // cost and, among equal costs, newest first (a node whose cost improves counts
 // as new): a ring of buckets by cost, each a stack, wider than any single
-// step, so the open costs never wrap onto each other. An improved node is
-// pushed again and its older, dearer entry skipped when it comes up.
+// step, so the open costs never wrap onto each other. An improved node leaves
+// its bucket for the new one (the lists are linked both ways).
 // A node not yet seen has an endless cost, so one test serves new and open
 // neighbours; closed ones (which could not improve: costs only grow along the
 // search) are left out beforehand. Passable, closed and on-the-line cells are
@@ -22,9 +22,6 @@ namespace {
 
 constexpr int kBuckets = 8192;  // above the dearest step, 255 x 23
 constexpr int kBucketWords = kBuckets / 64;
-static_assert((kBuckets & (kBuckets - 1)) == 0, "the ring is indexed by masking");
-// Each node is expanded once and pushes at most its eight neighbours.
-constexpr int kEntries = 8 * SEARCH_CELLS + 1;
 
 struct Step {
   int dx, dy, cost;
@@ -78,13 +75,8 @@ void setBit(RowSet& rows, int col, int row) { rows[row + 1] |= uint64_t{2} << co
 uint32_t g_cost[SEARCH_CELLS];
 int16_t g_parent[SEARCH_CELLS];
 int16_t g_bucketHead[kBuckets];
-int16_t g_bucketTopNode[kBuckets];  // the node of the head entry, read without waiting for the entry
+int16_t g_prev[SEARCH_CELLS], g_next[SEARCH_CELLS];  // open nodes' neighbours in their bucket, -1 none
 uint64_t g_bucketBits[kBucketWords];
-// A bucket's entries are of its cost, which follows from its place in the ring.
-struct Entry {
-  int16_t Node, Next;  // Next: the entry below in its bucket, -1 none
-};
-Entry g_entry[kEntries];
 uint32_t g_goalBits[SEARCH_WINDOW];
 
 // Bit c set where row[c] < threshold, 32 cells at a time.
@@ -190,27 +182,40 @@ void markLine(const TSearchRequest* r) {
   });
 }
 
-// The open list's cursor and fill level: a local of the search, so that they
-// stay in registers while the buckets and entries change in memory.
+// The open list's cursor: a local of the search, so that it stays in a
+// register while the buckets change in memory.
 struct OpenList {
-  uint32_t min = 0;  // the cost last taken: no open entry is cheaper
-  int entries = 0;
+  uint32_t min = 0;  // the cost last taken: no open node is cheaper
+
+  static int bucketOf(uint32_t cost) { return static_cast<int>(cost % kBuckets); }
 
   // On top of its bucket's stack: the newest of its cost.
   void push(int node, uint32_t cost) {
-    const int e = entries++;
-    const int b = static_cast<int>(cost % kBuckets);
+    const int b = bucketOf(cost);
     uint64_t& bits = g_bucketBits[b >> 6];
     const bool empty = !((bits >> (b & 63)) & 1);
-    g_entry[e] = {static_cast<int16_t>(node), empty ? int16_t{-1} : g_bucketHead[b]};
-    g_bucketHead[b] = static_cast<int16_t>(e);
-    g_bucketTopNode[b] = static_cast<int16_t>(node);
+    g_prev[node] = -1;
+    g_next[node] = empty ? int16_t{-1} : g_bucketHead[b];
+    if (!empty) g_prev[g_bucketHead[b]] = static_cast<int16_t>(node);
+    g_bucketHead[b] = static_cast<int16_t>(node);
     bits |= uint64_t{1} << (b & 63);
+  }
+
+  // Takes an open node out of its bucket (its cost is about to improve).
+  void remove(int node, uint32_t cost) {
+    const int b = bucketOf(cost);
+    const int p = g_prev[node], x = g_next[node];
+    if (p >= 0)
+      g_next[p] = static_cast<int16_t>(x);
+    else
+      g_bucketHead[b] = static_cast<int16_t>(x);
+    if (x >= 0) g_prev[x] = static_cast<int16_t>(p);
+    if (g_bucketHead[b] < 0) g_bucketBits[b >> 6] &= ~(uint64_t{1} << (b & 63));
   }
 
   // The lowest non-empty bucket at or after the minimum, round the ring.
   int firstBucket() const {
-    const int first = static_cast<int>(min % kBuckets);
+    const int first = bucketOf(min);
     int w = first >> 6;
     uint64_t bits = g_bucketBits[w] & (~uint64_t{0} << (first & 63));
     for (int k = 0; k < kBucketWords; ++k) {
@@ -222,21 +227,17 @@ struct OpenList {
     return bits ? w * 64 + __builtin_ctzll(bits) : -1;
   }
 
-  // The cheapest open node (of equal costs the newest), or -1. Entries left
-  // by an improvement are dropped on the way: their node costs less now.
+  // The cheapest open node (of equal costs the newest), or -1.
   int pop() {
-    for (int b = firstBucket(); b >= 0; b = firstBucket()) {
-      // Every entry costs from min to less than min + kBuckets.
-      const uint32_t cost = min + static_cast<uint32_t>((b - static_cast<int>(min % kBuckets)) & (kBuckets - 1));
-      const int node = g_bucketTopNode[b];
-      const int next = g_entry[g_bucketHead[b]].Next;
-      g_bucketHead[b] = static_cast<int16_t>(next);
-      if (next >= 0) g_bucketTopNode[b] = g_entry[next].Node;
-      g_bucketBits[b >> 6] &= ~(static_cast<uint64_t>(next < 0) << (b & 63));
-      min = cost;
-      if (g_cost[node] == cost) return node;
-    }
-    return -1;
+    const int b = firstBucket();
+    if (b < 0) return -1;
+    const int node = g_bucketHead[b];
+    const int x = g_next[node];
+    g_bucketHead[b] = static_cast<int16_t>(x);
+    if (x >= 0) g_prev[x] = -1;
+    g_bucketBits[b >> 6] &= ~(static_cast<uint64_t>(x < 0) << (b & 63));
+    min = g_cost[node];
+    return node;
   }
 };
 
@@ -365,6 +366,7 @@ int SearchLocalPath(TSearchRequest* r) {
       const int n = cur + kNodeOffset[k];
       const uint32_t newCost = costSoFar + stepCost[k >> 2][(onLine >> k) & 1];
       if (newCost >= g_cost[n]) continue;
+      if (g_cost[n] != ~uint32_t{0}) open.remove(n, g_cost[n]);
       g_cost[n] = newCost;
       g_parent[n] = static_cast<int16_t>(cur);
       open.push(n, newCost);
