@@ -497,12 +497,11 @@ void ArmUnitRandomTimer(TUnit*, int32_t code) {
 
 void UpdateAIGunner(TUnit* u) {
   if (!networkGame()) u->PendingMgTarget = ChooseBowGunTarget(u);
-  u->UnderFire = 0;
-  for (int32_t w : u->ThreatMemory)
-    if (w) {
-      u->UnderFire = 1;
-      break;
-    }
+  // The whole table is folded, without stopping early: that is cheaper than
+  // a search for the first threat.
+  int32_t threats = 0;
+  for (int32_t w : u->ThreatMemory) threats |= w;
+  u->UnderFire = threats != 0 ? 1 : 0;
   if (u->PlaceInPlatoon == 0 && _Platoon && u->Platoon < MAXPLATOON) {
     TPlatoon& p = _Platoon[u->Platoon];
     uint8_t attacked = 0;

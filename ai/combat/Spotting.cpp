@@ -449,6 +449,7 @@ void TraceSightLine(TSightLine* l) {
   const int32_t width = terrain.width, limX = terrain.limitX, limY = terrain.limitY;
   const int32_t blockCount = terrain.blockCount, setCount = terrain.setCount;
   const uint32_t* const smokeMap = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
+  const bool mapNotEmpty = limX > 0 && limY > 0;
   const MapTile* cellTile = nullptr;
   const MapBlock* cellBlock = nullptr;
   int32_t pageX = INT32_MIN, pageY = INT32_MIN;
@@ -469,10 +470,54 @@ void TraceSightLine(TSightLine* l) {
   bool plainCell = false;
   const int32_t majorStep = (step.MajorX ? step.StepX : step.StepY) * 0x4000;
   const int32_t minorStep = step.MajorX ? step.StepY : step.StepX;
+  const int alongStride = (step.MajorX ? 1 : 4) * (majorStep > 0 ? 1 : -1);
+  const int acrossStride = (step.MajorX ? 4 : 1) * minorStep;
   int32_t majorOffset = 0;
   int32_t minor = 0x8000;
   int32_t z = l->StartZ;
-  for (int i = 0; i < step.Steps; ++i) {
+  int i = 0;
+  // In a cell with no unit and no smoke a step only tests the ground: the
+  // steps are taken in a tight loop as far as the walk stays in the cell, up
+  // to the cell's end on the major axis and while the minor quarter stays
+  // short of the cell's edge; the height index moves by one column or row a
+  // step along the major axis, and by one the other way when the minor
+  // quarter advances. The step at (x, y) is tested too unless it was already.
+  // False when the ground closes the line.
+  auto plainRun = [&](int32_t x, int32_t y, int qx, int qy, int32_t cellX, int32_t cellY, bool testThisStep) {
+    int index = qy * 4 + qx;
+    if (testThisStep && ((heights[index] + base) << 10) >= z) {
+      l->SightCover[1] = l->FireCover[1] = kMaxCover;
+      l->Result = i;
+      return false;
+    }
+    const int32_t along = step.MajorX ? x : y;
+    const int k = std::min(majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14,
+                           step.Steps - 1 - i);
+    const int32_t minorCell = step.MajorX ? cellY : cellX;
+    const int32_t minorStart = step.MajorX ? sy : sx;
+    // The first minor quarter index whose point lies in the next cell.
+    const int32_t edge = minorStep > 0 ? (((minorCell + 1) << 16) - minorStart + 0x3FFF) >> 14
+                                       : ((minorStart - (minorCell << 16)) >> 14) + 1;
+    const int64_t minorLimit = int64_t{edge} << 16;
+    int done = 0;
+    for (; done < k; ++done) {
+      const int32_t next = minor + step.Slope;
+      if (next >= minorLimit) break;
+      if ((next >> 16) != (minor >> 16)) index += acrossStride;
+      minor = next;
+      index += alongStride;
+      z += dz;
+      if (((heights[index] + base) << 10) >= z) {
+        l->SightCover[1] = l->FireCover[1] = kMaxCover;
+        l->Result = i + done + 1;
+        return false;
+      }
+    }
+    i += done;
+    majorOffset += done * majorStep;
+    return true;
+  };
+  for (; i < step.Steps; ++i) {
     minor += step.Slope;
     majorOffset += majorStep;
     const int32_t minorOffset = ((minor >> 16) << 14) * minorStep;
@@ -484,7 +529,9 @@ void TraceSightLine(TSightLine* l) {
       walkCellX = cellX, walkCellY = cellY;
       // The same tests as the terrain, smoke and occupancy lookups, on
       // values held in locals.
-      const bool inside = (cellX | cellY) >= 0 && (cellX << 16) < limX && (cellY << 16) < limY;
+      // The walk never passes the clamped ends' far side, so only the near
+      // edges of the map can be crossed.
+      const bool inside = (cellX | cellY) >= 0 && mapNotEmpty;
       heights = kFlat, base = 0, cellTile = nullptr, cellBlock = nullptr;
       if (inside && cells && blocks) {
         const MapTile& c = cells[cellY * width + cellX];
@@ -512,6 +559,10 @@ void TraceSightLine(TSightLine* l) {
       nearOwnCell = false;
     }
     const int qx = (x >> 14) & 3, qy = (y >> 14) & 3;
+    if (plainCell && !objectsDue) {
+      if (!plainRun(x, y, qx, qy, cellX, cellY, true)) return;
+      continue;
+    }
     const int32_t h = (heights[qy * 4 + qx] + base) << 10;
     if (h >= z) {
       l->SightCover[1] = l->FireCover[1] = kMaxCover;
@@ -542,37 +593,7 @@ void TraceSightLine(TSightLine* l) {
       objectsDue = false;
       addObjects(*l, x, y, cellTile, cellBlock, observerClass);
     }
-    // In a cell with no unit and no smoke the following steps only test the
-    // ground; they are taken in a tight loop as far as the walk stays in the
-    // cell: up to the cell's end on the major axis and while the minor
-    // quarter stays short of the cell's edge.
-    if (plainCell) {
-      const int32_t along = step.MajorX ? x : y;
-      const int k = std::min(majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14,
-                             step.Steps - 1 - i);
-      const int32_t minorCell = step.MajorX ? cellY : cellX;
-      const int32_t minorStart = step.MajorX ? sy : sx;
-      // The first minor quarter index whose point lies in the next cell.
-      const int32_t edge = minorStep > 0 ? (((minorCell + 1) << 16) - minorStart + 0x3FFF) >> 14
-                                         : ((minorStart - (minorCell << 16)) >> 14) + 1;
-      const int64_t minorLimit = int64_t{edge} << 16;
-      for (int j = 0; j < k; ++j) {
-        const int32_t next = minor + step.Slope;
-        if (next >= minorLimit) break;
-        minor = next;
-        majorOffset += majorStep;
-        z += dz;
-        ++i;
-        const int32_t minorOffset = ((minor >> 16) << 14) * minorStep;
-        const int32_t px = sx + (step.MajorX ? majorOffset : minorOffset);
-        const int32_t py = sy + (step.MajorX ? minorOffset : majorOffset);
-        if (((heights[((py >> 12) & 12) + ((px >> 14) & 3)] + base) << 10) >= z) {
-          l->SightCover[1] = l->FireCover[1] = kMaxCover;
-          l->Result = i;
-          return;
-        }
-      }
-    }
+    if (plainCell && !plainRun(x, y, qx, qy, cellX, cellY, false)) return;
   }
 }
 
