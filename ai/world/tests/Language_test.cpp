@@ -158,16 +158,25 @@ TEST_F(LanguageTest, PostedMessagesFillTheRing) {
 TEST_F(LanguageTest, AudienceFilterFollowsThePlayersSide) {
   files("", "700:x\n");
   LoadLanguage("T", "G", 0);
+  // The side comes from the nation-to-side table, not the nation itself:
+  // the swapped table puts nation 0 on side 1.
   struct Case {
-    int playerNat, audience;
+    int side0, side1, playerNat, audience;
     bool posted;
-  } cases[] = {{1, 1, false}, {1, 2, true}, {1, 0, true}, {0, 2, false}, {0, 1, true}, {0, 3, true}};
+  } cases[] = {{0, 1, 1, 1, false}, {0, 1, 1, 2, true},  {0, 1, 1, 0, true}, {0, 1, 0, 2, false},
+               {0, 1, 0, 1, true},  {0, 1, 0, 3, true},  {1, 0, 0, 1, false}, {1, 0, 0, 2, true},
+               {1, 0, 1, 2, false}, {1, 0, 1, 1, true}};
   for (const auto& c : cases) {
+    _NatSide[0] = c.side0;
+    _NatSide[1] = c.side1;
     _PlayerNat = c.playerNat;
     const int before = _GameMessages.WriteIndex;
     _SendGameMessage(0, 0, 700, c.audience, 0, 0, 0, 0);
-    EXPECT_EQ(_GameMessages.WriteIndex != before, c.posted) << c.playerNat << " " << c.audience;
+    EXPECT_EQ(_GameMessages.WriteIndex != before, c.posted)
+        << "sides " << c.side0 << "," << c.side1 << " nation " << c.playerNat << " audience " << c.audience;
   }
+  _NatSide[0] = 0;
+  _NatSide[1] = 1;
 }
 
 TEST_F(LanguageTest, TheRingWrapsAfter256Posts) {
