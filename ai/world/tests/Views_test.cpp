@@ -216,11 +216,22 @@ TEST_F(ViewsTest, OverlayLayers) {
   u.State = 1;
   u.CrewIndex = -1;
   MgInt(kDebugUnit) = 0;
+  // A wreck on a grass cell costs 251, the lowest blocked cost the map can give.
+  _Unit[1].State = 3;
+  GlobalMap10.MovingObj[40 * FL::kSize + 40] = static_cast<uint8_t>(1 | (1 << 2));
+  struct Known {
+    int x, y, cost;
+    bool marked;
+  } known[] = {{40, 40, 251, true}, {27, 27, 252, true}, {FL::kRidgeX + 1, 60, 253, true},
+               {12, 102, 254, true}, {5, 5, 256 / 8, false}};
+  for (const auto& k : known) ASSERT_EQ(GetCellMoveCost(&u, k.x, k.y), k.cost) << k.x << "," << k.y;
   RefreshMapOverlay(3);
+  for (const auto& k : known)
+    EXPECT_EQ(MapOverlay.Pixels[OverlayIndex(&MapOverlay, 4 * k.x, 4 * k.y)] == 1, k.marked) << k.x << "," << k.y;
   int marked = 0;
   for (int y = 0; y < FL::kSize; ++y)
     for (int x = 0; x < FL::kSize; ++x) {
-      const bool blocked = GetCellMoveCost(&u, x, y) >= COST_BLOCKED;
+      const bool blocked = GetCellMoveCost(&u, x, y) >= 250;
       const uint8_t corner = MapOverlay.Pixels[OverlayIndex(&MapOverlay, 4 * x, 4 * y)];
       const uint8_t inner = MapOverlay.Pixels[OverlayIndex(&MapOverlay, 4 * x + 1, 4 * y + 1)];
       ASSERT_EQ(corner == 1, blocked) << x << "," << y;
