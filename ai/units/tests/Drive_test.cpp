@@ -197,6 +197,31 @@ TEST_F(DriveTest, ABlockedRouteBacksOffAndRaisesTheThresholdWithTheTries) {
   EXPECT_EQ(u.BlockedSince, 0u);
 }
 
+TEST_F(DriveTest, AWallOfWrecksIsCrossedOnceTheSecondTryAllowsThreshold252) {
+  // Wrecks cost 251: closed at 250, open at 252, so the try count that first
+  // allows 252 decides when the plan gets through.
+  _Unit[5].State = 3;
+  for (int y = 70; y <= 110; ++y) GlobalMap10.MovingObj[y * FL::kSize + 54] = static_cast<uint8_t>(1 | (5 << 2));
+  TUnit& u = tank(0, 50.5f, 90.5f);
+  u.Heading = 16384;
+  SetUnitDestination(&u, static_cast<int32_t>(58.5f * 65536), static_cast<int32_t>(90.5f * 65536), 0, -1, -1, 0);
+  ASSERT_EQ(GetCellMoveCost(&u, 54, 90), 251);
+  struct Step {
+    int32_t time;
+    int planned, retries;
+  } steps[] = {
+      {1000, 0, 0},
+      {16001, 0, 1},  // first try: still 250
+      {31002, 1, 0},  // second try: 252 crosses the wrecks
+  };
+  for (const Step& s : steps) {
+    _Timing[TIM_MISSION_TIME] = s.time;
+    EXPECT_EQ(PlanDrivePath(&u, 1, 0), s.planned) << s.time;
+    EXPECT_EQ(u.BlockedRetries, s.retries) << s.time;
+    EXPECT_EQ(u.RouteBlocked, 1 - s.planned) << s.time;
+  }
+}
+
 TEST_F(DriveTest, AfterFourTriesTheSameCellIsNotTriedAgain) {
   // A wall too steep to climb cannot be crossed at any threshold.
   TUnit& u = tank(0, 50.5f, 90.5f);
