@@ -4,11 +4,13 @@
 // returns a few result lines that the parent checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ai/command/PlatoonStates.h"
 #include "ai/core/MainLoopAI.h"
@@ -148,16 +150,37 @@ void villageDrive(DemoRun& run) {
   run.handDrive(u, PS_MOVE_NORMAL);
   u.InFormation = 0;
   u.DriveMode = 1;
+  // A wreck on the shortest way round the houses. Occupancy marks belong to
+  // their last writer, so a tank on a wreck cell hides the wreck's mark: the
+  // wreck's cells are taken now, before anyone drives over them.
+  const int wreckIndex = p.Member[2];
+  MarkUnitOccupancy(_Unit[wreckIndex].PosX, _Unit[wreckIndex].PosY, wreckIndex, 0);
+  run.place(_Unit[wreckIndex], 28.5f, 38.5f, 0);
+  UnitDestroyed(&_Unit[wreckIndex]);
+  std::vector<int> wreckCells;
+  for (int c = 0; c < FL::kSize * FL::kSize; ++c)
+    if (GlobalMap10.MovingObj[c] == (wreckIndex << 2 | 3)) wreckCells.push_back(c);
   SetUnitDestination(&u, static_cast<int32_t>(52.5f * 65536), static_cast<int32_t>(33.5f * 65536), 0, -1, -1, 0);
   const int32_t odometer = u.Odometer;
   SectionMeter meter;
   int worst = 0, frames = 0;
+  const int self = p.Member[0];
+  int onWreck = 0;
   for (; frames < 30 * 120 && !u.ArrivedFlag; ++frames) {
     run.frame();
     meter.sample(u);
-    const int cost = GetCellMoveCost(&u, u.PosX >> 16, u.PosY >> 16);
-    if (cost != COST_OCCUPIED) worst = std::max(worst, cost);
+    const int cell = (u.PosY >> 16) * FL::kSize + (u.PosX >> 16);
+    onWreck += std::find(wreckCells.begin(), wreckCells.end(), cell) != wreckCells.end();
+    // The unit's own occupancy mark says nothing about the ground; anyone
+    // else's (a wreck, a halted unit) does.
+    uint8_t& mark = GlobalMap10.MovingObj[cell];
+    const uint8_t kept = mark;
+    if ((mark & 3) && (mark >> 2) == self) mark = 0;
+    worst = std::max(worst, GetCellMoveCost(&u, u.PosX >> 16, u.PosY >> 16));
+    mark = kept;
   }
+  run.put("wreckCells", static_cast<double>(wreckCells.size()));
+  run.put("onWreck", onWreck);
   run.put("arrived", u.ArrivedFlag);
   run.put("frames", frames);
   run.put("worst", worst);
@@ -174,6 +197,8 @@ TEST(DemoRun, ATankSentAcrossTheVillagePlansRoundTheHousesAndArrives) {
   ASSERT_EQ(r.count("arrived"), 1u);
   EXPECT_EQ(r.at("arrived"), 1);
   EXPECT_LT(r.at("worst"), 250);
+  EXPECT_EQ(r.at("wreckCells"), 4);
+  EXPECT_EQ(r.at("onWreck"), 0);
   EXPECT_NEAR(r.at("x"), 52.5, 1.0);
   EXPECT_NEAR(r.at("y"), 33.5, 1.0);
   EXPECT_GT(r.at("sections"), 30.0);
