@@ -146,8 +146,10 @@ TEST_F(GunSlotsTest, AShotAtAUnitIsBooked) {
     EXPECT_EQ(u.DriveMode, 2);                   // the fire halt ends
     EXPECT_EQ(u.SkipMove, 1);
     u.SkipMove = 0;
+    // Only a smoke round (kind 4) pauses further smoke at that target.
+    EXPECT_EQ(u.SmokePause[9], c.ammo == 4 ? 30 * 1024 : 0) << int(c.ammo);
+    EXPECT_EQ(u.SmokePause[10], 0);
   }
-  EXPECT_EQ(u.SmokePause[9], 30 * 1024);
   // The count stops at 7.
   for (int i = 0; i < 6; ++i) {
     u.LoadedAmmo[0] = 0;
