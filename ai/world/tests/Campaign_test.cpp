@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ai/core/Geometry.h"
 #include "ai/data/CSVTables.h"
@@ -523,6 +525,29 @@ TEST_F(WorldTest, DamageStatusKinds) {
     u.PlayerPlatoonMember = c.player ? 1 : 0;
     _mg.PlayerCrewStation = c.station;
     EXPECT_EQ(GetDamageStatus(&u, c.kind), c.want) << "part " << c.part << " kind " << c.kind;
+  }
+  // Several parts at once: each rule adds to, subtracts from or scales what
+  // the others gave.
+  struct Combined {
+    std::vector<std::pair<int, int>> parts;  // part, state
+    int kind, want;
+  } combined[] = {
+      {{{20, 1}, {21, 1}}, 14, 40},
+      {{{18, 1}, {19, 1}}, 13, 10},
+      {{{9, 1}, {26, 1}}, 8, 80},
+      {{{9, 1}, {10, 1}, {21, 1}, {24, 1}, {25, 1}}, 8, 0},
+      {{{2, 3}, {11, 1}, {12, 1}}, 2, 7},
+      {{{1, 3}, {6, 1}}, 1, 7},
+      {{{7, 1}, {8, 1}}, 1, 3},
+      {{{17, 1}, {3, 3}}, 9, 5},
+  };
+  for (const auto& c : combined) {
+    TUnit& u = _Unit[41];
+    for (auto& part : u.Part) part.PartState = 0;
+    for (const auto& [part, state] : c.parts) u.Part[part - 1].PartState = static_cast<uint8_t>(state);
+    u.PlayerPlatoonMember = 1;
+    _mg.PlayerCrewStation = 0;
+    EXPECT_EQ(GetDamageStatus(&u, c.kind), c.want) << "kind " << c.kind << " with " << c.parts.size() << " parts";
   }
   // Part 29 counts for kind 1 only when its hit was severe.
   TUnit& u = _Unit[41];
