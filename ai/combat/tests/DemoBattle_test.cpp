@@ -275,8 +275,11 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndBeatenBeforeTheMissionEnds) {
   const auto out = linesOf(a, "out ");
   ASSERT_FALSE(out.empty()) << a.substr(a.size() > 4000 ? a.size() - 4000 : 0);
   const int firstFall = fieldOf(out[0], "frame");
-  bool engaged = false, aimed = false;
+  // Each wingman engages on its own. The main gun is laid and aimed by at
+  // least one: the other may have given its first gun task to the bow MG.
+  bool aimed = false;
   for (int w : {1, 2}) {
+    bool engaged = false;
     int laying = 0;
     for (const auto& l : linesOf(a, "u" + std::to_string(w) + " ")) {
       if (fieldOf(l, "frame") > firstFall) break;
@@ -284,8 +287,8 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndBeatenBeforeTheMissionEnds) {
       if (fieldOf(l, "slot") == 3) laying = 1;
       if (fieldOf(l, "slot") == 4 && laying) aimed = true;
     }
+    EXPECT_TRUE(engaged) << "wingman u" << w;
   }
-  EXPECT_TRUE(engaged);
   EXPECT_TRUE(aimed);
   // The Pak engages through request slot 1, and only through it: a gun that
   // cannot move keeps bit 0x001 alone of engage style 1, so only a second gun
