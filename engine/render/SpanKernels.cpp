@@ -70,7 +70,7 @@ inline void flatShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* pag
 
 // Members from this length on take the wide form where the processor has it:
 // below it the sample look-up costs more than the stores it saves.
-constexpr int kWideShortMinimum = 48;
+constexpr int kWideShortMinimum = 28;
 
 template <int N, bool Masked>
 inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
@@ -165,14 +165,29 @@ struct WideSamples {
   __m256i colour;
 };
 
-SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+SPAN_WIDE_TARGET inline __m128i sampleIndices(const uint8_t* line, const uint8_t* page) {
   const __m512i at = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
   const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(page), at, _mm512_loadu_si512(page + 64));
   const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + 128), at, _mm512_loadu_si512(page + 192));
-  const __m512i index = _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), low, high);
-  const __m128i index16 = _mm512_castsi512_si128(index);
-  const __m512i colours = _mm512_i32gather_epi32(_mm512_cvtepu8_epi32(index16), shades, 4);
-  return {index16, _mm512_cvtepi32_epi16(colours)};
+  return _mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(at), low, high));
+}
+
+// The colours by sixteen scalar loads, packed four to a quadword: cheaper
+// than a gather on the processors measured, and nothing waits on memory.
+SPAN_WIDE_TARGET inline __m256i sampleColours(const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  uint64_t quad[4];
+  for (int q = 0; q < 4; ++q) {
+    uint64_t packed = 0;
+    for (int j = 0; j < 4; ++j) packed |= uint64_t(uint16_t(shades[page[line[4 * q + j]]])) << (16 * j);
+    quad[q] = packed;
+  }
+  const __m128i low = _mm_insert_epi64(_mm_cvtsi64_si128(int64_t(quad[0])), int64_t(quad[1]), 1);
+  const __m128i high = _mm_insert_epi64(_mm_cvtsi64_si128(int64_t(quad[2])), int64_t(quad[3]), 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  return {sampleIndices(line, page), sampleColours(line, page, shades)};
 }
 
 // Thirty-two pixels a step: positions in two sets of sixteen lanes, whose
