@@ -68,9 +68,11 @@ inline void flatShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* pag
   (fillRun<P::runs[R].start, P::runs[R].length>(dst, colourOf(shades, page[line[P::runs[R].sample]])), ...);
 }
 
-// Members from this length on take the wide form where the processor has it:
-// below it the sample look-up costs more than the stores it saves.
-constexpr int kWideShortMinimum = 28;
+// Members from these lengths on take the wide form where the processor has
+// it: below them the sample look-up costs more than the stores it saves. The
+// masked form also builds the colour key's lanes, so it pays later.
+constexpr int kWideFlatShortMinimum = 28;
+constexpr int kWideMaskedShortMinimum = 48;
 
 template <int N, bool Masked>
 inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
@@ -229,27 +231,29 @@ SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const u
   }
 }
 
-// A short member's pixels as sample numbers, 32 a block, for the word permute.
-template <int N>
-struct ShortLanes {
-  alignas(64) static constexpr std::array<uint16_t, 64> samples = [] {
-    std::array<uint16_t, 64> lanes{};
-    for (int k = 0; k < N; ++k) lanes[size_t(k)] = uint16_t(vxShortSample(N, k));
-    return lanes;
-  }();
-};
+// Every short member's pixels as sample numbers (row N, pixel k), 32 a
+// block, for the word permute.
+alignas(64) constexpr std::array<std::array<uint16_t, 64>, 64> kShortLanes = [] {
+  std::array<std::array<uint16_t, 64>, 64> lanes{};
+  for (int n = 1; n < 64; ++n)
+    for (int k = 0; k < n; ++k) lanes[size_t(n)][size_t(k)] = uint16_t(vxShortSample(n, k));
+  return lanes;
+}();
 
 // A short member from the sixteen sample colours: one or two permutes and
-// stores in place of a store per pixel.
-template <int N, bool Masked>
-SPAN_WIDE_TARGET void wideShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+// stores in place of a store per pixel. One body serves every member, so the
+// members that reach it share their code in the instruction cache.
+template <bool Masked>
+SPAN_WIDE_TARGET [[gnu::noinline]] void wideShort(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                                   const uint32_t* shades) {
   const WideSamples samplesOf = wideSamples(line, page, shades);
   const __m512i colours = _mm512_castsi256_si512(samplesOf.colour);
   [[maybe_unused]] const __m512i opaque =
       _mm512_castsi256_si512(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)));
-  for (int k = 0; k < N; k += 32) {
-    const __m512i lanes = _mm512_loadu_si512(ShortLanes<N>::samples.data() + k);
-    __mmask32 write = N - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (N - k)) - 1);
+  const uint16_t* samples = kShortLanes[size_t(n)].data();
+  for (int k = 0; k < n; k += 32) {
+    const __m512i lanes = _mm512_load_si512(samples + k);
+    __mmask32 write = n - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (n - k)) - 1);
     if constexpr (Masked) write &= _mm512_movepi16_mask(_mm512_permutexvar_epi16(lanes, opaque));
     _mm512_mask_storeu_epi16(dst + k, write, _mm512_permutexvar_epi16(lanes, colours));
   }
@@ -322,9 +326,9 @@ template <int N, bool Masked>
 inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
                           [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades) {
 #ifdef SPAN_WIDE_KERNELS
-  if constexpr (N >= kWideShortMinimum) {
+  if constexpr (N >= (Masked ? kWideMaskedShortMinimum : kWideFlatShortMinimum)) {
     if (useWide) {
-      wideShort<N, Masked>(dst, line, page, shades);
+      wideShort<Masked>(dst, N, line, page, shades);
       return true;
     }
   }
