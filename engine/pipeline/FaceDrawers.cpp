@@ -284,7 +284,8 @@ void drawPolygon(const Corner* c, int n, const SpanJob& job) {
 
   int64_t heights[4];
   for (int i = 0; i < n; ++i) heights[i] = c[i].h;
-  std::sort(heights, heights + n);
+  for (int i = 1; i < n; ++i)  // three or four values: an insertion sort beats the library's
+    for (int k = i; k > 0 && heights[k] < heights[k - 1]; --k) std::swap(heights[k], heights[k - 1]);
   for (int k = 0; k + 1 < n; ++k) {
     const int64_t hi = heights[k], hj = heights[k + 1];
     if (hj <= hi) continue;
