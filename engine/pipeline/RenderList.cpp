@@ -145,16 +145,18 @@ UsedEntries used;
 
 bool tracking() { return used.tracking && used.generation == sortListGeneration; }
 
-void markBucket(int32_t bucket) {
-  if (!tracking()) return;
+void noteBucket(int32_t bucket) {
   const int32_t word = bucket >> 6;
   used.words[size_t(word)] |= uint64_t(1) << (bucket & 63);
   used.lowWord = std::min(used.lowWord, word);
   used.highWord = std::max(used.highWord, word);
 }
 
-void markChainEntry(int32_t index) {
-  if (!tracking()) return;
+void markBucket(int32_t bucket) {
+  if (tracking()) noteBucket(bucket);
+}
+
+void noteChainEntry(int32_t index) {
   if (used.chainHigh <= used.chainLow) {
     used.chainLow = index;
     used.chainHigh = index + 1;
@@ -222,18 +224,21 @@ inline bool headTaken(int32_t bucket, const SortEntry& head, bool tracked) {
 }
 
 inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
-  if (!sortList || bucket < 0 || bucket >= sortBucketCount) return false;
-  SortEntry& head = sortList[bucket];
-  if (!headTaken(bucket, head, tracking())) {
+  SortEntry* entries = sortList;
+  const int32_t buckets = sortBucketCount;
+  if (!entries || bucket < 0 || bucket >= buckets) return false;
+  const bool tracked = tracking();
+  SortEntry& head = entries[bucket];
+  if (!headTaken(bucket, head, tracked)) {
     head.item = item;
     head.part = part;
-    markBucket(bucket);
+    if (tracked) noteBucket(bucket);
     return true;
   }
   const int32_t n = *chainIndex;
-  if (n < sortBucketCount || n >= chainCapacity()) return false;
-  sortList[n] = SortEntry{head.next, item, part};
-  markChainEntry(n);
+  if (n < buckets || n >= 2 * buckets) return false;
+  entries[n] = SortEntry{head.next, item, part};
+  if (tracked) noteChainEntry(n);
   head.next = n;
   *chainIndex = n + 1;
   return true;
