@@ -61,7 +61,8 @@ void BM_DemoFrame(benchmark::State& state) {
 }
 
 // The frame after other work has filled the caches with its own data (as the
-// peer's frame does in bench_peer): 8 MB written between frames, untimed.
+// peer's frame does in bench_peer): every line of 8 MB read and written
+// between frames, untimed (a large memset would bypass the caches).
 void BM_DemoFrameColdCaches(benchmark::State& state) {
   DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
   Viewport* viewport = scene.viewport();
@@ -70,7 +71,8 @@ void BM_DemoFrameColdCaches(benchmark::State& state) {
   uint8_t fill = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::memset(other.data(), ++fill, other.size());
+    ++fill;
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = uint8_t(other[i] + fill);
     benchmark::ClobberMemory();
     state.ResumeTiming();
     vxRenderViewportPlain(viewport);
