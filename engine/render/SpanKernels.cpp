@@ -69,9 +69,11 @@ inline void flatShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* pag
 }
 
 // Members from these lengths on take the wide form where the processor has
-// it: below them the sample look-up costs more than the stores it saves. The
-// masked form also builds the colour key's lanes, so it pays later.
-constexpr int kWideFlatShortMinimum = 28;
+// it. From sixteen pixels on every member looks up all sixteen samples
+// anyway; in a frame the one shared wide body then beats the per-length
+// store sequences, though alone in a loop they win up to about 28 pixels.
+// The masked form also builds the colour key's lanes, so it pays later.
+constexpr int kWideFlatShortMinimum = 16;
 constexpr int kWideMaskedShortMinimum = 48;
 
 template <int N, bool Masked>
