@@ -15,7 +15,6 @@
 #include "ai/data/NumberTables.h"
 #include "ai/world/Language.h"
 #include "ai/world/UnitStatus.h"
-#include "ai/world/VectorDisplay.h"
 #include "engine/core/AIEntries.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
@@ -31,7 +30,9 @@
 #include "engine/render/FixedMath.h"
 #include "engine/render/Surface.h"
 #include "engine/scape/vxscape.h"
+#include "DemoRegistry.h"
 #include "platform/Platform.h"
+#include "testsupport/InProcessVectorDisplay.h"
 
 namespace {
 
@@ -67,12 +68,7 @@ bool writeBmp(const std::string& path, const Viewport* viewport) {
 }
 
 void useTheAILibrary() {
-  vxSetAIEntry("_InitVectorDisplay", reinterpret_cast<void*>(&_InitVectorDisplay));
-  vxSetAIEntry("_ShutDownVectorDisplay", reinterpret_cast<void*>(&_ShutDownVectorDisplay));
-  vxSetAIEntry("_InitVDColorPal", reinterpret_cast<void*>(&_InitVDColorPal));
-  vxSetAIEntry("_CreateVDObject", reinterpret_cast<void*>(&_CreateVDObject));
-  vxSetAIEntry("_DestroyVDObject", reinterpret_cast<void*>(&_DestroyVDObject));
-  vxSetAIEntry("_RenderVectorDisplay", reinterpret_cast<void*>(&_RenderVectorDisplay));
+  testsupport::bindInProcessVectorDisplay();
   vxSetAIEntry("_GetMsgString", reinterpret_cast<void*>(&_GetMsgString));
   vxSetAIEntry("_GetDamageStatus", reinterpret_cast<void*>(&_GetDamageStatus));
 }
@@ -105,10 +101,7 @@ int main(int argc, char** argv) {
   }
   const std::string out = std::string(argv[1]) + "/";
   const char* scenario = argc > 2 ? argv[2] : "Demo";
-  if (!plat::fileExists(plat::registryFile())) {
-    std::fprintf(stderr, "maptool: no install key (%s)\n", plat::registryFile().c_str());
-    return 1;
-  }
+  if (useDemoRegistry("maptool").empty()) return 1;
   InitDataDirs();
   InitAllocTracer(GetDataDir(0));
   InitAngleTable();
