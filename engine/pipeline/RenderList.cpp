@@ -62,8 +62,16 @@ inline const Face* faceInRange(const Face* faces, uint32_t vertexCount, int32_t 
 // The corners of a visible face, or null for a hidden face, an unprojected
 // corner, a corner outside the vertex array or the back of a one-sided face.
 // `lod` is the part's drawn level, taken once per part by the callers.
-inline const Face* visibleFace(const ModelLod* lod, int32_t index, const ScreenVertex* screen) {
-  const Face* face = faceInRange(lod->faces.get(), static_cast<uint32_t>(lod->vertexCount), index);
+// A level's faces and vertex count, taken once per part: decoding the arena
+// pointer again for every face costs a load of the arena base each time.
+struct LodFaces {
+  const Face* faces;
+  uint32_t vertexCount;
+  explicit LodFaces(const ModelLod* lod) : faces(lod->faces.get()), vertexCount(static_cast<uint32_t>(lod->vertexCount)) {}
+};
+
+inline const Face* visibleFace(const LodFaces& lod, int32_t index, const ScreenVertex* screen) {
+  const Face* face = faceInRange(lod.faces, lod.vertexCount, index);
   if (!face || (face->flags & face::kHidden) || !cornersProjected(screen, *face)) return nullptr;
   if (!(face->flags & face::kDoubleSided) && facesAway(screen[face->v0], screen[face->v1], screen[face->v2]))
     return nullptr;
@@ -79,8 +87,9 @@ void addSceneViewPart(int32_t* chainIndex, ActorPart* part) {
   const uint32_t depthMin = static_cast<uint32_t>(sortDepthMin);
   const int32_t shift = sortShift;
   const uint32_t buckets = static_cast<uint32_t>(sortBucketCount);
+  const LodFaces faces(lod);
   for (int32_t i = 0; i < lod->faceCount; ++i) {
-    const Face* face = visibleFace(lod, i, screen);
+    const Face* face = visibleFace(faces, i, screen);
     if (!face) continue;
     const uint32_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
     const uint32_t bucket = (depth - depthMin) >> shift;
@@ -303,8 +312,9 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
     ActorPart* part = &parts[o];
     const ModelLod* lod = vxDrawnLod(part);
     const ScreenVertex* screen = pipeline::screenVertices(part);
+    const LodFaces faces(lod);
     for (int32_t i = 0; i < lod->faceCount; ++i) {
-      const Face* face = visibleFace(lod, i, screen);
+      const Face* face = visibleFace(faces, i, screen);
       if (!face) continue;
       int32_t codes = screen[face->v0].depth | screen[face->v1].depth | screen[face->v2].depth;
       if (face->flags & face::kQuad) codes |= screen[face->v3].depth;
