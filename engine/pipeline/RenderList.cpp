@@ -225,20 +225,13 @@ void walkList(Visit&& visit) {
       walkBucket(entries, w * 64 + 63 - std::countl_zero(bits), capacity, visit);
 }
 
-// While the buckets are tracked their marks say which heads are taken: the
-// marks fit the first-level cache, the heads do not.
-inline bool headTaken(int32_t bucket, const SortEntry& head, bool tracked) {
-  if (tracked) return (used.words[size_t(bucket >> 6)] >> (bucket & 63)) & 1;
-  return head.item != -1;
-}
-
 inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
   SortEntry* entries = sortList;
   const int32_t buckets = sortBucketCount;
   if (!entries || bucket < 0 || bucket >= buckets) return false;
   const bool tracked = tracking();
   SortEntry& head = entries[bucket];
-  if (!headTaken(bucket, head, tracked)) {
+  if (head.item == -1) {
     head.item = item;
     head.part = part;
     if (tracked) noteBucket(bucket);
