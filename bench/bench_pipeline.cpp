@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -57,6 +58,26 @@ void BM_DemoFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   reportFrames(state, listedFaces());
+}
+
+// The frame after other work has filled the caches with its own data (as the
+// peer's frame does in bench_peer): every line of 8 MB read and written
+// between frames, untimed (a large memset would bypass the caches).
+void BM_DemoFrameColdCaches(benchmark::State& state) {
+  DemoScene& scene = sceneOfSize(int(state.range(0)), int(state.range(1)));
+  Viewport* viewport = scene.viewport();
+  vxClearViewport(viewport);
+  std::vector<uint8_t> other(size_t(8) << 20);
+  uint8_t fill = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++fill;
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = uint8_t(other[i] + fill);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    vxRenderViewportPlain(viewport);
+    benchmark::ClobberMemory();
+  }
 }
 
 void BM_TransformStage(benchmark::State& state) {
@@ -125,6 +146,7 @@ void BM_ClearVersusMemset(benchmark::State& state) {
 
 #define FRAME_SIZES Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_DemoFrame)->FRAME_SIZES;
+BENCHMARK(BM_DemoFrameColdCaches)->FRAME_SIZES;
 BENCHMARK(BM_TransformStage)->FRAME_SIZES;
 BENCHMARK(BM_RenderListStage)->FRAME_SIZES;
 BENCHMARK(BM_DrawStage)->FRAME_SIZES;

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc != 2 && argc != 4) {
+  // An option it does not know is not a file name to write.
+  if ((argc != 2 && argc != 4) || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: rendertool [--landscape] <output.bmp> [width height]\n");
     return 2;
   }

@@ -35,6 +35,13 @@ expect_hint() {  # program, what the line names, command...
   [ ! -s "$scratch/out" ] || fail "$program wrote to stdout: $(cat "$scratch/out")"
 }
 
+# An option it does not know gives the usage, not a picture named after it.
+(cd "$scratch" && LD_LIBRARY_PATH=$bin "$other/rendertool" --help >/dev/null 2>"$scratch/err")
+status=$?
+[ "$status" -eq 2 ] || fail "rendertool --help ended with $status, not 2"
+grep -q "^usage: rendertool" "$scratch/err" || fail "rendertool --help printed no usage: $(cat "$scratch/err")"
+[ ! -e "$scratch/--help" ] || fail "rendertool --help wrote a file named --help"
+
 # No registry anywhere near.
 expect_hint rendertool "no demo registry file" "$other/rendertool" "$scratch/frame.bmp" 64 48
 [ ! -e "$scratch/frame.bmp" ] || fail "rendertool drew a frame without a registry"

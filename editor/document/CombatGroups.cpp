@@ -34,26 +34,6 @@ void FreeLookAt(int32_t& lookAt) {
 
 int RandomOffset() { return (plat::rand15() * 10 / 32768 - 5) * 16; }
 
-// The scripts of a group's chain, and the rows of a script.
-std::vector<int> ScriptsOf(int first) {
-  std::vector<int> s;
-  WalkChain(first, MaxCombatScripts, [](int i) { return Doc().CombatScripts[static_cast<size_t>(i)].NextScript; },
-            [&](int i) {
-              s.push_back(i);
-              return false;
-            });
-  return s;
-}
-std::vector<int> RowsOf(int first) {
-  std::vector<int> r;
-  WalkChain(first, MaxScriptRows, [](int i) { return Doc().ScriptRows[static_cast<size_t>(i)].NextRow; },
-            [&](int i) {
-              r.push_back(i);
-              return false;
-            });
-  return r;
-}
-
 int CountFree(int first, int last, bool (*isFree)(int)) {
   int n = 0;
   for (int i = first; i <= last; ++i) n += isFree(i) ? 1 : 0;
@@ -203,7 +183,7 @@ bool RemoveCombatScriptFromCG(int script) {
     return false;
   }
   TCombatScript& s = doc.CombatScripts[static_cast<size_t>(script)];
-  std::vector<int> rows = RowsOf(s.FirstScriptRow);
+  std::vector<int> rows = RowChain(s.FirstScriptRow);
   s = TCombatScript{};
   s.FirstScriptRow = s.NextScript = -1;
   for (int r : rows) doc.ScriptRows[static_cast<size_t>(r)] = TScriptRow{};
@@ -224,7 +204,7 @@ bool RemoveCombatGroup(const TreeSelection& sel) {
     TScnCombatGroup& rec = doc.CombatGroups[static_cast<size_t>(g->Slot)];
     FreeLookAt(rec.LookAtNode);
     // Each next link is read before its script goes.
-    for (int s : ScriptsOf(rec.FirstCombatScript)) RemoveCombatScriptFromCG(s);
+    for (int s : ScriptChain(rec.FirstCombatScript)) RemoveCombatScriptFromCG(s);
     rec = TScnCombatGroup{};
   }
   auto& groups = doc.Tree.GetNationalityNode(sel.Root).Groups;
@@ -272,9 +252,9 @@ int CopyGroup(const TreeSelection& sel) {
   TreeGroupNode* src = GroupNode(sel);
   if (!src || sel.Unit >= 0 || src->Slot < 0 || src->Slot >= MaxCombatGroups) return -1;
   const TScnCombatGroup source = doc.CombatGroups[static_cast<size_t>(src->Slot)];
-  std::vector<int> scripts = ScriptsOf(source.FirstCombatScript);
+  std::vector<int> scripts = ScriptChain(source.FirstCombatScript);
   int rowsNeeded = 0;
-  for (int s : scripts) rowsNeeded += static_cast<int>(RowsOf(doc.CombatScripts[static_cast<size_t>(s)].FirstScriptRow).size());
+  for (int s : scripts) rowsNeeded += static_cast<int>(RowChain(doc.CombatScripts[static_cast<size_t>(s)].FirstScriptRow).size());
   int unitsNeeded = std::min<int>(std::max<int>(source.NrUnits, 0), static_cast<int>(src->Units.size()));
   int freeScripts = CountFree(0, GlobalScriptEntry - 1, [](int i) { return Doc().CombatScripts[static_cast<size_t>(i)].NameShort.empty(); });
   int freeRows = CountFree(0, MaxScriptRows - 1, [](int i) { return Doc().ScriptRows[static_cast<size_t>(i)].Command.empty(); });
@@ -309,7 +289,7 @@ int CopyGroup(const TreeSelection& sel) {
     previousScript = n;
     ns.FirstScriptRow = -1;
     int prevRow = -1;
-    for (int r : RowsOf(doc.CombatScripts[static_cast<size_t>(s)].FirstScriptRow)) {
+    for (int r : RowChain(doc.CombatScripts[static_cast<size_t>(s)].FirstScriptRow)) {
       int nr = GetFreeScriptRow();
       if (nr < 0) break;
       TScriptRow& row = doc.ScriptRows[static_cast<size_t>(nr)];

@@ -248,6 +248,27 @@ int GetGroupOfScript(int script) {
   return -1;
 }
 
+std::vector<int> ScriptChain(int firstScript) {
+  const auto& scripts = ScenarioDocument.CombatScripts;
+  std::vector<int> chain;
+  WalkChain(firstScript, MaxCombatScripts, [&](int s) { return scripts[static_cast<size_t>(s)].NextScript; },
+            [&](int s) {
+              chain.push_back(s);
+              return false;
+            });
+  return chain;
+}
+
+std::vector<int> RowChain(int firstRow) {
+  const auto& rows = ScenarioDocument.ScriptRows;
+  std::vector<int> chain;
+  WalkChain(firstRow, MaxScriptRows, [&](int r) { return rows[static_cast<size_t>(r)].NextRow; }, [&](int r) {
+    chain.push_back(r);
+    return false;
+  });
+  return chain;
+}
+
 // ---------------------------------------------------------------- free-slot searches
 
 int GetFreeNode(int start) {

@@ -486,6 +486,10 @@ void ClearScenario();
 // whose script chain holds the script; -1 when none.
 int GetScriptOfRow(int row);
 int GetGroupOfScript(int script);
+// The slots of a group's script chain and of a script's row chain, in chain
+// order; a chain that leaves its table or loops ends there.
+std::vector<int> ScriptChain(int firstScript);
+std::vector<int> RowChain(int firstRow);
 
 // The map's unit and group symbols.
 int AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height, int ref,

@@ -13,15 +13,7 @@ TScenarioDocument& Doc() { return ScenarioDocument; }
 bool ScriptInTable(int s) { return s >= 0 && s < MaxCombatScripts; }
 bool RowInTable(int r) { return r >= 0 && r < MaxScriptRows; }
 
-std::vector<int> Rows(int script) {
-  std::vector<int> rows;
-  WalkChain(Doc().CombatScripts[static_cast<size_t>(script)].FirstScriptRow, MaxScriptRows,
-            [](int r) { return Doc().ScriptRows[static_cast<size_t>(r)].NextRow; }, [&](int r) {
-              rows.push_back(r);
-              return false;
-            });
-  return rows;
-}
+std::vector<int> Rows(int script) { return RowChain(Doc().CombatScripts[static_cast<size_t>(script)].FirstScriptRow); }
 }  // namespace
 
 std::string MessageCaption(const TScriptRow& row) {

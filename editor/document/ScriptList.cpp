@@ -27,25 +27,6 @@ std::string Format(const char* format, Args... args) {
   return buffer;
 }
 
-std::vector<int> ScriptChain(int first) {
-  std::vector<int> s;
-  WalkChain(first, MaxCombatScripts, [](int i) { return Doc().CombatScripts[static_cast<size_t>(i)].NextScript; },
-            [&](int i) {
-              s.push_back(i);
-              return false;
-            });
-  return s;
-}
-std::vector<int> RowChain(int first) {
-  std::vector<int> r;
-  WalkChain(first, MaxScriptRows, [](int i) { return Doc().ScriptRows[static_cast<size_t>(i)].NextRow; },
-            [&](int i) {
-              r.push_back(i);
-              return false;
-            });
-  return r;
-}
-
 constexpr std::array<const char*, 4> kChoice = {"", "engage", "smoke", "ignore"};
 const char* Choice(int v) { return v >= 0 && v < 4 ? kChoice[static_cast<size_t>(v)] : ""; }
 const char* Withdraw(int v) {

@@ -23,12 +23,13 @@ struct Corner {
 };
 
 // An edge walked down from corner a to corner b; each value at height H is
-// its start plus slope * (H - ha).
+// its start plus slope * (H - ha). Left without initialisers so that the
+// polygon's edge arrays cost nothing until filled.
 struct Edge {
-  int64_t ha = 0, hb = 0;
-  int64_t x = 0, xSlope = 0;
-  int64_t border = 0, borderSlope = 0;
-  int64_t shade = 0, shadeSlope = 0;
+  int64_t ha, hb;
+  int64_t x, xSlope;
+  int64_t border, borderSlope;
+  int64_t shade, shadeSlope;
 };
 
 // What a polygon's spans draw with.
@@ -51,7 +52,7 @@ constexpr int kShadedShortLimit = 48;
 // shade slopes are taken only for the spans that read them (textured, and
 // Gouraud): each is a 64-bit division.
 Edge makeEdge(const Corner* c, int n, int a, int b, SpanKind kind) {
-  Edge e;
+  Edge e{};
   e.ha = c[a].h;
   e.hb = c[b].h;
   const int64_t d = e.hb - e.ha;
@@ -283,7 +284,8 @@ void drawPolygon(const Corner* c, int n, const SpanJob& job) {
 
   int64_t heights[4];
   for (int i = 0; i < n; ++i) heights[i] = c[i].h;
-  std::sort(heights, heights + n);
+  for (int i = 1; i < n; ++i)  // three or four values: an insertion sort beats the library's
+    for (int k = i; k > 0 && heights[k] < heights[k - 1]; --k) std::swap(heights[k], heights[k - 1]);
   for (int k = 0; k + 1 < n; ++k) {
     const int64_t hi = heights[k], hj = heights[k + 1];
     if (hj <= hi) continue;
@@ -366,10 +368,14 @@ struct GridPoint {
   int64_t x, y, shade;
 };
 
-GridPoint lerpStep(const GridPoint& from, const GridPoint& to, int64_t parts, int64_t k) {
-  return {from.x + k * ((to.x - from.x) / parts), from.y + k * ((to.y - from.y) / parts),
-          from.shade + k * ((to.shade - from.shade) / parts)};
-}
+// The k-th of `parts` steps from `from` towards `to`, each step rounded
+// towards zero on its own (so the last point need not reach `to`).
+struct GridStep {
+  GridPoint from, step;
+  GridStep(const GridPoint& a, const GridPoint& b, int64_t parts)
+      : from(a), step{(b.x - a.x) / parts, (b.y - a.y) / parts, (b.shade - a.shade) / parts} {}
+  GridPoint at(int64_t k) const { return {from.x + k * step.x, from.y + k * step.y, from.shade + k * step.shade}; }
+};
 
 QuadCorner toCorner(const GridPoint& p) {
   return {static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), static_cast<int32_t>(p.shade)};
@@ -390,10 +396,13 @@ void drawGrid(const FaceRef& r, CellDrawer cell, const int32_t (&shades)[4], boo
   if (coincidentIsOneCell && coincident) columns = rows = 1;
   const uint32_t tiles = columns * rows > 1 ? vxTextureTilesAvailable(f.texture) : 1;
 
-  GridPoint upper[17], lower[17];
-  auto fillRow = [&](GridPoint (&out)[17], int32_t gridRow) {
-    const GridPoint left = lerpStep(v[0], v[3], rows, gridRow), right = lerpStep(v[1], v[2], rows, gridRow);
-    for (int32_t col = 0; col <= columns; ++col) out[col] = lerpStep(left, right, columns, col);
+  GridPoint rowsOfPoints[2][17];
+  GridPoint* upper = rowsOfPoints[0];
+  GridPoint* lower = rowsOfPoints[1];
+  const GridStep leftSide(v[0], v[3], rows), rightSide(v[1], v[2], rows);
+  auto fillRow = [&](GridPoint* out, int32_t gridRow) {
+    const GridStep across(leftSide.at(gridRow), rightSide.at(gridRow), columns);
+    for (int32_t col = 0; col <= columns; ++col) out[col] = across.at(col);
   };
   fillRow(upper, 0);
   for (int32_t gridRow = 0; gridRow < rows; ++gridRow) {
@@ -405,7 +414,7 @@ void drawGrid(const FaceRef& r, CellDrawer cell, const int32_t (&shades)[4], boo
                        p3 = toCorner(lower[col]);
       cell(&p0, &p1, &p2, &p3, word);
     }
-    std::copy(std::begin(lower), std::end(lower), std::begin(upper));
+    std::swap(upper, lower);
   }
 }
 

@@ -62,8 +62,16 @@ inline const Face* faceInRange(const Face* faces, uint32_t vertexCount, int32_t 
 // The corners of a visible face, or null for a hidden face, an unprojected
 // corner, a corner outside the vertex array or the back of a one-sided face.
 // `lod` is the part's drawn level, taken once per part by the callers.
-inline const Face* visibleFace(const ModelLod* lod, int32_t index, const ScreenVertex* screen) {
-  const Face* face = faceInRange(lod->faces.get(), static_cast<uint32_t>(lod->vertexCount), index);
+// A level's faces and vertex count, taken once per part: decoding the arena
+// pointer again for every face costs a load of the arena base each time.
+struct LodFaces {
+  const Face* faces;
+  uint32_t vertexCount;
+  explicit LodFaces(const ModelLod* lod) : faces(lod->faces.get()), vertexCount(static_cast<uint32_t>(lod->vertexCount)) {}
+};
+
+inline const Face* visibleFace(const LodFaces& lod, int32_t index, const ScreenVertex* screen) {
+  const Face* face = faceInRange(lod.faces, lod.vertexCount, index);
   if (!face || (face->flags & face::kHidden) || !cornersProjected(screen, *face)) return nullptr;
   if (!(face->flags & face::kDoubleSided) && facesAway(screen[face->v0], screen[face->v1], screen[face->v2]))
     return nullptr;
@@ -79,8 +87,9 @@ void addSceneViewPart(int32_t* chainIndex, ActorPart* part) {
   const uint32_t depthMin = static_cast<uint32_t>(sortDepthMin);
   const int32_t shift = sortShift;
   const uint32_t buckets = static_cast<uint32_t>(sortBucketCount);
+  const LodFaces faces(lod);
   for (int32_t i = 0; i < lod->faceCount; ++i) {
-    const Face* face = visibleFace(lod, i, screen);
+    const Face* face = visibleFace(faces, i, screen);
     if (!face) continue;
     const uint32_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
     const uint32_t bucket = (depth - depthMin) >> shift;
@@ -145,16 +154,18 @@ UsedEntries used;
 
 bool tracking() { return used.tracking && used.generation == sortListGeneration; }
 
-void markBucket(int32_t bucket) {
-  if (!tracking()) return;
+void noteBucket(int32_t bucket) {
   const int32_t word = bucket >> 6;
   used.words[size_t(word)] |= uint64_t(1) << (bucket & 63);
   used.lowWord = std::min(used.lowWord, word);
   used.highWord = std::max(used.highWord, word);
 }
 
-void markChainEntry(int32_t index) {
-  if (!tracking()) return;
+void markBucket(int32_t bucket) {
+  if (tracking()) noteBucket(bucket);
+}
+
+void noteChainEntry(int32_t index) {
   if (used.chainHigh <= used.chainLow) {
     used.chainLow = index;
     used.chainHigh = index + 1;
@@ -215,18 +226,21 @@ void walkList(Visit&& visit) {
 }
 
 inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
-  if (!sortList || bucket < 0 || bucket >= sortBucketCount) return false;
-  SortEntry& head = sortList[bucket];
+  SortEntry* entries = sortList;
+  const int32_t buckets = sortBucketCount;
+  if (!entries || bucket < 0 || bucket >= buckets) return false;
+  const bool tracked = tracking();
+  SortEntry& head = entries[bucket];
   if (head.item == -1) {
     head.item = item;
     head.part = part;
-    markBucket(bucket);
+    if (tracked) noteBucket(bucket);
     return true;
   }
   const int32_t n = *chainIndex;
-  if (n < sortBucketCount || n >= chainCapacity()) return false;
-  sortList[n] = SortEntry{head.next, item, part};
-  markChainEntry(n);
+  if (n < buckets || n >= 2 * buckets) return false;
+  entries[n] = SortEntry{head.next, item, part};
+  if (tracked) noteChainEntry(n);
   head.next = n;
   *chainIndex = n + 1;
   return true;
@@ -291,8 +305,9 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
     ActorPart* part = &parts[o];
     const ModelLod* lod = vxDrawnLod(part);
     const ScreenVertex* screen = pipeline::screenVertices(part);
+    const LodFaces faces(lod);
     for (int32_t i = 0; i < lod->faceCount; ++i) {
-      const Face* face = visibleFace(lod, i, screen);
+      const Face* face = visibleFace(faces, i, screen);
       if (!face) continue;
       int32_t codes = screen[face->v0].depth | screen[face->v1].depth | screen[face->v2].depth;
       if (face->flags & face::kQuad) codes |= screen[face->v3].depth;

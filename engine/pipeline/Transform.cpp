@@ -67,12 +67,27 @@ void boxPoints(const ModelObject& object, bool aligned, FixVector (&out)[8]) {
   }
 }
 
+// vxTransformPoint of the eight corners. Its sums wrap in 32 bits, so their
+// terms may be grouped freely: the x and y terms of a footprint corner serve
+// both of its heights, and the z terms and the translation each height.
 void carryBox(FixVector* target, const FixMatrix* matrix, const ModelObject& object, bool aligned, bool toView) {
   FixVector points[8];
   boxPoints(object, aligned, points);
-  for (int k = 0; k < 8; ++k) {
-    vxTransformPoint(&target[k], matrix, &points[k]);
-    if (toView) target[k] = toViewSpace(target[k]);
+  const Fixed* e = matrix->m;
+  uint32_t heightTerms[2][3];
+  for (int h = 0; h < 2; ++h)
+    for (int r = 0; r < 3; ++r)
+      heightTerms[h][r] = uint32_t(vxFixMul(e[4 * r + 2], points[4 * h].z)) + uint32_t(e[4 * r + 3]);
+  for (int k = 0; k < 4; ++k) {
+    uint32_t footprint[3];
+    for (int r = 0; r < 3; ++r)
+      footprint[r] = uint32_t(vxFixMul(e[4 * r], points[k].x)) + uint32_t(vxFixMul(e[4 * r + 1], points[k].y));
+    for (int h = 0; h < 2; ++h) {
+      FixVector& out = target[k + 4 * h];
+      out = {Fixed(footprint[0] + heightTerms[h][0]), Fixed(footprint[1] + heightTerms[h][1]),
+             Fixed(footprint[2] + heightTerms[h][2])};
+      if (toView) out = toViewSpace(out);
+    }
   }
 }
 

@@ -68,9 +68,13 @@ inline void flatShortRuns(uint16_t* dst, const uint8_t* line, const uint8_t* pag
   (fillRun<P::runs[R].start, P::runs[R].length>(dst, colourOf(shades, page[line[P::runs[R].sample]])), ...);
 }
 
-// Members from this length on take the wide form where the processor has it:
-// below it the sample look-up costs more than the stores it saves.
-constexpr int kWideShortMinimum = 48;
+// Members from these lengths on take the wide form where the processor has
+// it. From sixteen pixels on every member looks up all sixteen samples
+// anyway; in a frame the one shared wide body then beats the per-length
+// store sequences, though alone in a loop they win up to about 28 pixels.
+// The masked form also builds the colour key's lanes, so it pays later.
+constexpr int kWideFlatShortMinimum = 16;
+constexpr int kWideMaskedShortMinimum = 48;
 
 template <int N, bool Masked>
 inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
@@ -165,14 +169,29 @@ struct WideSamples {
   __m256i colour;
 };
 
-SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+SPAN_WIDE_TARGET inline __m128i sampleIndices(const uint8_t* line, const uint8_t* page) {
   const __m512i at = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
   const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(page), at, _mm512_loadu_si512(page + 64));
   const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + 128), at, _mm512_loadu_si512(page + 192));
-  const __m512i index = _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), low, high);
-  const __m128i index16 = _mm512_castsi512_si128(index);
-  const __m512i colours = _mm512_i32gather_epi32(_mm512_cvtepu8_epi32(index16), shades, 4);
-  return {index16, _mm512_cvtepi32_epi16(colours)};
+  return _mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(at), low, high));
+}
+
+// The colours by sixteen scalar loads, packed four to a quadword: cheaper
+// than a gather on the processors measured, and nothing waits on memory.
+SPAN_WIDE_TARGET inline __m256i sampleColours(const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  uint64_t quad[4];
+  for (int q = 0; q < 4; ++q) {
+    uint64_t packed = 0;
+    for (int j = 0; j < 4; ++j) packed |= uint64_t(uint16_t(shades[page[line[4 * q + j]]])) << (16 * j);
+    quad[q] = packed;
+  }
+  const __m128i low = _mm_insert_epi64(_mm_cvtsi64_si128(int64_t(quad[0])), int64_t(quad[1]), 1);
+  const __m128i high = _mm_insert_epi64(_mm_cvtsi64_si128(int64_t(quad[2])), int64_t(quad[3]), 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+  return {sampleIndices(line, page), sampleColours(line, page, shades)};
 }
 
 // Thirty-two pixels a step: positions in two sets of sixteen lanes, whose
@@ -214,27 +233,29 @@ SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const u
   }
 }
 
-// A short member's pixels as sample numbers, 32 a block, for the word permute.
-template <int N>
-struct ShortLanes {
-  alignas(64) static constexpr std::array<uint16_t, 64> samples = [] {
-    std::array<uint16_t, 64> lanes{};
-    for (int k = 0; k < N; ++k) lanes[size_t(k)] = uint16_t(vxShortSample(N, k));
-    return lanes;
-  }();
-};
+// Every short member's pixels as sample numbers (row N, pixel k), 32 a
+// block, for the word permute.
+alignas(64) constexpr std::array<std::array<uint16_t, 64>, 64> kShortLanes = [] {
+  std::array<std::array<uint16_t, 64>, 64> lanes{};
+  for (int n = 1; n < 64; ++n)
+    for (int k = 0; k < n; ++k) lanes[size_t(n)][size_t(k)] = uint16_t(vxShortSample(n, k));
+  return lanes;
+}();
 
 // A short member from the sixteen sample colours: one or two permutes and
-// stores in place of a store per pixel.
-template <int N, bool Masked>
-SPAN_WIDE_TARGET void wideShort(uint16_t* dst, const uint8_t* line, const uint8_t* page, const uint32_t* shades) {
+// stores in place of a store per pixel. One body serves every member, so the
+// members that reach it share their code in the instruction cache.
+template <bool Masked>
+SPAN_WIDE_TARGET [[gnu::noinline]] void wideShort(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                                   const uint32_t* shades) {
   const WideSamples samplesOf = wideSamples(line, page, shades);
   const __m512i colours = _mm512_castsi256_si512(samplesOf.colour);
   [[maybe_unused]] const __m512i opaque =
       _mm512_castsi256_si512(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)));
-  for (int k = 0; k < N; k += 32) {
-    const __m512i lanes = _mm512_loadu_si512(ShortLanes<N>::samples.data() + k);
-    __mmask32 write = N - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (N - k)) - 1);
+  const uint16_t* samples = kShortLanes[size_t(n)].data();
+  for (int k = 0; k < n; k += 32) {
+    const __m512i lanes = _mm512_load_si512(samples + k);
+    __mmask32 write = n - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (n - k)) - 1);
     if constexpr (Masked) write &= _mm512_movepi16_mask(_mm512_permutexvar_epi16(lanes, opaque));
     _mm512_mask_storeu_epi16(dst + k, write, _mm512_permutexvar_epi16(lanes, colours));
   }
@@ -307,9 +328,9 @@ template <int N, bool Masked>
 inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const uint8_t* line,
                           [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades) {
 #ifdef SPAN_WIDE_KERNELS
-  if constexpr (N >= kWideShortMinimum) {
+  if constexpr (N >= (Masked ? kWideMaskedShortMinimum : kWideFlatShortMinimum)) {
     if (useWide) {
-      wideShort<N, Masked>(dst, line, page, shades);
+      wideShort<Masked>(dst, N, line, page, shades);
       return true;
     }
   }

@@ -115,6 +115,53 @@ TEST_F(TransformTest, HitBoxesFollowTheWorldAndViewMatrices) {
   plat::arenaFree(stored);
 }
 
+// Every corner of the three boxes against the corner carried on its own by
+// vxTransformPoint, with turned matrices and values whose sums wrap.
+TEST_F(TransformTest, HitBoxCornersMatchTheCornersCarriedOneByOne) {
+  ModelObject object{};
+  const Fixed box[6] = {units(-1.5), units(7.25), units(-30000), units(2.5), units(-0.75), units(32000)};
+  std::copy(std::begin(box), std::end(box), object.box);
+  const Fixed xs[4] = {units(3), units(-29000), units(0.5), units(12.125)};
+  const Fixed ys[4] = {units(-4), units(6), units(31000), units(-0.25)};
+  std::copy(std::begin(xs), std::end(xs), object.cornerX);
+  std::copy(std::begin(ys), std::end(ys), object.cornerY);
+  auto* stored = static_cast<ModelObject*>(plat::arenaCalloc(sizeof(ModelObject)));
+  *stored = object;
+  TestPart mesh(0, 0);
+  mesh.part->object = stored;
+  FixMatrix view, world, local;
+  vxMatrixFromAngles(&view, 1234, -5678, 9012);
+  vxMatrixTranslatePre(&view, units(20000), units(-15000), units(25000));
+  vxMatrixFromAngles(&world, -3000, 700, 15000);
+  vxMatrixTranslatePre(&world, units(-31000), units(123.5), units(29000));
+  vxTransformPart(mesh.part, &view, &world, true);
+  vxMatrixMul(&local, &world, &mesh.part->local);
+
+  struct Box {
+    int first;
+    const FixMatrix* matrix;
+    bool aligned, toView;
+  };
+  for (const Box& b : {Box{0, &local, false, false}, Box{8, &mesh.part->combined, false, true},
+                       Box{16, &local, true, false}}) {
+    for (int k = 0; k < 8; ++k) {
+      SCOPED_TRACE(::testing::Message() << "box " << b.first << " corner " << k);
+      const int c = k & 3;
+      const Fixed x = b.aligned ? ((c & 1) ? box[0] : box[1]) : xs[c];
+      const Fixed y = b.aligned ? ((c & 2) ? box[2] : box[3]) : ys[c];
+      const FixVector point{x, y, k < 4 ? box[4] : box[5]};
+      FixVector expected;
+      vxTransformPoint(&expected, b.matrix, &point);
+      if (b.toView) expected = {expected.x >> 12, expected.y >> 12, expected.z >> 12};
+      const FixVector& got = mesh.part->hitBox[b.first + k];
+      EXPECT_EQ(got.x, expected.x);
+      EXPECT_EQ(got.y, expected.y);
+      EXPECT_EQ(got.z, expected.z);
+    }
+  }
+  plat::arenaFree(stored);
+}
+
 class TransformSceneTest : public TransformTest {
  protected:
   void SetUp() override {
