@@ -1,3 +1,4 @@
+#include "platform/PathCache.h"
 #include "platform/Platform.h"
 #include "testsupport/TestSupport.h"
 
@@ -298,4 +299,80 @@ TEST(Paths, FilesAddedToABigFolderAreFound) {
     EXPECT_EQ(plat::resolvePath(root + "\\late" + std::to_string(i) + ".txt"), dir.file(name));
     EXPECT_EQ(plat::resolvePath(root + "\\F7"), dir.file("f7"));
   }
+}
+
+// A kept file copy is the file as it is now: every change on disk after a
+// read (in place with the same size, by rename, removal) is read anew.
+TEST(FileCopies, FollowTheFileOnDisk) {
+  ScratchDir dir("plat_test");
+  const std::string file = dir.file("Table.CSV");
+  auto copyText = [&] {
+    const plat::FileCopyPtr copy = plat::fileCopy(plat::resolvePath(file));
+    return copy ? copy->bytes() : std::string("(none)");
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {"first read", [&] { writeFile(file, "[A]\nx;1\n"); }, "[A]\nx;1\n"},
+      {"rewritten in place, same size", [&] { writeFile(file, "[A]\nx;2\n"); }, "[A]\nx;2\n"},
+      {"appended to", [&] {
+         FILE* f = std::fopen(file.c_str(), "ab");
+         std::fputs("y;3\n", f);
+         std::fclose(f);
+       }, "[A]\nx;2\ny;3\n"},
+      {"replaced by rename", [&] {
+         writeFile(file + ".new", "[B]\n");
+         fs::rename(file + ".new", file);
+       }, "[B]\n"},
+      {"removed", [&] { fs::remove(file); }, "(none)"},
+      {"made again", [&] { writeFile(file, "[C]\n"); }, "[C]\n"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_EQ(copyText(), s.bytes);
+    EXPECT_EQ(plat::fileCopyKept(plat::resolvePath(file)), std::string(s.bytes) != "(none)");
+    EXPECT_EQ(copyText(), s.bytes) << "from the kept copy";
+  }
+  EXPECT_EQ(plat::fileCopy(dir.path().string()), nullptr) << "a folder has no copy";
+}
+
+// A stream over a copy reads, seeks and tells as a stream of the file does.
+TEST(FileCopies, StreamsReadAsTheFileDoes) {
+  ScratchDir dir("plat_test");
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + ";value\n";
+  const std::string file = dir.file("big.txt");
+  writeFile(file, text);
+  FILE* real = std::fopen(file.c_str(), "rb");
+  FILE* copy = plat::openFileCopy(plat::fileCopy(file));
+  ASSERT_TRUE(real && copy);
+  EXPECT_NE(plat::streamFileCopy(copy), nullptr);
+  EXPECT_EQ(plat::streamFileCopy(real), nullptr);
+  auto same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    char a[300] = {}, b[300] = {};
+    const bool gotA = std::fgets(a, sizeof a, real) != nullptr, gotB = std::fgets(b, sizeof b, copy) != nullptr;
+    EXPECT_EQ(gotA, gotB);
+    EXPECT_STREQ(a, b);
+    EXPECT_EQ(std::ftell(real), std::ftell(copy));
+    EXPECT_EQ(std::feof(real) != 0, std::feof(copy) != 0);
+  };
+  same("first line");
+  std::fseek(real, 20000, SEEK_SET), std::fseek(copy, 20000, SEEK_SET);
+  same("inside, past the first buffer");
+  std::fseek(real, -5, SEEK_CUR), std::fseek(copy, -5, SEEK_CUR);
+  same("back a little");
+  std::fseek(real, -3, SEEK_END), std::fseek(copy, -3, SEEK_END);
+  same("at the end");
+  same("past the end");
+  EXPECT_NE(std::fseek(copy, -1, SEEK_SET), 0) << "before the start";
+  std::rewind(real), std::rewind(copy);
+  same("rewound");
+  EXPECT_EQ(std::fputs("x", copy), EOF) << "read only";
+  std::fclose(real);
+  std::fclose(copy);
 }
