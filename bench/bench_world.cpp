@@ -139,25 +139,28 @@ std::string logFrom(size_t offset) {
   return offset < text.size() ? text.substr(offset) : std::string();
 }
 
+void startDemo(FixtureLandscape& land) {
+  std::memset(static_cast<void*>(&_mg), 0, sizeof _mg);
+  land.share(_mg, _vxfObject);
+  std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "Demo -german -variationa -single");
+  std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "Demo -german -variationa -single");
+  InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+}
+
 void BM_InitAIDemo(benchmark::State& state) {
   install();
   FixtureLandscape land;
-  uint64_t digest = 0;
   for (auto _ : state) {
-    std::memset(static_cast<void*>(&_mg), 0, sizeof _mg);
-    land.share(_mg, _vxfObject);
-    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "Demo -german -variationa -single");
-    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "Demo -german -variationa -single");
+    startDemo(land);
     state.PauseTiming();
-    const size_t logStart = testsupport::readFile(LogFilePath()).size();
-    state.ResumeTiming();
-    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
-    state.PauseTiming();
-    digest = initDigest(logFrom(logStart));
     ShutDownAI();
     state.ResumeTiming();
   }
-  state.counters["state_digest"] = static_cast<double>(digest & 0xFFFFFFFF);
+  // One more start, untimed, for the digest.
+  const size_t logStart = testsupport::readFile(LogFilePath()).size();
+  startDemo(land);
+  state.counters["state_digest"] = static_cast<double>(initDigest(logFrom(logStart)) & 0xFFFFFFFF);
+  ShutDownAI();
 }
 BENCHMARK(BM_InitAIDemo)->Unit(benchmark::kMillisecond);
 

@@ -68,6 +68,7 @@ constexpr uint32_t kFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DEL
 // name the listing lacks makes the folder's time stamp be checked, and the
 // folder listed again when it has moved.
 constexpr size_t kWatchedFolderEntries = 100;
+constexpr size_t kKeptResolutions = 4096;
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 class FolderCache {
@@ -98,6 +99,21 @@ class FolderCache {
       return {};
     }
     return find(folder.listing, name);
+  }
+
+  // Resolutions of absolute paths whose every part was found, kept until any
+  // kept listing changes: they are then what a walk would give again.
+  bool resolvedBefore(const std::string& path, std::string* out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = resolved_.find(path);
+    if (it == resolved_.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void keepResolved(const std::string& path, const std::string& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (resolved_.size() >= kKeptResolutions) resolved_.clear();
+    resolved_.emplace(path, result);
   }
 
   // A listing of `dir` is kept and nothing changed the folder since.
@@ -165,6 +181,7 @@ class FolderCache {
     std::lock_guard<std::mutex> lock(mutex_);
     files_.erase(path);
     copies_.erase(path);
+    resolved_.clear();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return;
     if (auto it = folders_.find(slash == 0 ? "/" : path.substr(0, slash)); it != folders_.end()) it->second.stale = true;
@@ -177,6 +194,7 @@ class FolderCache {
     folders_.clear();
     files_.clear();
     copies_.clear();
+    resolved_.clear();
     watched_.clear();
   }
 
@@ -191,6 +209,7 @@ class FolderCache {
     folders_.clear();
     files_.clear();
     copies_.clear();
+    resolved_.clear();
     watched_.clear();
     mutex_.unlock();
   }
@@ -272,6 +291,7 @@ class FolderCache {
       out->watch = addWatchLocked(dir, kFolderEvents | IN_ONLYDIR);
       if (out->watch >= 0) watched_[out->watch] = {dir, true};
     }
+    resolved_.clear();
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
     struct stat st;
@@ -299,6 +319,7 @@ class FolderCache {
   }
 
   void forgetFolderLocked(const std::string& dir) {
+    resolved_.clear();
     auto it = folders_.find(dir);
     if (it == folders_.end()) return;
     if (it->second.watch >= 0) {
@@ -321,6 +342,7 @@ class FolderCache {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += ssize_t(sizeof(inotify_event) + event->len);
         if (event->mask & IN_Q_OVERFLOW) {
+          resolved_.clear();
           for (auto& [dir, folder] : folders_) folder.stale = true;
           files_.clear();
           copies_.clear();
@@ -332,6 +354,7 @@ class FolderCache {
           files_.erase(owner->second.path);
           copies_.erase(owner->second.path);
         } else if (auto f = folders_.find(owner->second.path); f != folders_.end()) {
+          resolved_.clear();
           f->second.stale = true;
           if (event->mask & IN_IGNORED) f->second.watch = -1;  // the folder is gone; its watch with it
         }
@@ -345,6 +368,7 @@ class FolderCache {
   std::unordered_map<std::string, Folder> folders_;
   std::unordered_map<std::string, File> files_;
   std::unordered_map<std::string, Copy> copies_;
+  std::unordered_map<std::string, std::string> resolved_;
   std::unordered_map<int, Watched> watched_;
 };
 
@@ -383,6 +407,13 @@ std::string resolve(const std::string& systemPath, bool* listed = nullptr) {
   const bool trailingSlash = !p.empty() && p.back() == '/';
 
   cache().drain();
+  if (absolute) {
+    std::string known;
+    if (cache().resolvedBefore(systemPath, &known)) {
+      if (listed) *listed = true;
+      return known;
+    }
+  }
   std::string cwd;
   if (!absolute) cwd = currentDir();
   std::vector<std::string> parts;
@@ -426,6 +457,7 @@ std::string resolve(const std::string& systemPath, bool* listed = nullptr) {
   }
   if (built.size() > 1 && !trailingSlash) built.pop_back();
   if (listed) *listed = matching;
+  if (absolute && matching) cache().keepResolved(systemPath, built);
   return built;
 }
 

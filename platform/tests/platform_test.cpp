@@ -376,3 +376,27 @@ TEST(FileCopies, StreamsReadAsTheFileDoes) {
   std::fclose(real);
   std::fclose(copy);
 }
+
+// Page runs given back are kept for the next run of the same shape: taken
+// again they read as zero whatever was written before (pages written and
+// pages never touched alike), and while kept they cannot be reached.
+TEST(Arena, RunsGivenBackReadAsZeroAndStayOutOfReach) {
+  constexpr size_t kInner = 8 * plat::kPageSize;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto* run = static_cast<unsigned char*>(plat::arenaGuardedPagesAlloc(kInner));
+    ASSERT_NE(run, nullptr);
+    unsigned char* inner = run + plat::kPageSize;
+    for (size_t i = 0; i < kInner; ++i) ASSERT_EQ(inner[i], 0) << "byte " << i;
+    // Pages 0, 1, 5 written, the rest left alone.
+    for (size_t page : {0, 1, 5}) std::memset(inner + page * plat::kPageSize, 0xCD, plat::kPageSize);
+    plat::arenaGuardedPagesFree(run, kInner);
+    EXPECT_DEATH(inner[5 * plat::kPageSize] = 1, "") << "a run given back is out of reach";
+  }
+  auto* block = static_cast<unsigned char*>(plat::arenaAlloc(300000));
+  std::memset(block, 0x5A, 300000);
+  plat::arenaFree(block);
+  auto* again = static_cast<unsigned char*>(plat::arenaCalloc(300000));
+  for (size_t i = 0; i < 300000; ++i) ASSERT_EQ(again[i], 0) << "byte " << i;
+  plat::arenaFree(again);
+}
