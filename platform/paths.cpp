@@ -82,11 +82,15 @@ class FolderCache {
   // The entry of folder `dir` (absolute, no trailing '/' except the root)
   // matching `name`: the exact name first, then the first entry equal to it
   // ignoring case. Empty when there is none or the folder cannot be read.
-  std::string match(const std::string& dir, const std::string& name) {
+  // `watched` tells whether the answer came from a watched folder's listing,
+  // which every change reaches.
+  std::string match(const std::string& dir, const std::string& name, bool* watched = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = folders_.find(dir);
+    if (watched) *watched = false;
     if (it != folders_.end() && !it->second.stale) {
       Folder& folder = it->second;
+      if (watched) *watched = folder.watch >= 0;
       if (std::string found = find(folder.listing, name); !found.empty()) return found;
       if (folder.watch >= 0) return {};
       struct stat st;
@@ -98,22 +102,25 @@ class FolderCache {
       forgetFolderLocked(dir);
       return {};
     }
+    if (watched) *watched = folder.watch >= 0;
     return find(folder.listing, name);
   }
 
-  // Resolutions of absolute paths whose every part was found, kept until any
-  // kept listing changes: they are then what a walk would give again.
-  bool resolvedBefore(const std::string& path, std::string* out) {
+  // Resolutions of absolute paths, kept until any kept listing changes: they
+  // are then what a walk would give again. A part not found is kept only when
+  // a watched folder's listing said so (an unwatched one is looked at again).
+  bool resolvedBefore(const std::string& path, std::string* out, bool* listed) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = resolved_.find(path);
     if (it == resolved_.end()) return false;
-    *out = it->second;
+    *out = it->second.path;
+    *listed = it->second.listed;
     return true;
   }
-  void keepResolved(const std::string& path, const std::string& result) {
+  void keepResolved(const std::string& path, const std::string& result, bool listed) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (resolved_.size() >= kKeptResolutions) resolved_.clear();
-    resolved_.emplace(path, result);
+    resolved_.emplace(path, Resolution{result, listed});
   }
 
   // A listing of `dir` is kept and nothing changed the folder since.
@@ -368,7 +375,11 @@ class FolderCache {
   std::unordered_map<std::string, Folder> folders_;
   std::unordered_map<std::string, File> files_;
   std::unordered_map<std::string, Copy> copies_;
-  std::unordered_map<std::string, std::string> resolved_;
+  struct Resolution {
+    std::string path;
+    bool listed;
+  };
+  std::unordered_map<std::string, Resolution> resolved_;
   std::unordered_map<int, Watched> watched_;
 };
 
@@ -409,8 +420,9 @@ std::string resolve(const std::string& systemPath, bool* listed = nullptr) {
   cache().drain();
   if (absolute) {
     std::string known;
-    if (cache().resolvedBefore(systemPath, &known)) {
-      if (listed) *listed = true;
+    bool knownListed = false;
+    if (cache().resolvedBefore(systemPath, &known, &knownListed)) {
+      if (listed) *listed = knownListed;
       return known;
     }
   }
@@ -446,18 +458,21 @@ std::string resolve(const std::string& systemPath, bool* listed = nullptr) {
   }
   std::string built = prefix(start);  // always ends in '/' or is empty
   bool matching = true;               // stop matching once a component does not exist
+  bool missSure = false;              // the part not found was missing from a watched folder
   for (size_t i = start; i < parts.size(); ++i) {
     std::string part = parts[i];
     if (matching && part != "." && part != "..") {
-      std::string found = cache().match(folderKey(built, cwd), part);
+      bool watched = false;
+      std::string found = cache().match(folderKey(built, cwd), part, &watched);
       matching = !found.empty();
+      missSure = !matching && watched;
       if (matching) part = std::move(found);
     }
     built += part + "/";
   }
   if (built.size() > 1 && !trailingSlash) built.pop_back();
   if (listed) *listed = matching;
-  if (absolute && matching) cache().keepResolved(systemPath, built);
+  if (absolute && !dots && (matching || missSure)) cache().keepResolved(systemPath, built, matching);
   return built;
 }
 
