@@ -112,7 +112,8 @@ void BM_RenderGroundMap1024x768Zoom3(benchmark::State& state) {
 BENCHMARK(BM_RenderGroundMap1024x768Zoom3)->Unit(benchmark::kMillisecond);
 
 // What InitAI built that does not depend on where blocks were placed: the
-// scan tables and the log lines it wrote, without their time lines.
+// scan tables, the map shading and the log lines it wrote, without their
+// time lines.
 uint64_t initDigest(const std::string& logLines) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* p, size_t n) {
@@ -124,6 +125,8 @@ uint64_t initDigest(const std::string& logLines) {
   if (_BlockTabAIData) mix(_BlockTabAIData, sizeof(BLOCKTABAIDATA) * static_cast<size_t>(std::max(_mg.BlockCount, 0)));
   if (_mg.lpBlocks) mix(_mg.lpBlocks.get(), sizeof(MapBlock) * static_cast<size_t>(std::max(_mg.BlockCount, 0)));
   mix(DirectionTable, sizeof DirectionTable);
+  if (ShadingData() && _mg.MapWidth > 0 && _mg.MapHeight > 0)
+    mix(ShadingData(), static_cast<size_t>(_mg.MapWidth) * static_cast<size_t>(_mg.MapHeight));
   size_t at = 0;
   while (at < logLines.size()) {
     size_t end = logLines.find('\n', at);
