@@ -15,7 +15,6 @@
 #include "ai/data/NumberTables.h"
 #include "ai/world/Language.h"
 #include "ai/world/UnitStatus.h"
-#include "ai/world/VectorDisplay.h"
 #include "engine/core/AIEntries.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
@@ -32,6 +31,7 @@
 #include "engine/render/Surface.h"
 #include "engine/scape/vxscape.h"
 #include "platform/Platform.h"
+#include "testsupport/InProcessVectorDisplay.h"
 
 namespace {
 
@@ -67,12 +67,7 @@ bool writeBmp(const std::string& path, const Viewport* viewport) {
 }
 
 void useTheAILibrary() {
-  vxSetAIEntry("_InitVectorDisplay", reinterpret_cast<void*>(&_InitVectorDisplay));
-  vxSetAIEntry("_ShutDownVectorDisplay", reinterpret_cast<void*>(&_ShutDownVectorDisplay));
-  vxSetAIEntry("_InitVDColorPal", reinterpret_cast<void*>(&_InitVDColorPal));
-  vxSetAIEntry("_CreateVDObject", reinterpret_cast<void*>(&_CreateVDObject));
-  vxSetAIEntry("_DestroyVDObject", reinterpret_cast<void*>(&_DestroyVDObject));
-  vxSetAIEntry("_RenderVectorDisplay", reinterpret_cast<void*>(&_RenderVectorDisplay));
+  testsupport::bindInProcessVectorDisplay();
   vxSetAIEntry("_GetMsgString", reinterpret_cast<void*>(&_GetMsgString));
   vxSetAIEntry("_GetDamageStatus", reinterpret_cast<void*>(&_GetDamageStatus));
 }

@@ -3,32 +3,12 @@
 //   input: a .scn file
 #include <filesystem>
 
+#include "DemoUnitTypes.h"
 #include "FuzzSupport.h"
 #include "editor/document/ScenarioDocument.h"
 #include "platform/Platform.h"
 
 namespace {
-
-// The unit types of the demo scenario, so that its units find their type.
-void addUnitTypes() {
-  struct Type {
-    const char* name;
-    int nation, symbol;
-  };
-  constexpr Type kTypes[] = {{"PzIVH", 0, 3},     {"StuGIIIG", 0, 4}, {"PaK40Gun", 0, 5},  {"GrenSquad", 0, 6},
-                             {"OpelBlitz", 0, 7}, {"M4A1", 1, 14},    {"M10", 1, 15},      {"M1AT57", 1, 16},
-                             {"RifleSquad", 1, 17}, {"GMCTruck", 1, 18}};
-  for (const Type& t : kTypes) {
-    scn::TUnits type;
-    scn::SetText(type.Name, t.name);
-    scn::SetText(type.LongName, std::string(t.name) + " (type)");
-    type.Nationality = static_cast<int8_t>(t.nation);
-    type.SymbolIndex = static_cast<int8_t>(t.symbol);
-    type.FuelLevel = type.AmmoLevel = 80;
-    for (auto& m : type.Modification) m = 255;
-    scn::AddUnitType(type);
-  }
-}
 
 // The reader gives groups and units the next free slots and ignores the
 // numbers in their headers, so those numbers are left out of the comparison.
@@ -70,7 +50,7 @@ void expectSame(const std::string& first, const std::string& second, const char*
 
 bool load(const std::string& path) {
   scn::ResetDocument();
-  addUnitTypes();
+  fuzz::addDemoUnitTypes();
   plat::srand15(1);
   return scn::LoadCombatGroups(path);
 }

@@ -17,7 +17,8 @@ mkdir -p "$work/models" && "$bin/makemodels" "$work/models" >/dev/null
 rm -rf "$out"
 for t in scnloader unittables numbertables aisettings formation ini registry model texturelib \
          editorscenario editorlanguage font tga keylayout replayfile netmessages multiini \
-         scape hal artair behaviourset editorlandscape briefingbmp vxc; do
+         scape hal artair behaviourset editorlandscape briefingbmp vxc damagepicture sky materials \
+         loadingpicture combatscripts scnmerge combinationbmp; do
   mkdir -p "$out/$t"
 done
 
@@ -73,10 +74,13 @@ join "$out/keylayout/demo" "$data/target/DATA/layout.txt" "$data/target/DATA/key
 cp "$work/cockpit/tiger/tigercd.vxc" "$out/vxc/station"
 cp "$work/cockpit/binocularg.vxc" "$out/vxc/binoculars"
 printf '\x00\x00\x00\x00' >"$out/vxc/empty"
+"$bin/makedamagepics" "$out/damagepicture"
 
 # Editor
 cp "$target/Scenario/Demo.scn" "$out/editorscenario/demo"
 cp "$target/EditDirs/ScnEdDat/Data/BehaviourSet.scn" "$out/editorscenario/behavioursets"
+join "$out/scnmerge/demo-into-demo" "$target/Scenario/Demo.scn" "$target/Scenario/Demo.scn"
+join "$out/scnmerge/demo-into-empty" "$empty" "$target/Scenario/Demo.scn"
 cp "$target/Scenario/DemoEnglish.txt" "$out/editorlanguage/demo"
 {
   printf '[Chunk:ScenarioName]\r\n  Name:Village Crossroads\r\n[ChunkEnd]\r\n\r\n'
@@ -94,11 +98,17 @@ join "$out/scape/demo" "$work/scape/demo.dat" "$work/scape/demo.bmp"
 join "$out/scape/no-bitmap" "$work/scape/demo.dat" "$empty"
 mkdir -p "$work/engine" && "$bin/makeenginedata" "$work/engine" >/dev/null
 cp "$work/engine/DATA/Setting.HAL" "$out/hal/demo"
+for n in 0 1 2 3 4; do cp "$work/engine/DATA/MISC/sky$n.bmp" "$out/sky/sky$n"; done
+cp "$work/engine/DATA/MISC/MTYPE.DAT" "$out/materials/demo"
+cp "$work/engine/SARVATH/Bitmaps/load01.bmp" "$out/loadingpicture/load01"
+cp "$work/engine/SARVATH/Bitmaps/zzot0056.bmp" "$out/loadingpicture/zzot0056"
 join "$out/hal/demo-play" "$work/engine/DATA/Setting.HAL" <(printf -- '-PLAY -SOFTWARE -W800 -H600 -BPP16')
 cp "$data/target/EditDirs/ScnEdDat/Data/ArtAir.txt" "$out/artair/demo"
+cp "$data/target/EditDirs/ScnEdDat/Data/CombatScripts.txt" "$out/combatscripts/demo"
 cp "$data/target/EditDirs/ScnEdDat/Data/BehaviourSet.txt" "$out/behaviourset/demo"
 mkdir -p "$work/edit" && "$bin/makeeditdirs" "$work/edit" "$work/models" >/dev/null
 eds="$work/edit/EditDirs/ScnEdDat"
+cp "$eds/TexSets/NormandyS_cmb64.bmp" "$out/combinationbmp/demo"
 height="$eds/Heightmp/DefaultHeight.bmp"
 # Layers of the height map's size: the size, then four layers of zero words.
 w=$(od -An -tu4 -j18 -N4 "$height" | tr -d ' ') h=$(od -An -tu4 -j22 -N4 "$height" | tr -d ' ')

@@ -274,12 +274,17 @@ bool MergeStrongpoints(const std::string& fileName) {
     Pass(fileName, [&](int kind) {
       int index = d.ChunkLineBuffer.Index;
       if (kind != ctPreDefPos || !In(index, MaxPreDefPos)) return;
+      if (remap.PreDefPos[static_cast<size_t>(index)] != -1) return;  // index repeated in the file: one slot
+      // Without both nodes the strongpoint is nothing a load would keep; a
+      // reserved slot left behind would save as one that no longer loads.
+      const int first = ListSlot("Nodes:", 0), second = ListSlot("Nodes:", 1);
+      if (!In(first, MaxNodes) || !In(second, MaxNodes)) return;
       int slot = GetFreePreDefPos(0);
       if (slot < 0) return;
       d.PreDefPos[static_cast<size_t>(slot)].Nodes[0] = d.PreDefPos[static_cast<size_t>(slot)].Nodes[1] = -1;
       remap.PreDefPos[static_cast<size_t>(index)] = slot;
-      GiveNodeSlot(ListSlot("Nodes:", 0));
-      GiveNodeSlot(ListSlot("Nodes:", 1));
+      GiveNodeSlot(first);
+      GiveNodeSlot(second);
     });
     Pass(fileName, [&](int kind) {
       int index = d.ChunkLineBuffer.Index;

@@ -228,13 +228,13 @@ int32_t vxLightCurve(int32_t light, int32_t value, int32_t first, int32_t second
   } else {
     w = static_cast<float>(-sinl((3.0L * x * x - 2.0L) * Wide(kHalfPi)));
   }
-  const float g = static_cast<float>(Wide(5 * third) * Wide(kHundredth));
+  const float g = static_cast<float>(Wide(5) * third * Wide(kHundredth));  // wide: file figures can be large
   const float p = w * g;
   float a = h - p;
   if (a < 0.0f) a = 0.0f;
   if (a > 1.0f) a = 1.0f;
 
-  const Wide fiveD = static_cast<float>(5 * second);
+  const Wide fiveD = static_cast<float>(Wide(5) * second);
   const Wide cTwentieth = Wide(first) * Wide(kTwentieth);
   const Wide result = ((Wide(a) * fiveD) * (1.0L - cTwentieth) + cTwentieth * 100.0L) * Wide(value) * Wide(kHundredth);
   const Wide clamped = std::clamp<Wide>(result, -1.0L, 256.0L);  // keeps the conversion defined

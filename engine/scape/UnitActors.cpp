@@ -50,7 +50,11 @@ void readDamagePicture(const std::string& pictureName, UnitModelEntry& entry) {
   std::fseek(f, 0, SEEK_END);
   const long size = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
-  uint8_t* bytes = size >= 50 ? static_cast<uint8_t*>(vxAlloc(size_t(size), ID_LOADIMAGE)) : nullptr;
+  // The largest picture the checks below accept, with room for a long header:
+  // anything bigger is refused before it is read into memory.
+  constexpr long kLargestPicture = 14 + 1024 + 4 * 256 + 4096L * 4096L;
+  uint8_t* bytes = size >= 50 && size <= kLargestPicture ? static_cast<uint8_t*>(vxAlloc(size_t(size), ID_LOADIMAGE))
+                                                        : nullptr;
   const bool read = bytes && std::fread(bytes, 1, size_t(size), f) == size_t(size);
   std::fclose(f);
   if (!read) {

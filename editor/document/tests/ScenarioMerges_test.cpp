@@ -108,6 +108,27 @@ TEST_F(MergeTest, StrongpointsAndAreasBringTheirNodes) {
   EXPECT_EQ(doc.Areas[0].NPArea[2], 0) << "the chains are rebuilt for the new slots";
 }
 
+// A strongpoint index given twice takes one slot, and one without its nodes is
+// left out: neither may leave a reserved slot that saves as a file that no
+// longer loads.
+TEST_F(MergeTest, RepeatedOrNodelessStrongpointsLeaveNoSlotBehind) {
+  PutNode(10, 300, 300, 3, 4);
+  PutNode(11, 300, 200, 4);
+  ScenarioDocument.PreDefPos[5] = {-1, {10, 11}, 4};
+  std::string text = ReadText(SaveOther("points.scn"));
+  text += "[Chunk:PreDefPos(5)]\n  Nodes:10,11\n  Type:2\n[ChunkEnd]\n"
+          "[Chunk:PreDefPos(6)]\n  Type:1\n[ChunkEnd]\n";
+  const std::string file = WriteText("points-twice.scn", text);
+
+  ASSERT_TRUE(MergeStrongpoints(file));
+  int strongpoints = 0;
+  for (const auto& p : ScenarioDocument.PreDefPos) strongpoints += p.Nodes[0] != 0 || p.Nodes[1] != 0;
+  EXPECT_EQ(strongpoints, 1);
+  const std::string saved = WriteText("merged.scn", ScenarioText());
+  ClearScenario();
+  EXPECT_TRUE(LoadCombatGroups(saved));
+}
+
 TEST_F(MergeTest, UnitsTakeTheFilesSettingsStrikesAndGlobalChain) {
   AddGroup(0, 0, "Other A", {0, 1}, "PzIVH", 500, 500);
   AddGroup(1, 1, "Other B", {2}, "M4A1", 800, 500);

@@ -19,7 +19,8 @@ int32_t briefingWidth = 0, briefingHeight = 0;
 
 MapMarker* mapMarkers = nullptr;
 MapCursor* mapCursors = nullptr;
-MapVectorDisplay* vectorDisplay = nullptr;
+VECTORDISPLAY* vectorDisplay = nullptr;
+VectorMapTarget vectorMapTarget{};
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr int kDisplayObjects = 256;
   plat::arenaInit();
   mapMarkers = static_cast<MapMarker*>(plat::arenaCalloc(sizeof(MapMarker) * kMapMarkers));
   mapCursors = static_cast<MapCursor*>(plat::arenaCalloc(sizeof(MapCursor) * kMapCursors));
-  vectorDisplay = static_cast<MapVectorDisplay*>(plat::arenaCalloc(sizeof(MapVectorDisplay)));
+  vectorDisplay = static_cast<VECTORDISPLAY*>(plat::arenaCalloc(sizeof(VECTORDISPLAY)));
   for (int i = 0; i < kMapMarkers; ++i) mapMarkers[i].firstObject = mapMarkers[i].secondObject = -1;
   for (int j = 0; j < kMapCursors; ++j) mapCursors[j].object = -1;
   return true;
@@ -134,10 +135,10 @@ void colourBytes(int nation, int c[4]) {
   c[0] = n[0], c[1] = n[1], c[2] = n[2], c[3] = n[4];
 }
 
-// Screen mode of the display: its object records (40 bytes, id-indexed).
-uint8_t* objectRecord(MapVectorDisplay* block, int object) {
-  if (!block || object < 1 || object > kDisplayObjects || !block->displayLists[0]) return nullptr;
-  return static_cast<uint8_t*>(plat::arenaPointer(block->displayLists[0])) + size_t(object) * 40;
+// The display's object of that id; null without a pool.
+VDOBJECT* displayObject(VECTORDISPLAY* block, int object) {
+  if (!block || object < 1 || object > kDisplayObjects || !block->vdObject) return nullptr;
+  return block->vdObject.get() + object;
 }
 
 bool validUnit(int unit) { return unit >= 0 && unit < kMapMarkers; }
@@ -149,45 +150,43 @@ bool validCursor(int cursor) { return cursor >= 0 && cursor < kMapCursors; }
 
 namespace mapai {
 namespace {
-template <class F>
-F entry(const char* name) {
-  return vxAIFunction<F>(name);
+// Typed as the export itself is declared.
+template <auto& Export>
+auto entry(const char* name) {
+  return vxAIFunction<decltype(&Export)>(name);
 }
 }  // namespace
 
-int initDisplay(MapVectorDisplay* block, int count) {
-  if (auto f = entry<void (*)(void*, int)>("_InitVectorDisplay")) return f(block, count), 1;
+int initDisplay(VECTORDISPLAY* block, int count) {
+  if (auto f = entry<_InitVectorDisplay>("_InitVectorDisplay")) return f(block, count), 1;
   return 0;
 }
-void shutDown(MapVectorDisplay* block) {
-  if (auto f = entry<void (*)(void*)>("_ShutDownVectorDisplay")) f(block);
+void shutDown(VECTORDISPLAY* block) {
+  if (auto f = entry<_ShutDownVectorDisplay>("_ShutDownVectorDisplay")) f(block);
 }
-void initColours(MapVectorDisplay* block, const char* file) {
-  if (auto f = entry<void* (*)(void*, const char*)>("_InitVDColorPal")) f(block, file);
+void initColours(VECTORDISPLAY* block, const char* file) {
+  if (auto f = entry<_InitVDColorPal>("_InitVDColorPal")) f(block, file);
 }
-int createObject(MapVectorDisplay* block, int shape, MapObjectData* data, int parent, int c0, int c1, int c2, int c3,
+int createObject(VECTORDISPLAY* block, int shape, VDPOSITION* data, int parent, int c0, int c1, int c2, int c3,
                  int flags) {
-  using Create = int (*)(void*, int, void*, int, int, int, int, int, int);
-  if (auto f = entry<Create>("_CreateVDObject")) return f(block, shape, data, parent, c0, c1, c2, c3, flags);
+  if (auto f = entry<_CreateVDObject>("_CreateVDObject")) return f(block, shape, data, parent, c0, c1, c2, c3, flags);
   return 0;
 }
-void destroyObject(MapVectorDisplay* block, int object) {
-  if (auto f = entry<void (*)(void*, int)>("_DestroyVDObject")) f(block, object);
+void destroyObject(VECTORDISPLAY* block, int object) {
+  if (auto f = entry<_DestroyVDObject>("_DestroyVDObject")) f(block, object);
 }
-void render(MapVectorDisplay* block) {
-  if (auto f = entry<void (*)(void*)>("_RenderVectorDisplay")) f(block);
+void render(VECTORDISPLAY* block) {
+  if (auto f = entry<_RenderVectorDisplay>("_RenderVectorDisplay")) f(block);
 }
-void setObjectScale(MapVectorDisplay* block, int object, int32_t scale) {
-  uint8_t* o = objectRecord(block, object);
+void setObjectScale(VECTORDISPLAY* block, int object, int32_t scale) {
+  VDOBJECT* o = displayObject(block, object);
   if (!o) return;
-  const int16_t s = static_cast<int16_t>(std::clamp<int32_t>(scale, INT16_MIN, INT16_MAX));
-  std::memcpy(o + 2, &s, 2);
-  std::memcpy(o + 4, &s, 2);
+  o->ScaleX = o->ScaleY = static_cast<int16_t>(std::clamp<int32_t>(scale, INT16_MIN, INT16_MAX));
 }
 const char* text(int id) {
   using Get = const char* (*)(int);
-  Get get = entry<Get>("_GetMsgString");
-  if (!get) get = entry<Get>("GetMsgString");
+  Get get = vxAIFunction<Get>("_GetMsgString");
+  if (!get) get = vxAIFunction<Get>("GetMsgString");
   const char* t = get ? get(id) : nullptr;
   return t ? t : "";
 }
@@ -317,42 +316,38 @@ void vxInitMapCursors() {
   for (int j = 0; j < kMapCursors; ++j) {
     mapCursors[j].active = 0;
     mapCursors[j].object = -1;
-    mapCursors[j].data.hover = 0;
+    mapCursors[j].data.Flags = 0;
   }
 }
 
-void vxInitMapShapes(MapVectorDisplay* block) {
+void vxInitMapShapes(VECTORDISPLAY* block) {
   if (!block) return;
-  for (int s = 0; s < 9; ++s) {
+  for (int s = 0; s < VD_MAXSHAPE; ++s) {
     const ShapeDef& d = kShapes[s];
-    block->shapes[s] = {d.firstVertex, d.firstEdge, static_cast<int16_t>(d.vertices.size()),
-                        static_cast<int16_t>(d.edges.size())};
+    block->Shape[s] = {d.firstVertex, d.firstEdge, static_cast<int16_t>(d.vertices.size()),
+                       static_cast<int16_t>(d.edges.size())};
     int v = d.firstVertex;
-    for (const V& p : d.vertices) block->vertices[v++] = {p.x, p.y, 0, 0};
+    for (const V& p : d.vertices) block->Point[v++] = {p.x, p.y, 0, 0};
     int e = d.firstEdge;
-    for (const E& pair : d.edges) {
-      block->edges[2 * e] = static_cast<int16_t>(d.firstVertex + pair.a);
-      block->edges[2 * e + 1] = static_cast<int16_t>(d.firstVertex + pair.b);
-      ++e;
-    }
+    for (const E& pair : d.edges)
+      block->Segment[e++] = {static_cast<int16_t>(d.firstVertex + pair.a), static_cast<int16_t>(d.firstVertex + pair.b)};
   }
 }
 
 void vxInitVectorMap(int32_t pitch, int32_t height, uint16_t* pixels) {
   vxInitMapMarkers();
-  MapVectorDisplay* b = vectorDisplay;
+  VECTORDISPLAY* b = vectorDisplay;
   std::memset(static_cast<void*>(b), 0, sizeof *b);
   // The display reaches the pixels through a 32-bit slot: arena memory only.
-  b->pixels = plat::inArena(pixels) ? pixels : nullptr;
-  b->width = pitch;
-  b->height = height;
-  b->pitchBytes = 2 * pitch;
-  b->bitsPerPixel = 16;
-  b->clipLeft = 0, b->clipTop = 0, b->clipRight = pitch - 1, b->clipBottom = height - 1;
+  b->FrameBuffer = plat::inArena(pixels) ? reinterpret_cast<uint8_t*>(pixels) : nullptr;
+  vectorMapTarget = {pitch, height};
+  b->RowBytes = 2 * pitch;
+  b->BitsPerPixel = 16;
+  b->ClipLeft = 0, b->ClipTop = 0, b->ClipRight = pitch - 1, b->ClipBottom = height - 1;
   const ColourFormat& f = colourFormat;
-  b->leftShift[0] = f.redLeft, b->leftShift[1] = f.greenLeft, b->leftShift[2] = f.blueLeft, b->leftShift[3] = 0;
-  b->rightShift[0] = f.redRight, b->rightShift[1] = f.greenRight, b->rightShift[2] = f.blueRight;
-  b->thirtyOne = 31;
+  b->LeftShift[0] = f.redLeft, b->LeftShift[1] = f.greenLeft, b->LeftShift[2] = f.blueLeft, b->LeftShift[3] = 0;
+  b->RightShift[0] = f.redRight, b->RightShift[1] = f.greenRight, b->RightShift[2] = f.blueRight;
+  b->RightShift[3] = 31;  // no alpha bits
   mapai::initDisplay(b, kDisplayObjects);
   vxInitMapShapes(b);
   mapai::initColours(b, "VDColorP.bmp");

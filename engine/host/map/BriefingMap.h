@@ -9,21 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/VectorDisplayRecords.h"
 #include "platform/Platform.h"
 
-// The record a vector object follows; the display reads the position and
-// angle and sets bit 0 of the hover word while the pointer is over the symbol.
-struct MapObjectData {
-  int32_t screenX, screenY;
-  int32_t displayOwn[2];
-  uint16_t angle;
-  uint16_t hover;
-  int32_t mapModeOnly[2];  // kept 0
-};
-static_assert(sizeof(MapObjectData) == 28);
-static_assert(offsetof(MapObjectData, angle) == 16 && offsetof(MapObjectData, hover) == 18 &&
-              offsetof(MapObjectData, mapModeOnly) == 20);
-
+// A vector object follows a VDPOSITION: the engine writes the screen
+// position and angle, the display sets bit 0 of Flags while the pointer lies
+// inside the symbol; Unit and Kind are read in map mode only and stay 0.
 struct MapMarker {
   int32_t state;  // 0 inactive, else 1, 2, 3 or 7
   int32_t kind;
@@ -31,7 +22,7 @@ struct MapMarker {
   int32_t excluded;
   int32_t isPlayer;
   int32_t firstObject, secondObject;  // -1 none
-  MapObjectData firstData, secondData;
+  VDPOSITION firstData, secondData;
   int32_t worldX, worldY;
   int32_t hullAngle, turretAngle;
   int32_t jitterX, jitterY;
@@ -43,42 +34,19 @@ struct MapCursor {
   int32_t active;
   int32_t object;  // -1 none
   int32_t worldX, worldY;
-  MapObjectData data;
+  VDPOSITION data;
   uint32_t time;  // mission ms of the launch
 };
 static_assert(sizeof(MapCursor) == 48 && offsetof(MapCursor, data) == 16 && offsetof(MapCursor, time) == 44);
 
-// The display block, laid out as the AI library's vector display expects it.
-struct MapVertex {
-  int32_t x, y;
-  int32_t screenX, screenY;
-};
-struct MapShape {
-  int16_t firstVertex, firstEdge, vertexCount, edgeCount;
-};
-struct MapVectorDisplay {
-  MapVertex vertices[128];
-  int16_t edges[256];
-  MapShape shapes[9];
-  uint32_t displayLists[5];  // objects, free and used lists, counts: the display's own
-  int32_t clipLeft, clipTop, clipRight, clipBottom;
-  Ptr32<uint16_t> pixels;
-  int32_t width;  // pitch in pixels; the display keeps its object count here once set up
+// The display block is the AI library's own VECTORDISPLAY. Its words at 2672
+// and 2676 are the owner's width and height, which the display never reads;
+// the AI library keeps its pool size in the first, so the engine keeps the
+// size of the display's target here instead.
+struct VectorMapTarget {
+  int32_t width;  // pitch in pixels
   int32_t height;
-  int32_t pitchBytes;
-  int32_t bitsPerPixel;
-  int32_t leftShift[4];   // red, green, blue, 0
-  int32_t rightShift[3];  // red, green, blue
-  int32_t thirtyOne;
-  int32_t pointerX, pointerY;
-  uint8_t displayOwn[6828 - 2728];
 };
-static_assert(sizeof(MapVectorDisplay) == 6828);
-static_assert(offsetof(MapVectorDisplay, edges) == 2048 && offsetof(MapVectorDisplay, shapes) == 2560 &&
-              offsetof(MapVectorDisplay, displayLists) == 2632 && offsetof(MapVectorDisplay, clipLeft) == 2652 &&
-              offsetof(MapVectorDisplay, pixels) == 2668 && offsetof(MapVectorDisplay, pitchBytes) == 2680 &&
-              offsetof(MapVectorDisplay, leftShift) == 2688 && offsetof(MapVectorDisplay, rightShift) == 2704 &&
-              offsetof(MapVectorDisplay, thirtyOne) == 2716 && offsetof(MapVectorDisplay, pointerX) == 2720);
 
 constexpr int kMapMarkers = 64;
 constexpr int kMapCursors = 5;
@@ -97,7 +65,8 @@ extern int32_t briefingWidth, briefingHeight;
 // Arena-resident: the display keeps 32-bit slots that point into them.
 extern MapMarker* mapMarkers;        // [64]
 extern MapCursor* mapCursors;        // [5]
-extern MapVectorDisplay* vectorDisplay;
+extern VECTORDISPLAY* vectorDisplay;
+extern VectorMapTarget vectorMapTarget;
 
 // A BMP file of 8 or 24 bits, bottom-up, in screen pixels top row first.
 // False with the reason when the file is refused.
@@ -124,7 +93,7 @@ void vxArmCursorAt(int cursor, int active, int32_t worldX, int32_t worldY);
 void vxRearmCursor(int cursor);
 void vxArmCursorAtView(int cursor);
 void vxRestoreMapCursors();
-void vxInitMapShapes(MapVectorDisplay* block);
+void vxInitMapShapes(VECTORDISPLAY* block);
 // Creates, updates and removes the markers from the unit records.
 void vxMapUnitSummary();
 
@@ -137,15 +106,15 @@ void vxScenarioSize(int32_t* width, int32_t* height);
 // The AI library's vector display and texts, reached by name; an export the
 // AI build lacks leaves its call out.
 namespace mapai {
-int initDisplay(MapVectorDisplay* block, int count);
-void shutDown(MapVectorDisplay* block);
-void initColours(MapVectorDisplay* block, const char* file);
-int createObject(MapVectorDisplay* block, int shape, MapObjectData* data, int parent, int c0, int c1, int c2, int c3,
+int initDisplay(VECTORDISPLAY* block, int count);
+void shutDown(VECTORDISPLAY* block);
+void initColours(VECTORDISPLAY* block, const char* file);
+int createObject(VECTORDISPLAY* block, int shape, VDPOSITION* data, int parent, int c0, int c1, int c2, int c3,
                  int flags);
-void destroyObject(MapVectorDisplay* block, int object);
-void render(MapVectorDisplay* block);
+void destroyObject(VECTORDISPLAY* block, int object);
+void render(VECTORDISPLAY* block);
 // Scale factors of an object (256 = 1.0); nothing without a pool.
-void setObjectScale(MapVectorDisplay* block, int object, int32_t scale);
+void setObjectScale(VECTORDISPLAY* block, int object, int32_t scale);
 // The text of a message; empty for an unknown id.
 const char* text(int id);
 }  // namespace mapai

@@ -109,9 +109,9 @@ void dragCursor(int32_t x, int32_t y) {
   ArtilleryOrders& o = artilleryOrders;
   int taken = -1;
   for (int j = 0; j < kMapCursors && taken < 0; ++j)
-    if (mapCursors[j].data.hover) {
+    if (mapCursors[j].data.Flags) {
       taken = j;
-      mapCursors[j].data.hover = 0;
+      mapCursors[j].data.Flags = 0;
     }
   if (taken < 0 && o.draggedCursor >= 0) taken = o.draggedCursor;
   if (taken >= 0 && taken != o.draggedCursor) o.dragX = x, o.dragY = y;

@@ -358,13 +358,13 @@ void vxBlitBriefingMap(const MapTarget& target, int32_t left, int32_t top, int32
 
 void vxDrawVectorMap(const MapTarget& target, int32_t left, int32_t top, int32_t right, int32_t bottom,
                      int32_t viewX, int32_t viewY, int32_t zoom) {
-  MapVectorDisplay* vd = vectorDisplay;
+  VECTORDISPLAY* vd = vectorDisplay;
   // The display writes through its own slot: it follows the target of this
   // draw (the viewport may have been replaced) and never reaches past it.
-  vd->pixels = plat::inArena(target.pixels) ? target.pixels : nullptr;
-  vd->pitchBytes = 2 * target.pitch;
-  vd->clipLeft = std::max(left, 0), vd->clipTop = std::max(top, 0);
-  vd->clipRight = std::min(right - 1, target.pitch - 1), vd->clipBottom = std::min(bottom - 1, target.lastRow);
+  vd->FrameBuffer = plat::inArena(target.pixels) ? reinterpret_cast<uint8_t*>(target.pixels) : nullptr;
+  vd->RowBytes = 2 * target.pitch;
+  vd->ClipLeft = std::max(left, 0), vd->ClipTop = std::max(top, 0);
+  vd->ClipRight = std::min(right - 1, target.pitch - 1), vd->ClipBottom = std::min(bottom - 1, target.lastRow);
   vxMapUnitSummary();
   int32_t sw = 0, sh = 0;
   vxScenarioSize(&sw, &sh);
@@ -378,10 +378,10 @@ void vxDrawVectorMap(const MapTarget& target, int32_t left, int32_t top, int32_t
     const bool placed = vxWorldToMap(m.worldX, m.worldY, left, top, viewX, viewY, zoom, sw, sh, &sx, &sy);
     const bool hidden = !placed || hideAll || (realism[4] && !m.isPlayer) ||
                         (realism[5] && !m.isPlayer && !vxPlayerSpotsUnit(i));
-    m.firstData.screenX = hidden ? 0 : sx;
-    m.firstData.screenY = hidden ? 0 : sy;
-    m.firstData.angle = static_cast<uint16_t>(hidden ? 0 : m.hullAngle);
-    m.secondData.angle = static_cast<uint16_t>(hidden ? 0 : m.turretAngle);
+    m.firstData.X = hidden ? 0 : sx;
+    m.firstData.Y = hidden ? 0 : sy;
+    m.firstData.Angle = static_cast<uint16_t>(hidden ? 0 : m.hullAngle);
+    m.secondData.Angle = static_cast<uint16_t>(hidden ? 0 : m.turretAngle);
     mapai::setObjectScale(vd, m.firstObject, markerScale);
     if (m.secondObject != -1) mapai::setObjectScale(vd, m.secondObject, markerScale);
   }
@@ -391,12 +391,12 @@ void vxDrawVectorMap(const MapTarget& target, int32_t left, int32_t top, int32_t
     if (!c.active) continue;
     int32_t sx = 0, sy = 0;
     if (!vxWorldToMap(c.worldX, c.worldY, left, top, viewX, viewY, zoom, sw, sh, &sx, &sy)) continue;
-    c.data.screenX = sx, c.data.screenY = sy;
+    c.data.X = sx, c.data.Y = sy;
     mapai::setObjectScale(vd, c.object, vxFixDivScaled(160, zoom));
     drawCursorLabel(target, j, sx, sy, window);
   }
   drawZones(target, window, viewX, viewY, zoom, sw, sh);
-  vd->pointerX = mapScreen.mapMouseX, vd->pointerY = mapScreen.mapMouseY;
+  vd->TestX = mapScreen.mapMouseX, vd->TestY = mapScreen.mapMouseY;
   mapai::render(vd);
 }
 

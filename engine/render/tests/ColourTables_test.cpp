@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "engine/render/ColourTables.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,14 @@ TEST(LightCurveTest, StaysWithinAByteAndRisesWithLight) {
     previous = v;
   }
   EXPECT_EQ(vxLightCurve(255, 255, 0, 100, 0), 255);  // limited to 255
+  // Figures from a damaged material file: still a byte, no overflow on the way.
+  for (const int32_t big : {0x24080000, INT32_MAX, INT32_MIN}) {
+    for (const int light : {0, 128, 255}) {
+      const int v = vxLightCurve(light, 255, 4, big, big);
+      EXPECT_GE(v, 0);
+      EXPECT_LE(v, 255);
+    }
+  }
 }
 
 struct ShadeFixture : ::testing::Test {

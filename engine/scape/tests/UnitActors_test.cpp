@@ -201,7 +201,10 @@ TEST_F(UnitModelTableTest, ABitmapLargerThanItsFileGivesNoPicture) {
     const char* what;
     int32_t colours;
     bool truncate;
-  } cases[] = {{"palette past the end", 255, false}, {"rows past the end", 0, true}};
+    bool huge;  // a sound picture with a file far larger than any picture
+  } cases[] = {{"palette past the end", 255, false, false},
+               {"rows past the end", 0, true, false},
+               {"file larger than any picture", 0, false, true}};
   int index = 0;
   for (const Case& c : cases) {
     writePicture("bad.bmp", 16, 16, c.colours);
@@ -210,12 +213,13 @@ TEST_F(UnitModelTableTest, ABitmapLargerThanItsFileGivesNoPicture) {
       b.resize(b.size() - 1);
       writeBytes(plat::resolvePath(pictures_ + "bad.bmp"), b);
     }
+    if (c.huge) std::filesystem::resize_file(plat::resolvePath(pictures_ + "bad.bmp"), 64u << 20);  // sparse
     ASSERT_EQ(vxLoadUnitModel("tank.vxf", nullptr, "bad.bmp"), index);
     EXPECT_EQ(unitModels[index].picture, nullptr) << c.what;
     EXPECT_EQ(unitModels[index].pictureWidth, 0) << c.what;
     ++index;
   }
-  EXPECT_EQ(log_.count("vxLoadUnitModel"), 2);
+  EXPECT_EQ(log_.count("vxLoadUnitModel"), 3);
 }
 
 TEST_F(UnitModelTableTest, TableHolds64Models) {

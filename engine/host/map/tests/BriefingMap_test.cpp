@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "MapTestKit.h"
-#include "ai/world/VectorDisplay.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/DataPaths.h"
 #include "engine/render/ColourTables.h"
@@ -119,33 +118,33 @@ TEST_F(BriefingMapTest, BadHeadersAreRefusedWithAReason) {
 }
 
 TEST_F(BriefingMapTest, ShapeTablesAreWrittenAsTabled) {
-  MapVectorDisplay& b = *vectorDisplay;
+  VECTORDISPLAY& b = *vectorDisplay;
   std::memset(static_cast<void*>(&b), 0x55, sizeof b);
-  for (int e = 26; e <= 33; ++e) b.edges[2 * e] = b.edges[2 * e + 1] = 0;
+  for (int e = 26; e <= 33; ++e) b.Segment[e] = {0, 0};
   vxInitMapShapes(&b);
-  EXPECT_EQ(b.shapes[8].firstVertex, 114);
-  EXPECT_EQ(b.shapes[8].firstEdge, 108);
-  EXPECT_EQ(b.shapes[8].vertexCount, 4);
-  EXPECT_EQ(b.shapes[8].edgeCount, 4);
+  EXPECT_EQ(b.Shape[8].FirstPoint, 114);
+  EXPECT_EQ(b.Shape[8].FirstSegment, 108);
+  EXPECT_EQ(b.Shape[8].PointCount, 4);
+  EXPECT_EQ(b.Shape[8].SegmentCount, 4);
   const int16_t expected[][5] = {{0, 0, 0, 14, 14}, {1, 14, 14, 12, 12}, {2, 26, 34, 8, 6}, {3, 38, 40, 20, 20},
                                  {4, 58, 60, 12, 9}, {5, 70, 69, 8, 7},  {6, 78, 76, 16, 13}, {7, 94, 89, 20, 19}};
   for (const auto& e : expected) {
-    const MapShape& s = b.shapes[e[0]];
-    EXPECT_EQ((std::vector<int16_t>{s.firstVertex, s.firstEdge, s.vertexCount, s.edgeCount}),
+    const VDSHAPE& s = b.Shape[e[0]];
+    EXPECT_EQ((std::vector<int16_t>{s.FirstPoint, s.FirstSegment, s.PointCount, s.SegmentCount}),
               (std::vector<int16_t>{e[1], e[2], e[3], e[4]}))
         << "shape " << e[0];
   }
-  // Edges hold absolute vertex numbers.
-  EXPECT_EQ(b.edges[2 * 14], 14);
-  EXPECT_EQ(b.edges[2 * 14 + 1], 15);
-  EXPECT_EQ(b.edges[2 * 25 + 1], 14) << "shape 1 closes on its own first vertex";
-  EXPECT_EQ(b.edges[2 * 61 + 1], 58 + 11) << "shape 4's 1-11";
-  EXPECT_EQ(b.edges[2 * 111], 117);
-  EXPECT_EQ(b.edges[2 * 111 + 1], 114);
-  for (int e = 26; e <= 33; ++e) EXPECT_EQ(b.edges[2 * e] | b.edges[2 * e + 1], 0) << "edge " << e;
-  EXPECT_EQ(b.vertices[114].x, -2560);
-  EXPECT_EQ(b.vertices[116].y, 2560);
-  EXPECT_EQ(b.vertices[7].y, -2560) << "the gun's muzzle";
+  // Segments hold absolute point numbers.
+  EXPECT_EQ(b.Segment[14].A, 14);
+  EXPECT_EQ(b.Segment[14].B, 15);
+  EXPECT_EQ(b.Segment[25].B, 14) << "shape 1 closes on its own first point";
+  EXPECT_EQ(b.Segment[61].B, 58 + 11) << "shape 4's 1-11";
+  EXPECT_EQ(b.Segment[111].A, 117);
+  EXPECT_EQ(b.Segment[111].B, 114);
+  for (int e = 26; e <= 33; ++e) EXPECT_EQ(b.Segment[e].A | b.Segment[e].B, 0) << "segment " << e;
+  EXPECT_EQ(b.Point[114].X, -2560);
+  EXPECT_EQ(b.Point[116].Y, 2560);
+  EXPECT_EQ(b.Point[7].Y, -2560) << "the gun's muzzle";
 }
 
 TEST_F(BriefingMapTest, TheBriefingPictureLoadsByTheScenarioName) {
@@ -204,7 +203,7 @@ TEST_F(BriefingMapTest, ACurrentPictureOfAnotherSizeIsNotUsed) {
 
 TEST_F(BriefingMapTest, MarkersFollowTheUnitRecords) {
   openDisplay();
-  auto* vd = reinterpret_cast<VECTORDISPLAY*>(vectorDisplay);
+  auto* vd = vectorDisplay;
   const int freeAtStart = vd->FreeCount;
   placeUnit(0, 1, 0, 0, 0x100000, 0x200000, 3);   // hull and turret
   placeUnit(1, 3, 1, 10, 0x300000, 0x300000, 4);  // five squares, destroyed

@@ -199,10 +199,10 @@ TEST_F(MapInputTest, DraggingACursorMovesItsTargetAndRearmsIt) {
   MapCursor& c = mapCursors[0];
   const int32_t x = c.worldX, y = c.worldY;
   _Timing[TIM_MISSION_TIME] = 4000;
-  c.data.hover = 1;  // the display found the pointer inside the symbol
+  c.data.Flags = 1;  // the display found the pointer inside the symbol
   vxMapScreenMouse(100, 100, 2);
   EXPECT_EQ(artilleryOrders.draggedCursor, 0);
-  EXPECT_EQ(c.data.hover, 0);
+  EXPECT_EQ(c.data.Flags, 0);
   vxMapScreenMouse(110, 96, 2);
   const int64_t k = int64_t{2000} * 6554 / 2000;  // world units per picture pixel at 1:1
   EXPECT_EQ(c.worldX, x + static_cast<int32_t>(k * 10));

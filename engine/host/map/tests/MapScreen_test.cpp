@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "MapTestKit.h"
-#include "ai/world/VectorDisplay.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/EngineState.h"
 #include "engine/host/Commands.h"
@@ -176,7 +175,7 @@ TEST_F(MapScreenTest, SymbolsStopShrinkingAtHalfZoomCursorsDoNot) {
   openDisplay();
   placeUnit(0, 1, 0, 0, 0x100000, 0x100000);
   vxPlayerUnit = 0;
-  auto* vd = reinterpret_cast<VECTORDISPLAY*>(vectorDisplay);
+  auto* vd = vectorDisplay;
   vxArmCursorAt(0, 1, 0x100000, 0x100000);
   vxCreateCursorObject(0);
   mapCursors[0].worldX = mapCursors[0].worldY = 0x100000;
@@ -190,6 +189,22 @@ TEST_F(MapScreenTest, SymbolsStopShrinkingAtHalfZoomCursorsDoNot) {
     EXPECT_EQ(vd->vdObject.get()[mapMarkers[0].secondObject].ScaleY, c.marker) << std::hex << c.zoom;
     EXPECT_EQ(vd->vdObject.get()[mapCursors[0].object].ScaleX, c.cursor) << std::hex << c.zoom;
   }
+}
+
+// The target is wider (640) than the pool (256 objects): the display's own
+// bound on object and parent ids must survive set-up and every draw.
+TEST_F(MapScreenTest, TheTargetSizeLeavesTheDisplaysPoolSizeAlone) {
+  setBriefingPicture(256, 256);
+  setScenario(1280, 1280);
+  openDisplay();
+  EXPECT_EQ(vectorDisplay->ObjectCount, 256);
+  EXPECT_EQ(vectorMapTarget.width, 640);
+  EXPECT_EQ(vectorMapTarget.height, 479);
+  placeUnit(0, 1, 0, 0, 0x100000, 0x100000);
+  vxPlayerUnit = 0;
+  for (int32_t zoom : {0x10000, 0x4000}) vxDrawVectorMap(target, 40, 87, 585, 390, 0, 0, zoom);
+  EXPECT_EQ(vectorDisplay->ObjectCount, 256);
+  EXPECT_EQ(vectorDisplay->RowBytes, 2 * 640);
 }
 
 TEST_F(MapScreenTest, ClockTextsFollowTheirFormatsAndRefuseForeignOnes) {
@@ -253,7 +268,7 @@ TEST_F(MapScreenTest, TheMapStepShowsThePictureWhereNothingElseIsDrawn) {
   const auto columns = gridLines(40, 585, vx, 700, 1400, 1000, zoom);
   // Symbols: a box round each marker's screen position.
   std::vector<std::pair<int32_t, int32_t>> symbols;
-  for (int i : {0, 1}) symbols.emplace_back(mapMarkers[i].firstData.screenX, mapMarkers[i].firstData.screenY);
+  for (int i : {0, 1}) symbols.emplace_back(mapMarkers[i].firstData.X, mapMarkers[i].firstData.Y);
   int shown = 0, symbolPixels = 0;
   for (int32_t y = 87; y < 390; ++y)
     for (int32_t x = 40; x < 585; ++x) {
@@ -277,7 +292,7 @@ TEST_F(MapScreenTest, TheMapStepShowsThePictureWhereNothingElseIsDrawn) {
 
   vxSetMapScreen(0);
   vxDrawMapScreen(viewport, viewport);
-  EXPECT_EQ(reinterpret_cast<VECTORDISPLAY*>(vectorDisplay)->Initialised, 0) << "closing shuts the display down";
+  EXPECT_EQ(vectorDisplay->Initialised, 0) << "closing shuts the display down";
   vxFreeViewport(viewport);
 }
 
@@ -296,12 +311,12 @@ TEST_F(MapScreenTest, RealismSwitchesHideMarkersAndASmallTargetStaysWhole) {
     engineScenario = EngineScenarioState{};
     if (c.realismByte >= 0) engineScenario.realismSettings[c.realismByte] = 1;
     vxDrawVectorMap(target, 40, 87, 585, 390, 0, 0, 0x10000);
-    EXPECT_EQ(mapMarkers[0].firstData.screenX != 0, c.playerShown) << "realism byte " << c.realismByte;
-    EXPECT_EQ(mapMarkers[1].firstData.screenX != 0, c.otherShown) << "realism byte " << c.realismByte;
+    EXPECT_EQ(mapMarkers[0].firstData.X != 0, c.playerShown) << "realism byte " << c.realismByte;
+    EXPECT_EQ(mapMarkers[1].firstData.X != 0, c.otherShown) << "realism byte " << c.realismByte;
   }
   _SpottingMatrix[0][1] = 1;  // the player spots the enemy now
   vxDrawVectorMap(target, 40, 87, 585, 390, 0, 0, 0x10000);
-  EXPECT_EQ(mapMarkers[1].firstData.screenX, 40 + 40) << "byte 5 shows the enemies the player spots";
+  EXPECT_EQ(mapMarkers[1].firstData.X, 40 + 40) << "byte 5 shows the enemies the player spots";
   _SpottingMatrix[0][1] = 0;
 
   // A 200 x 150 target: symbols and zones stop at its edge.

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "ai/world/VectorDisplay.h"
 #include "engine/core/AIEntries.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/EngineState.h"
@@ -14,6 +13,7 @@
 #include "engine/host/sim/TimedImpacts.h"
 #include "engine/render/ColourTables.h"
 #include "engine/render/Font.h"
+#include "testsupport/InProcessVectorDisplay.h"
 
 namespace maptest {
 
@@ -92,12 +92,7 @@ void MapFixture::SetUp() {
   vxSetAIEntry("_GetMsgString", reinterpret_cast<void*>(&messageText));
   vxSetAIEntry("_SendChatMsg", reinterpret_cast<void*>(&sendChat));
   vxSetAIEntry("_SendLogMessage", reinterpret_cast<void*>(&sendLog));
-  vxSetAIEntry("_InitVectorDisplay", reinterpret_cast<void*>(&_InitVectorDisplay));
-  vxSetAIEntry("_ShutDownVectorDisplay", reinterpret_cast<void*>(&_ShutDownVectorDisplay));
-  vxSetAIEntry("_InitVDColorPal", reinterpret_cast<void*>(&_InitVDColorPal));
-  vxSetAIEntry("_CreateVDObject", reinterpret_cast<void*>(&_CreateVDObject));
-  vxSetAIEntry("_DestroyVDObject", reinterpret_cast<void*>(&_DestroyVDObject));
-  vxSetAIEntry("_RenderVectorDisplay", reinterpret_cast<void*>(&_RenderVectorDisplay));
+  testsupport::bindInProcessVectorDisplay();
   vxBarrageLauncher = [](int nation, GUNCSV* gun, AMMOCSV* a, int salvos, int shells, int32_t x0, int32_t y0,
                          int32_t x1, int32_t y1) {
     barrages.push_back({nation, gun, a, salvos, shells, x0, y0, x1, y1});
@@ -137,10 +132,8 @@ void MapFixture::TearDown() {
   plat::arenaFree(guns);
   plat::arenaFree(ammo);
   plat::arenaFree(pixels.p);
-  for (const char* n : {"_GetMsgString", "_SendChatMsg", "_SendLogMessage", "_InitVectorDisplay",
-                        "_ShutDownVectorDisplay", "_InitVDColorPal", "_CreateVDObject", "_DestroyVDObject",
-                        "_RenderVectorDisplay"})
-    vxSetAIEntry(n, nullptr);
+  for (const char* n : {"_GetMsgString", "_SendChatMsg", "_SendLogMessage"}) vxSetAIEntry(n, nullptr);
+  testsupport::unbindInProcessVectorDisplay();
   vxBarrageLauncher = vxScheduleBarrage;
   vxPlayerUnit = -1;
 }
