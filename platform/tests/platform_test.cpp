@@ -400,3 +400,25 @@ TEST(Arena, RunsGivenBackReadAsZeroAndStayOutOfReach) {
   for (size_t i = 0; i < 300000; ++i) ASSERT_EQ(again[i], 0) << "byte " << i;
   plat::arenaFree(again);
 }
+
+// A batch of reads takes each file once; its own writes are read back, and
+// once it ends every change on disk is read again.
+TEST(Ini, ABatchOfReadsTakesEachFileOnce) {
+  ScratchDir dir("plat_test");
+  const std::string a = dir.file("a.ini"), b = dir.file("b.ini");
+  writeFile(a, "[S]\r\nK=1\r\n");
+  writeFile(b, "[S]\r\nK=10\r\n");
+  {
+    const plat::IniReadBatch batch;
+    EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 1u);
+    EXPECT_EQ(plat::iniGetInt("S", "K", 0, b.c_str()), 10u) << "each file its own copy";
+    {
+      const plat::IniReadBatch inner;
+      EXPECT_EQ(plat::iniGetInt("s", "k", 0, a.c_str()), 1u);
+    }
+    ASSERT_TRUE(plat::iniWriteString("S", "K", "2", a.c_str()));
+    EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 2u) << "a write of the batch's own is read back";
+  }
+  writeFile(a, "[S]\r\nK=3\r\n");
+  EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 3u) << "after the batch the file is looked at again";
+}
