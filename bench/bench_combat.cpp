@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 #include <memory>
@@ -108,7 +110,10 @@ void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
   state.counters["spotted_pairs"] = spotted;
   // A digest of every unit record and the spotting table: equal digests
   // before and after a change show the battle went the same way.
-  state.counters["state_digest"] = static_cast<double>(stateDigest() & 0xFFFFFFFF);
+  const uint64_t digest = stateDigest();
+  state.counters["state_digest"] = static_cast<double>(digest & 0xFFFFFFFF);
+  // The counter above is rounded on output; the full value goes to stderr.
+  std::fprintf(stderr, "state_digest %016llx\n", static_cast<unsigned long long>(digest));
 }
 BENCHMARK(BM_TickSixtyFourUnitsFighting)
     ->Unit(benchmark::kMicrosecond)

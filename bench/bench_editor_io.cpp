@@ -1,10 +1,15 @@
 // The editor core's load and save of the demo scenario: the whole document
 // read from the file and written back out.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "editor/document/ScenarioDocument.h"
 #include "testsupport/TestSupport.h"
@@ -35,15 +40,62 @@ struct Files {
   }
 };
 
-void BM_EditorLoadAndSave(benchmark::State& state) {
-  static Files files;
-  for (auto _ : state) {
-    if (!LoadCombatGroups(files.in)) state.SkipWithError("the demo scenario did not load");
-    if (!SaveScenario(files.out)) state.SkipWithError("the copy was not written");
+// The process's user and system CPU time in microseconds.
+std::pair<double, double> CpuTimes() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  auto us = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+  return {us(usage.ru_utime), us(usage.ru_stime)};
+}
+
+// A folder in memory (tmpfs), where replacing a file writes nothing to a disk.
+struct MemoryFolder {
+  std::string path;
+  MemoryFolder() {
+    char pattern[] = "/dev/shm/bench_editor_ioXXXXXX";
+    if (::mkdtemp(pattern)) path = pattern;
   }
-  state.counters["bytes"] = double(fs::file_size(files.out));
+  ~MemoryFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+// The CPU time splits into the editor core's own (user) and the kernel's
+// (system): opening, reading, the temporary file and the rename over the copy.
+// On a disk's file system the rename over the last copy also starts writing
+// the new one out, which the kernel charges to the saving process.
+void LoadAndSave(benchmark::State& state, const std::string& in, const std::string& out) {
+  const auto [user0, system0] = CpuTimes();
+  for (auto _ : state) {
+    if (!LoadCombatGroups(in)) state.SkipWithError("the demo scenario did not load");
+    if (!SaveScenario(out)) state.SkipWithError("the copy was not written");
+  }
+  const auto [user1, system1] = CpuTimes();
+  state.counters["bytes"] = double(fs::file_size(out));
+  state.counters["user_us"] = benchmark::Counter(user1 - user0, benchmark::Counter::kAvgIterations);
+  state.counters["sys_us"] = benchmark::Counter(system1 - system0, benchmark::Counter::kAvgIterations);
+}
+
+Files& TheFiles() {
+  static Files files;
+  return files;
+}
+
+// The copy in the temporary folder, on disk.
+void BM_EditorLoadAndSave(benchmark::State& state) { LoadAndSave(state, TheFiles().in, TheFiles().out); }
+
+// The copy in memory: the editor core with the file system's least cost.
+void BM_EditorLoadAndSaveInMemory(benchmark::State& state) {
+  static MemoryFolder folder;
+  if (folder.path.empty()) {
+    state.SkipWithError("no folder in /dev/shm");
+    return;
+  }
+  LoadAndSave(state, TheFiles().in, folder.path + "/Copy.scn");
 }
 
 }  // namespace
 
 BENCHMARK(BM_EditorLoadAndSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorLoadAndSaveInMemory)->Unit(benchmark::kMicrosecond);

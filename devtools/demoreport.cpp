@@ -7,6 +7,7 @@
 
 #include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
+#include "DemoRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +26,7 @@ std::set<std::string> filesIn(const char* systemDir) {
 }  // namespace
 
 int main() {
-  if (!plat::fileExists(plat::registryFile())) {
-    std::fprintf(stderr, "demoreport: no demo install (%s is missing); make demo writes it\n", plat::registryFile().c_str());
-    return 1;
-  }
+  if (useDemoRegistry("demoreport").empty()) return 1;
   std::printf("%-5s %-28s %s\n", "index", "file", "found in");
   std::set<std::string> seenDirs;
   int count = 0;

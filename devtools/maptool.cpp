@@ -30,6 +30,7 @@
 #include "engine/render/FixedMath.h"
 #include "engine/render/Surface.h"
 #include "engine/scape/vxscape.h"
+#include "DemoRegistry.h"
 #include "platform/Platform.h"
 #include "testsupport/InProcessVectorDisplay.h"
 
@@ -100,10 +101,7 @@ int main(int argc, char** argv) {
   }
   const std::string out = std::string(argv[1]) + "/";
   const char* scenario = argc > 2 ? argv[2] : "Demo";
-  if (!plat::fileExists(plat::registryFile())) {
-    std::fprintf(stderr, "maptool: no install key (%s)\n", plat::registryFile().c_str());
-    return 1;
-  }
+  if (useDemoRegistry("maptool").empty()) return 1;
   InitDataDirs();
   InitAllocTracer(GetDataDir(0));
   InitAngleTable();

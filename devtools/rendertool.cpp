@@ -3,6 +3,8 @@
 // the sky, in the rain, with a burning tank and a smoke column), into the
 // 16-bit frame buffer and writes it as a BMP:
 //   rendertool [--landscape] <output.bmp> [width height]
+// Without a demo registry file (see DemoRegistry.h) it says how to make one
+// and ends with 1.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "devtools/demodata/DemoLandscape.h"
 #include "devtools/demodata/DemoScene.h"
 #include "devtools/demodata/DemoSceneLife.h"
+#include "DemoRegistry.h"
 
 namespace {
 
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rendertool [--landscape] <output.bmp> [width height]\n");
     return 2;
   }
+  // The engine's log lives in the demo install.
+  if (useDemoRegistry("rendertool").empty()) return 1;
   DemoSceneOptions options;
   if (argc == 4) {
     options.width = std::atoi(argv[2]);

@@ -10,6 +10,7 @@
 #include "ai/data/NumberTables.h"
 #include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
+#include "DemoRegistry.h"
 
 namespace {
 
@@ -90,10 +91,7 @@ int main(int argc, char** argv) {
   const char* scenario = argc > 1 ? argv[1] : "Demo";
   const int variation = argc > 2 ? std::atoi(argv[2]) : 0;
   const int cells = argc > 3 ? std::atoi(argv[3]) : 128;
-  if (!plat::fileExists(plat::registryFile())) {
-    std::fprintf(stderr, "scnsummary: no demo install (%s is missing); make demo writes it\n", plat::registryFile().c_str());
-    return 1;
-  }
+  if (useDemoRegistry("scnsummary").empty()) return 1;
   InitDataDirs();
   InitAllocTracer(GetDataDir(0));
   InitAngleTable();

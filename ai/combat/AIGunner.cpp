@@ -143,30 +143,54 @@ void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBe
   }
 }
 
-void rebuildWord(TUnit* u, int i) {
+// What one contact-table update knows of the unit itself.
+struct WordContext {
+  TGunChoices guns;
+  int smokeSlot = AMMO_NONE, smokeKind = AMMO_NONE;
+  bool smokeGun = false;
+};
+
+// Some gun of an armoured target's choice penetrates armour a within d.
+bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
+  for (int i = 0; i < c.armouredCount; ++i)
+    if (CalcMaxPenetrationRange(c.armoured[i].ammo, a) > d) return true;
+  return false;
+}
+
+void rebuildWord(TUnit* u, int i, const WordContext& ctx) {
   TContactEntry& e = tableOf(u)[i];
   const TUnit& other = _Unit[i];
   const int self = UnitIndex(u);
-  uint32_t w = _Unit[self].ContactWord[i] & 0xFFFF0000u;
+  uint32_t w = u->ContactWord[i] & 0xFFFF0000u;
   if (!(e.Flags & CONTACT_COUNTS)) {
     u->ContactWord[i] = w;
     return;
   }
   const int32_t spot = _SpottingMatrix[self][i];
-  const uint32_t d = static_cast<uint32_t>(pairLength(*u, other)) * static_cast<uint32_t>(_mg.DistScalePenetration) >> 8;
+  uint16_t bearing = 0;
+  uint32_t length = 0;
+  GetAngleAndDistance((other.PosX - u->PosX) / 6554, (other.PosY - u->PosY) / 6554, &bearing, &length);
+  const uint32_t d = length * static_cast<uint32_t>(_mg.DistScalePenetration) >> 8;
   uint32_t b0 = 0, b1 = 0, b2 = 0x77, b3 = 0x77;
   if (spot >= 0x4000000) b1 |= 0x08;
   if (spot & (0x3F << 20)) b1 |= 0x04;
   if (u->ThreatMemory[i]) b1 |= 0x20;
   int slot = AMMO_NONE, kind = AMMO_NONE;
-  const int answer = ChooseGunAndAmmo(u, &other, static_cast<int>(d), other.MeanArmour, &slot, &kind);
+  const int answer = ChooseGunAndAmmoFrom(ctx.guns, &other, static_cast<int>(d), other.MeanArmour, &slot, &kind);
   if (answer == 1) b0 |= 0x10;
   if (answer == 2) b0 |= 0x20;
   b2 = static_cast<uint32_t>((slot & 15) << 4 | (kind & 15));
-  const float facing = other.PlayerPlatoonMember && d < 100 ? 0.0f : CalcEffectiveArmour(self, i, 0);
-  if (ChooseGunAndAmmo(u, &other, static_cast<int>(d), facing, &slot, &kind) == 1) b0 |= 0x40;
-  if (FindSmokeGun(u, &slot, &kind)) b0 |= 0x80;
-  b3 = static_cast<uint32_t>((slot & 15) << 4 | (kind & 15));
+  // The answer against the armour turned this way; a soft target's answer
+  // does not depend on armour.
+  bool facingAnswer1 = answer == 1;
+  if (other.TargetClass == 0) {
+    const float facing =
+        other.PlayerPlatoonMember && d < 100 ? 0.0f : CalcEffectiveArmourAt(self, i, 0, bearing);
+    facingAnswer1 = anyGunPenetrates(ctx.guns, static_cast<int>(d), facing);
+  }
+  if (facingAnswer1) b0 |= 0x40;
+  if (ctx.smokeGun) b0 |= 0x80;
+  b3 = static_cast<uint32_t>((ctx.smokeSlot & 15) << 4 | (ctx.smokeKind & 15));
   if (other.TargetClass == 0) {
     for (int k = 0; k < AMMOKINDS; ++k) {
       const AMMOCSV* a = other.Ammo[0][k].get();
@@ -363,6 +387,9 @@ void UpdateContactTable(TUnit* u) {
   const bool owner = tableOf(u) == ownTable(u);
   const int self = UnitIndex(u);
   u->UnderThreat = 0;
+  WordContext ctx;
+  PrepareGunChoices(u, &ctx.guns);
+  ctx.smokeGun = FindSmokeGun(u, &ctx.smokeSlot, &ctx.smokeKind) != 0;
   for (int i = 0; i < MAXUNIT; ++i) {
     if (i == self) continue;
     if (_SpottingMatrix[self][i] & SPOT_SAME_SIDE) {
@@ -372,7 +399,7 @@ void UpdateContactTable(TUnit* u) {
     }
     if (owner) ownerEntry(u, i, group, count, set);
     if (u->ThreatMemory[i]) u->UnderThreat = 1;
-    rebuildWord(u, i);
+    rebuildWord(u, i, ctx);
   }
 }
 
@@ -470,12 +497,11 @@ void ArmUnitRandomTimer(TUnit*, int32_t code) {
 
 void UpdateAIGunner(TUnit* u) {
   if (!networkGame()) u->PendingMgTarget = ChooseBowGunTarget(u);
-  u->UnderFire = 0;
-  for (int32_t w : u->ThreatMemory)
-    if (w) {
-      u->UnderFire = 1;
-      break;
-    }
+  // The whole table is folded, without stopping early: that is cheaper than
+  // a search for the first threat.
+  int32_t threats = 0;
+  for (int32_t w : u->ThreatMemory) threats |= w;
+  u->UnderFire = threats != 0 ? 1 : 0;
   if (u->PlaceInPlatoon == 0 && _Platoon && u->Platoon < MAXPLATOON) {
     TPlatoon& p = _Platoon[u->Platoon];
     uint8_t attacked = 0;

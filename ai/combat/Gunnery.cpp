@@ -175,11 +175,19 @@ float CalcEffectiveArmour(int si, int ti, int zone) {
   if (!_Unit || !validIndex(si) || !validIndex(ti) || zone < 0 || zone > 2) return 0.0f;
   const TUnit& s = _Unit[si];
   const TUnit& t = _Unit[ti];
-  const UNITCSV* type = t.Type.get();
-  if (!type) return 0.0f;
+  if (!t.Type) return 0.0f;
   uint16_t bearing = 0;
   uint32_t length = 0;
   GetAngleAndDistance((t.PosX - s.PosX) / 6554, (t.PosY - s.PosY) / 6554, &bearing, &length);
+  return CalcEffectiveArmourAt(si, ti, zone, bearing);
+}
+
+float CalcEffectiveArmourAt(int si, int ti, int zone, int bearing) {
+  if (!_Unit || !validIndex(si) || !validIndex(ti) || zone < 0 || zone > 2) return 0.0f;
+  const TUnit& s = _Unit[si];
+  const TUnit& t = _Unit[ti];
+  const UNITCSV* type = t.Type.get();
+  if (!type) return 0.0f;
   const int sector = ((bearing - t.Heading + 32768) & 0xFFFF) >> 13;
   // 0 front, 1 side, 2 rear
   static constexpr int kFace[8] = {0, 1, 1, 2, 2, 1, 1, 0};

@@ -13,6 +13,8 @@ int CalcHatchOpenDelay(const TUnit* unit);
 // The number a two-dice roll must not exceed to hit: 2..12.
 int CalcHitNumber(const TUnit* shooter, const TUnit* target, int slot);
 float CalcEffectiveArmour(int shooter, int target, int zone);
+// The same with the bearing from shooter to target already known.
+float CalcEffectiveArmourAt(int shooter, int target, int zone, int bearing);
 int GetPenetrationAtRange(const AMMOCSV* ammo, int metres);
 int CalcMaxPenetrationRange(const AMMOCSV* ammo, float armour);
 int GetAmmoMaxRange(const AMMOCSV* ammo);

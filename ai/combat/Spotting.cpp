@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "ai/combat/Gunnery.h"
@@ -292,47 +293,19 @@ struct TerrainView {
   }
 };
 
-// The smoke word of the cell a line is in, taken once per cell.
-struct SmokeView {
-  const uint32_t* smoke = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
-  int32_t width = mapCells(_mg.MapWidth);
-  int32_t limX = limitX(), limY = limitY();
-  uint32_t word = 0;
-  bool inside = false;
-
-  void enterCell(int32_t x, int32_t y) {
-    inside = smoke && x >= 0 && y >= 0 && x < limX && y < limY;
-    word = inside ? smoke[(y >> 16) * width + (x >> 16)] : 0;
+// The cell's 4 x 4 quarter cells in an occupancy page (rows 16 bytes apart),
+// or null when none of them holds a unit.
+const uint8_t* cellQuarters(const uint8_t* page, int32_t cellX, int32_t cellY) {
+  if (!page) return nullptr;
+  const uint8_t* q = page + (cellY & 3) * 64 + (cellX & 3) * 4;
+  uint32_t any = 0;
+  for (int r = 0; r < 4; ++r) {
+    uint32_t row;
+    std::memcpy(&row, q + 16 * r, sizeof row);
+    any |= row;
   }
-  int at(int32_t z) const {
-    if (!inside || z < 0) return 0;
-    const int shift = std::min(24, (z >> 16) & ~3);
-    return static_cast<int>((word >> shift) & 15);
-  }
-};
-
-// What UnitAtCell answers, with the page of the 4 x 4-cell block the line is
-// in taken once per block.
-struct OccupancyView {
-  int32_t blockX = INT32_MIN, blockY = INT32_MIN;
-  const uint8_t* page = nullptr;
-
-  void enterCell(int32_t x, int32_t y) {
-    if (x < 0 || y < 0) {
-      blockX = blockY = INT32_MIN, page = nullptr;
-      return;
-    }
-    if ((x >> 18) == blockX && (y >> 18) == blockY) return;
-    blockX = x >> 18, blockY = y >> 18;
-    page = OccupancyBlockBytes(x >> 14, y >> 14);
-  }
-  int at(int32_t x, int32_t y, int a, int b) const {
-    const uint8_t v = page ? page[((y >> 14) & 15) * 16 + ((x >> 14) & 15)] : 0;
-    if (v == 0) return -1;
-    const int unit = v >> 2;
-    return unit == a || unit == b ? -1 : unit;
-  }
-};
+  return any ? q : nullptr;
+}
 
 }  // namespace
 
@@ -470,43 +443,135 @@ void TraceSightLine(TSightLine* l) {
   bool nearOwnCell = footObserver;
   const int32_t startCellX = sx >> 16, startCellY = sy >> 16, endCellX = ex >> 16, endCellY = ey >> 16;
   const int32_t dz = (l->EndZ - l->StartZ) / step.Steps;
-  SmokeView smoke;
-  OccupancyView occupancy;
+  const MapTile* const cells = terrain.cells;
+  const MapBlock* const blocks = terrain.blocks;
+  const FineHeights* const sets = terrain.sets;
+  const int32_t width = terrain.width, limX = terrain.limitX, limY = terrain.limitY;
+  const int32_t blockCount = terrain.blockCount, setCount = terrain.setCount;
+  const uint32_t* const smokeMap = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
+  const bool mapNotEmpty = limX > 0 && limY > 0;
+  const MapTile* cellTile = nullptr;
+  const MapBlock* cellBlock = nullptr;
+  int32_t pageX = INT32_MIN, pageY = INT32_MIN;
+  const uint8_t* page = nullptr;
   const bool haveUnits = _Unit != nullptr;
   uint64_t counted = 0;
-  int32_t lastCellX = -1, lastCellY = -1;
-  // What depends on the cell only is taken when the walk enters a cell.
+  // What depends on the cell only is taken when the walk enters a cell: its
+  // height set, its smoke bands (none in the end cell), its quarter cells in
+  // the occupancy page (none when no unit stands in it) and whether its
+  // objects are still to be tested. A line never comes back to a cell.
+  static constexpr int8_t kFlat[16] = {};
   int32_t walkCellX = INT32_MIN, walkCellY = INT32_MIN;
-  bool endCell = false;
+  const int8_t* heights = kFlat;
+  int32_t base = 0;
+  uint32_t smokeWord = 0;
+  const uint8_t* occupied = nullptr;
+  bool objectsDue = false;
+  bool plainCell = false;
+  const int32_t majorStep = (step.MajorX ? step.StepX : step.StepY) * 0x4000;
+  const int32_t minorStep = step.MajorX ? step.StepY : step.StepX;
+  const int alongStride = (step.MajorX ? 1 : 4) * (majorStep > 0 ? 1 : -1);
+  const int acrossStride = (step.MajorX ? 4 : 1) * minorStep;
+  int32_t majorOffset = 0;
   int32_t minor = 0x8000;
   int32_t z = l->StartZ;
-  for (int i = 0; i < step.Steps; ++i) {
+  int i = 0;
+  // In a cell with no unit and no smoke a step only tests the ground: the
+  // steps are taken in a tight loop as far as the walk stays in the cell, up
+  // to the cell's end on the major axis and while the minor quarter stays
+  // short of the cell's edge; the height index moves by one column or row a
+  // step along the major axis, and by one the other way when the minor
+  // quarter advances. The step at (x, y) is tested too unless it was already.
+  // False when the ground closes the line.
+  auto plainRun = [&](int32_t x, int32_t y, int qx, int qy, int32_t cellX, int32_t cellY, bool testThisStep) {
+    int index = qy * 4 + qx;
+    if (testThisStep && ((heights[index] + base) << 10) >= z) {
+      l->SightCover[1] = l->FireCover[1] = kMaxCover;
+      l->Result = i;
+      return false;
+    }
+    const int32_t along = step.MajorX ? x : y;
+    const int k = std::min(majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14,
+                           step.Steps - 1 - i);
+    const int32_t minorCell = step.MajorX ? cellY : cellX;
+    const int32_t minorStart = step.MajorX ? sy : sx;
+    // The first minor quarter index whose point lies in the next cell.
+    const int32_t edge = minorStep > 0 ? (((minorCell + 1) << 16) - minorStart + 0x3FFF) >> 14
+                                       : ((minorStart - (minorCell << 16)) >> 14) + 1;
+    const int64_t minorLimit = int64_t{edge} << 16;
+    int done = 0;
+    for (; done < k; ++done) {
+      const int32_t next = minor + step.Slope;
+      if (next >= minorLimit) break;
+      if ((next >> 16) != (minor >> 16)) index += acrossStride;
+      minor = next;
+      index += alongStride;
+      z += dz;
+      if (((heights[index] + base) << 10) >= z) {
+        l->SightCover[1] = l->FireCover[1] = kMaxCover;
+        l->Result = i + done + 1;
+        return false;
+      }
+    }
+    i += done;
+    majorOffset += done * majorStep;
+    return true;
+  };
+  for (; i < step.Steps; ++i) {
     minor += step.Slope;
-    const int32_t a = (i + 1) << 14, b = (minor >> 16) << 14;
-    const int32_t x = sx + (step.MajorX ? a * step.StepX : b * step.StepX);
-    const int32_t y = sy + (step.MajorX ? b * step.StepY : a * step.StepY);
+    majorOffset += majorStep;
+    const int32_t minorOffset = ((minor >> 16) << 14) * minorStep;
+    const int32_t x = sx + (step.MajorX ? majorOffset : minorOffset);
+    const int32_t y = sy + (step.MajorX ? minorOffset : majorOffset);
     z += dz;
     const int32_t cellX = x >> 16, cellY = y >> 16;
     if (cellX != walkCellX || cellY != walkCellY) {
       walkCellX = cellX, walkCellY = cellY;
-      terrain.height(x, y);
-      smoke.enterCell(x, y);
-      occupancy.enterCell(x, y);
-      endCell = cellX == endCellX && cellY == endCellY;
+      // The same tests as the terrain, smoke and occupancy lookups, on
+      // values held in locals.
+      // The walk never passes the clamped ends' far side, so only the near
+      // edges of the map can be crossed.
+      const bool inside = (cellX | cellY) >= 0 && mapNotEmpty;
+      heights = kFlat, base = 0, cellTile = nullptr, cellBlock = nullptr;
+      if (inside && cells && blocks) {
+        const MapTile& c = cells[cellY * width + cellX];
+        if (c.block < blockCount) {
+          cellTile = &c, cellBlock = &blocks[c.block];
+          const uint32_t set = blockHeights(cellBlock->ref);
+          if (sets && static_cast<int>(set) < setCount) heights = sets[set].h, base = 8 * c.height;
+        }
+      }
+      const bool endCell = cellX == endCellX && cellY == endCellY;
+      // Bands above bit 27 are never read.
+      smokeWord = inside && smokeMap && !endCell ? smokeMap[cellY * width + cellX] & 0x0FFFFFFFu : 0;
+      if (x < 0 || y < 0) {
+        pageX = pageY = INT32_MIN, page = nullptr;
+      } else if ((x >> 18) != pageX || (y >> 18) != pageY) {
+        pageX = x >> 18, pageY = y >> 18;
+        page = OccupancyBlockBytes(x >> 14, y >> 14);
+      }
+      occupied = haveUnits ? cellQuarters(page, cellX, cellY) : nullptr;
+      objectsDue = cellBlock && cellBlock->objects;
+      plainCell = !occupied && !smokeWord;
     }
     if (nearOwnCell) {
       if (std::abs(cellX - startCellX) <= 1 && std::abs(cellY - startCellY) <= 1) continue;
       nearOwnCell = false;
     }
-    const int32_t h = terrain.heightInCell(x, y);
+    const int qx = (x >> 14) & 3, qy = (y >> 14) & 3;
+    if (plainCell && !objectsDue) {
+      if (!plainRun(x, y, qx, qy, cellX, cellY, true)) return;
+      continue;
+    }
+    const int32_t h = (heights[qy * 4 + qx] + base) << 10;
     if (h >= z) {
       l->SightCover[1] = l->FireCover[1] = kMaxCover;
       l->Result = i;
       return;
     }
-    if (z <= h + 0x4CCD && haveUnits) {
-      const int u = occupancy.at(x, y, l->Observer, l->Observed);
-      if (validIndex(u) && !(counted & (uint64_t{1} << u))) {
+    if (occupied && z <= h + 0x4CCD) {
+      const int u = occupied[qy * 16 + qx] >> 2;
+      if (occupied[qy * 16 + qx] != 0 && u != l->Observer && u != l->Observed && !(counted & (uint64_t{1} << u))) {
         const TUnit& ou = _Unit[u];
         const bool skip = (kindOf(ou) == kFootKind && ou.State != 1) || !ou.HitBox;
         counted |= uint64_t{1} << u;
@@ -516,20 +581,19 @@ void TraceSightLine(TSightLine* l) {
         }
       }
     }
-    if (!endCell) {
-      const int n = smoke.at(z);
+    if (smokeWord && z >= 0) {
+      const int n = static_cast<int>((smokeWord >> std::min(24, (z >> 16) & ~3)) & 15);
       if (n > 0) {
         l->SightCover[0] += 2 * n;
         l->FireCover[0] += 2 * n;
         l->Smoke += n;
       }
     }
-    if (cellX != lastCellX || cellY != lastCellY) {
-      lastCellX = cellX, lastCellY = cellY;
-      // Most cells hold no objects: their chain is not looked at.
-      if (terrain.cachedBlock && terrain.cachedBlock->objects)
-        addObjects(*l, x, y, terrain.cachedCell, terrain.cachedBlock, observerClass);
+    if (objectsDue) {
+      objectsDue = false;
+      addObjects(*l, x, y, cellTile, cellBlock, observerClass);
     }
+    if (plainCell && !plainRun(x, y, qx, qy, cellX, cellY, false)) return;
   }
 }
 

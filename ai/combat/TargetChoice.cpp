@@ -121,42 +121,79 @@ int FindSmokeGun(const TUnit* u, int* slot, int* kind) {
   return 0;
 }
 
-int ChooseGunAndAmmo(const TUnit* u, const TUnit* t, int d, float a, int* slot, int* kind, int* slot2, int* kind2) {
+void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
+  c->armouredCount = 0;
+  for (int s = 0; s < 5; ++s) {
+    if (s == 1 && u->HasBowMGAmmo) continue;
+    if (u->PlayerUnit && ((s == 0 && u->StatusCache[9]) || (s == 2 && u->StatusCache[10]))) continue;
+    if (!u->PlayerUnit && u->PlayerPlatoonMember &&
+        ((s == 0 && (u->StatusCache[9] & 1)) || (s == 2 && (u->StatusCache[10] & 1))))
+      continue;
+    for (int k = 0; k < AMMOKINDS; ++k) {
+      if (!hasAmmo(u, s, k)) continue;
+      const int score = u->AmmoCount[s][k] + (u->WantedAmmo[s] == k ? 1 : 0);
+      c->armoured[c->armouredCount++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score};
+    }
+  }
+  // The candidates of FindGunForAmmo, in its order.
+  for (int k = 0; k < AMMOKINDS; ++k) {
+    c->softCount[k] = 0;
+    if (k == AMMO_SMOKE) continue;
+    for (int s : {0, 2, 3}) {
+      if (s == 0 && u->StatusCache[9]) continue;
+      if (s == 2 && u->StatusCache[10]) continue;
+      if (!hasAmmo(u, s, k)) continue;
+      c->soft[k][c->softCount[k]++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0};
+    }
+  }
+}
+
+namespace {
+
+// FindGunForAmmo over prepared candidates.
+int bestSoftGun(const TGunChoices& c, int d, int k) {
+  int64_t best = std::numeric_limits<int32_t>::min();
+  int slot = -1;
+  for (int i = 0; i < c.softCount[k]; ++i) {
+    const AMMOCSV* a = c.soft[k][i].ammo;
+    if (d >= a->Range) continue;
+    const int64_t value = k == 0 || k == 2 || k == 5 ? GetPenetrationAtRange(a, d) : static_cast<int64_t>(a->Effect);
+    if (value > best) best = value, slot = c.soft[k][i].slot;
+  }
+  return slot;
+}
+
+}  // namespace
+
+int ChooseGunAndAmmoFrom(const TGunChoices& c, const TUnit* t, int d, float a, int* slot, int* kind, int* slot2,
+                         int* kind2) {
   int ps = -1, pk = -1, fs = -1, fk = -1, rs = -1, rk = -1;
   if (t->TargetClass != 0) {
     for (int k : {1, 3, 5}) {
-      int s;
-      if (FindGunForAmmo(u, d, &s, k)) {
+      const int s = bestSoftGun(c, d, k);
+      if (s >= 0) {
         ps = s, pk = k;
         break;
       }
     }
     if (ps < 0)
       for (int k : {0, 2}) {
-        int s;
-        if (FindGunForAmmo(u, d, &s, k)) {
+        const int s = bestSoftGun(c, d, k);
+        if (s >= 0) {
           fs = s, fk = k;
           break;
         }
       }
   } else {
     int bestScore = std::numeric_limits<int>::min(), bestFallback = 0, bestReach = -1;
-    for (int s = 0; s < 5; ++s) {
-      if (s == 1 && u->HasBowMGAmmo) continue;
-      if (u->PlayerUnit && ((s == 0 && u->StatusCache[9]) || (s == 2 && u->StatusCache[10]))) continue;
-      if (!u->PlayerUnit && u->PlayerPlatoonMember &&
-          ((s == 0 && (u->StatusCache[9] & 1)) || (s == 2 && (u->StatusCache[10] & 1))))
-        continue;
-      for (int k = 0; k < AMMOKINDS; ++k) {
-        if (!hasAmmo(u, s, k)) continue;
-        const int r = CalcMaxPenetrationRange(ammoOf(u, s, k), a);
-        if (r > d) {
-          const int score = u->AmmoCount[s][k] + (u->WantedAmmo[s] == k ? 1 : 0);
-          if (score > bestScore) bestScore = score, ps = s, pk = k;
-        } else {
-          if (r > bestFallback) bestFallback = r, fs = s, fk = k;
-          if (r > bestReach) bestReach = r, rs = s, rk = k;
-        }
+    for (int i = 0; i < c.armouredCount; ++i) {
+      const TGunChoices::Gun& g = c.armoured[i];
+      const int r = CalcMaxPenetrationRange(g.ammo, a);
+      if (r > d) {
+        if (g.score > bestScore) bestScore = g.score, ps = g.slot, pk = g.kind;
+      } else {
+        if (r > bestFallback) bestFallback = r, fs = g.slot, fk = g.kind;
+        if (r > bestReach) bestReach = r, rs = g.slot, rk = g.kind;
       }
     }
   }
@@ -175,6 +212,12 @@ int ChooseGunAndAmmo(const TUnit* u, const TUnit* t, int d, float a, int* slot, 
   }
   *slot = *kind = AMMO_NONE;
   return 0;
+}
+
+int ChooseGunAndAmmo(const TUnit* u, const TUnit* t, int d, float a, int* slot, int* kind, int* slot2, int* kind2) {
+  TGunChoices c;
+  PrepareGunChoices(u, &c);
+  return ChooseGunAndAmmoFrom(c, t, d, a, slot, kind, slot2, kind2);
 }
 
 void CalcTargetLeadPoint(const AMMOCSV* a, const TUnit* s, const TUnit* t, int32_t* x, int32_t* y) {

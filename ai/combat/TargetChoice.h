@@ -11,6 +11,22 @@ int FindGunForAmmo(const TUnit* unit, int distance, int* slot, int kind);
 int FindGunForAmmoMask(const TUnit* unit, int kindMask, int distance, int* slot, int* kind);
 int FindSmokeGun(const TUnit* unit, int* slot, int* kind);
 // 1 primary, 2 fallback (or the reach of a player-platoon target), 3 reach, 0 none.
+// What a unit's guns can fire, taken once when many targets are weighed in a
+// row: the ammunition checks depend on the unit only, not on the target.
+struct TGunChoices {
+  struct Gun {
+    int8_t slot, kind;
+    const AMMOCSV* ammo;
+    int score;  // armoured targets: rounds left, + 1 for the wanted kind
+  };
+  Gun armoured[5 * AMMOKINDS];  // slots 0..4, kinds 0..5, in that order
+  int armouredCount;
+  Gun soft[AMMOKINDS][3];  // per kind: slots 0, 2, 3 that may fire it
+  int softCount[AMMOKINDS];
+};
+void PrepareGunChoices(const TUnit* unit, TGunChoices* choices);
+int ChooseGunAndAmmoFrom(const TGunChoices& choices, const TUnit* target, int distance, float armour, int* slot,
+                         int* kind, int* slot2 = nullptr, int* kind2 = nullptr);
 int ChooseGunAndAmmo(const TUnit* unit, const TUnit* target, int distance, float armour, int* slot, int* kind,
                      int* slot2 = nullptr, int* kind2 = nullptr);
 void CalcTargetLeadPoint(const AMMOCSV* ammo, const TUnit* shooter, const TUnit* target, int32_t* x, int32_t* y);

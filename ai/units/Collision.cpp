@@ -101,11 +101,13 @@ void UnitCollision() {
     TUnit& q = units[qi];
     if (qi == ui || (q.State != 1 && q.State != 3)) continue;
     // Farther apart on either axis than near can reach: only a wait to end
-    // matters, and u's own byte tells (bit 1: q waits for u).
+    // matters, and u's own byte tells (bit 1: q waits for u). PosY lies on
+    // the record's next line, so it is read only when x is in reach.
     const int64_t reach = 2 * int64_t{kNear};
-    const uint64_t spanX = static_cast<uint64_t>(int64_t{q.PosX} - ux + reach);
-    const uint64_t spanY = static_cast<uint64_t>(int64_t{q.PosY} - uy + reach);
-    if ((spanX > 2 * reach || spanY > 2 * reach) && !(u.YieldTo[qi] & 2)) continue;
+    if (!(u.YieldTo[qi] & 2)) {
+      if (static_cast<uint64_t>(int64_t{q.PosX} - ux + reach) > 2 * reach) continue;
+      if (static_cast<uint64_t>(int64_t{q.PosY} - uy + reach) > 2 * reach) continue;
+    }
     uint32_t d = 0;
     GetAngleAndDistance(q.PosX - ux, q.PosY - uy, nullptr, &d);
     if (q.Platoon != platoon) d /= 2;

@@ -89,8 +89,8 @@ void loadGun(TUnit& u, int slot, int32_t step) {
 }
 
 void firstPass(TUnit& u, int32_t step) {
-  for (int32_t& pause : u.SmokePause)
-    if (pause > 0) pause -= step;
+  // Written back whether running or not, so that the loop is vectorised.
+  for (int32_t& pause : u.SmokePause) pause = pause > 0 ? pause - step : pause;
   u.FiringTimer = 0;
   u.FiringSignature = 0;
   for (int i = 0; i < kSlots; ++i) {

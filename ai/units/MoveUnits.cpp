@@ -123,6 +123,10 @@ uint8_t* pageByte(uint32_t word, int qx, int qy) {
   return &g.pages[(page - 1) * kPageBytes + (qy & 15) * 16 + (qx & 15)];
 }
 
+// A block's count is the number of its marked quarter-cells, so a page whose
+// count falls to 0 goes back to the stack all zero and needs no clearing when
+// it is taken again (the pages start zeroed).
+
 // Marks the quarter-cells [qx0, qx1) x [qy0, qy1) of one block.
 void markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
   uint32_t* word = blockWord(qx0, qy0);
@@ -134,7 +138,6 @@ void markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
       g.pageShortageLogged = true;
       return;
     }
-    std::memset(&g.pages[(page - 1) * kPageBytes], 0, kPageBytes);
     *word = static_cast<uint32_t>(page) << 16;
   }
   uint8_t* page = pageByte(*word, 0, 0);
@@ -144,9 +147,10 @@ void markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
   // The quarter-cells lie in one block: rows of the page, 16 bytes apart.
   uint32_t w = *word;
   uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
+  const int width = qx1 - qx0;
   for (int qy = qy0; qy < qy1; ++qy, row += 16)
-    for (int k = 0; k < qx1 - qx0; ++k) {
-      if (row[k] == 0) w += 1;
+    for (int k = 0; k < width; ++k) {
+      w += row[k] == 0;
       row[k] = value;
     }
   *word = w;
@@ -157,17 +161,19 @@ void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
   uint32_t* word = blockWord(qx0, qy0);
   uint8_t* page = word ? pageByte(*word, 0, 0) : nullptr;
   if (!page) return;
-  uint32_t w = *word;
   uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
+  const int width = qx1 - qx0;
+  uint32_t cleared = 0;
   for (int qy = qy0; qy < qy1; ++qy, row += 16)
-    for (int k = 0; k < qx1 - qx0; ++k) {
-      if (row[k] == 0 || (row[k] >> 2) != unit) continue;
-      row[k] = 0;
-      if ((w & 0xFFFF) > 0) w -= 1;
+    for (int k = 0; k < width; ++k) {
+      const bool own = row[k] != 0 && (row[k] >> 2) == unit;
+      cleared += own;
+      row[k] = own ? 0 : row[k];
     }
+  const uint32_t w = *word - std::min(cleared, *word & 0xFFFF);
   *word = w;
-  if ((*word & 0xFFFF) == 0) {
-    PushIndex(&OccupancyPageStack, static_cast<int>(*word >> 16));
+  if ((w & 0xFFFF) == 0) {
+    PushIndex(&OccupancyPageStack, static_cast<int>(w >> 16));
     *word = 0;
   }
 }
@@ -296,9 +302,12 @@ void motionStep(int index, int32_t dt) {
     }
   }
   if (u.State != 1) return;
-  MarkUnitOccupancy(u.PosX0, u.PosY0, index, 0);
-  u.IsMoving = (u.PosX != u.PosX0 || u.PosY != u.PosY0) ? 1 : 0;
-  MarkUnitOccupancy(u.PosX, u.PosY, index, u.IsMoving ? 1 : 3);
+  // A unit that stayed put is marked over its own marks: clearing them first
+  // would leave the same bytes and counts.
+  const bool moved = u.PosX != u.PosX0 || u.PosY != u.PosY0;
+  if (moved) MarkUnitOccupancy(u.PosX0, u.PosY0, index, 0);
+  u.IsMoving = moved ? 1 : 0;
+  MarkUnitOccupancy(u.PosX, u.PosY, index, moved ? 1 : 3);
   const uint32_t d = distanceOf(int64_t{u.PosX} - u.PosX0, int64_t{u.PosY} - u.PosY0);
   if (u.PlayerUnit) u.Speed = dt ? static_cast<float>(d / 6553.6 / (dt / 1024.0) * 3.6) : 0.0f;
   u.Odometer += static_cast<int32_t>(d);
@@ -363,6 +372,7 @@ void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
   x = std::clamp(x, 1 << 16, (w - 2) << 16);
   y = std::clamp(y, 1 << 16, (h - 2) << 16);
   const uint8_t value = static_cast<uint8_t>(unit << 2 | (mark & 3));
+  if (mark && !value) return;  // nothing to mark with: a zero byte is no mark
   const int cx = x >> 16, cy = y >> 16;
   const int nx = (x & 0xFFFF) >= 0x8000 ? cx + 1 : cx - 1, ny = (y & 0xFFFF) >= 0x8000 ? cy + 1 : cy - 1;
   if (GlobalMap10.MovingObj) {

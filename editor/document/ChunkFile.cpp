@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,65 +69,157 @@ int32_t HeaderIndex(const std::string& header) {
   return index;
 }
 
-// The value lines of the chunk just read, each joined after a '\n': once as
-// they stand and once without their indentation, so that finding a key is one
-// search of each text instead of a comparison per line. Lines never hold a
-// '\n' (it ends them), so a key without one matches inside a single line. The
-// usual key, a name and a ':', is looked up in a table of the lines' leading
-// names: a line starts with "Name:" exactly when its text up to its first ':'
-// is "Name:".
+// Where each value line of the chunk just read starts after its indentation,
+// and a small hash table of the lines' leading names: a line starts with
+// "Name:" exactly when its text up to its first ':' is "Name:", so the usual
+// key is found by one probe instead of a comparison per line. Fixed arrays:
+// a chunk holds at most 98 value lines, and building the index allocates
+// nothing.
 struct ChunkLineIndex {
+  static constexpr int kSlots = 256;  // a power of two, well above the line count
   bool valid = false;
-  std::string lines, starts;
-  std::vector<size_t> lineAt, startAt;  // offset of each line's '\n', line 1 first
-  std::unordered_map<std::string_view, int> leading;  // "Name:" -> first line starting with it
+  int count = 0;
+  uint32_t start[ChunkLines] = {};
+  uint32_t nameLength[ChunkLines] = {};  // up to and including the first ':'; 0 without one
+  uint32_t nameHash[ChunkLines] = {};
+  uint8_t slots[kSlots] = {};  // line number, 0 empty
+  bool joinedValid = false;  // joined and tails are of this chunk
+  bool tailsUsable = false;
+  uint32_t tails[kSlots] = {};
+  std::string joined;
+  size_t joinedAt[ChunkLines] = {};  // offset of line i's '\n' in joined
+
+  // From the first and last eight bytes (four, or each byte, for shorter
+  // names) and the length: names differ at their ends, and a collision only
+  // costs a comparison.
+  static uint32_t Hash(std::string_view name) {
+    const size_t n = name.size();
+    uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+      std::memcpy(&head, name.data(), 8);
+      std::memcpy(&tail, name.data() + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t h4, t4;
+      std::memcpy(&h4, name.data(), 4);
+      std::memcpy(&t4, name.data() + n - 4, 4);
+      head = h4;
+      tail = t4;
+    } else {
+      for (unsigned char c : name) head = head << 8 | c;
+    }
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
+  }
+
+  std::string_view Name(const TChunkLineBuffer& buffer, int line) const {
+    return std::string_view(buffer.Lines[line]).substr(start[line], nameLength[line]);
+  }
 
   void Build(const TChunkLineBuffer& buffer) {
-    lines.clear();
-    starts.clear();
-    lineAt.clear();
-    startAt.clear();
-    leading.clear();
-    for (int i = 1; i <= buffer.Count; ++i) {
-      lineAt.push_back(lines.size());
-      lines += '\n';
-      lines += buffer.Lines[i];
-      startAt.push_back(starts.size());
-      starts += '\n';
-      starts += SkipBlanks(buffer.Lines[i]);
-    }
-    // Views into `starts`, built whole above, so they stay put.
-    for (int i = 1; i <= buffer.Count; ++i) {
-      const size_t from = startAt[size_t(i - 1)] + 1;
-      const size_t end = size_t(i) < startAt.size() ? startAt[size_t(i)] : starts.size();
-      const size_t colon = starts.find(':', from);
-      if (colon < end) leading.emplace(std::string_view(starts).substr(from, colon + 1 - from), i);
+    count = buffer.Count;
+    joinedValid = false;
+    std::memset(slots, 0, sizeof slots);
+    for (int i = 1; i <= count; ++i) {
+      const std::string& line = buffer.Lines[i];
+      const size_t from = line.size() - SkipBlanks(line).size();
+      const size_t colon = line.find(':', from);
+      const bool named = colon != std::string::npos && colon < 0xFFFFFFFFu;
+      start[i] = static_cast<uint32_t>(std::min<size_t>(from, 0xFFFFFFFFu));
+      nameLength[i] = named ? static_cast<uint32_t>(colon + 1 - from) : 0;
+      if (!named) continue;
+      const std::string_view name = Name(buffer, i);
+      nameHash[i] = Hash(name);
+      // The first line of a name keeps its slot.
+      for (uint32_t s = nameHash[i];; ++s) {
+        uint8_t& slot = slots[s & (kSlots - 1)];
+        if (slot == 0) {
+          slot = static_cast<uint8_t>(i);
+          break;
+        }
+        if (nameHash[slot] == nameHash[i] && Name(buffer, slot) == name) break;
+      }
     }
     valid = true;
   }
 
-  // The line (1-based) of the first match of `needle` in `text`, or -1.
-  static int LineOf(const std::string& text, const std::vector<size_t>& at, std::string_view needle) {
-    if (at.empty()) return -1;
-    const void* found = ::memmem(text.data(), text.size(), needle.data(), needle.size());
-    if (!found) return -1;
-    const size_t offset = size_t(static_cast<const char*>(found) - text.data());
-    return int(std::upper_bound(at.begin(), at.end(), offset) - at.begin());
+  int FindName(const TChunkLineBuffer& buffer, std::string_view name) const {
+    const uint32_t h = Hash(name);
+    for (uint32_t s = h;; ++s) {
+      const int line = slots[s & (kSlots - 1)];
+      if (line == 0) return -1;
+      if (nameHash[line] == h && Name(buffer, line) == name) return line;
+    }
   }
 
-  int Find(std::string_view key) const {
+  int Find(const TChunkLineBuffer& buffer, std::string_view key) {
     const std::string_view bareKey = SkipBlanks(key);
-    int found;
+    int found = -1;
     if (!bareKey.empty() && bareKey.find(':') == bareKey.size() - 1) {
-      auto it = leading.find(bareKey);
-      found = it == leading.end() ? -1 : it->second;
+      found = FindName(buffer, bareKey);
     } else {
-      std::string startKey = "\n";
-      startKey += bareKey;
-      found = LineOf(starts, startAt, startKey);
+      for (int i = 1; i <= count && found < 0; ++i)
+        if (std::string_view(buffer.Lines[i]).substr(start[i]).starts_with(bareKey)) found = i;
     }
-    if (found < 0) found = LineOf(lines, lineAt, key);
-    return found;
+    return found >= 0 ? found : FindAnywhere(buffer, key);
+  }
+
+  // The four bytes before a ':' as one word.
+  static uint32_t Tail(const char* colon) {
+    uint32_t word;
+    std::memcpy(&word, colon - 4, 4);
+    return word;
+  }
+
+  // Every ':' of the chunk with at least four bytes before it on its line
+  // leaves those bytes in `tails`: a key "name:" with a name of four bytes or
+  // more can only be inside a line whose colons include its own tail.
+  void BuildTails(const TChunkLineBuffer& buffer) {
+    std::memset(tails, 0, sizeof tails);
+    tailsUsable = true;
+    int used = 0;
+    for (int i = 1; i <= count && tailsUsable; ++i) {
+      const std::string& line = buffer.Lines[i];
+      for (size_t c = line.find(':', 4); c != std::string::npos && tailsUsable; c = line.find(':', c + 1)) {
+        const uint32_t tail = Tail(line.data() + c);
+        if (tail == 0 || ++used > kSlots / 2) tailsUsable = false;  // no room, or no empty mark
+        for (uint32_t s = tail * 2654435761u >> 24;; ++s) {
+          uint32_t& slot = tails[s & (kSlots - 1)];
+          if (slot == 0) slot = tail;
+          if (slot == tail) break;
+        }
+      }
+    }
+  }
+
+  bool MayHoldTail(std::string_view key) const {
+    if (!tailsUsable || key.size() < 5 || key.back() != ':') return true;
+    const uint32_t tail = Tail(key.data() + key.size() - 1);
+    for (uint32_t s = tail * 2654435761u >> 24;; ++s) {
+      const uint32_t slot = tails[s & (kSlots - 1)];
+      if (slot == tail) return true;
+      if (slot == 0) return false;
+    }
+  }
+
+  // The first line that holds `key` anywhere: one search of the chunk's lines
+  // joined after '\n's (no line holds one), made when a chunk first needs it.
+  int FindAnywhere(const TChunkLineBuffer& buffer, std::string_view key) {
+    if (count == 0) return -1;
+    if (!joinedValid) {
+      joined.clear();
+      for (int i = 1; i <= count; ++i) {
+        joinedAt[i] = joined.size();
+        joined += '\n';
+        joined += buffer.Lines[i];
+      }
+      BuildTails(buffer);
+      joinedValid = true;
+    }
+    if (!MayHoldTail(key)) return -1;
+    const void* hit = ::memmem(joined.data(), joined.size(), key.data(), key.size());
+    if (!hit) return -1;
+    const size_t offset = size_t(static_cast<const char*>(hit) - joined.data());
+    return int(std::upper_bound(joinedAt + 1, joinedAt + count + 1, offset) - (joinedAt + 1));
   }
 };
 
@@ -133,7 +227,7 @@ ChunkLineIndex chunkLineIndex;
 
 }  // namespace
 
-bool ParseChunkInt(const std::string& text, int32_t& value) {
+bool ParseChunkInt(std::string_view text, int32_t& value) {
   std::string_view s = SkipBlanks(text);
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
@@ -186,132 +280,219 @@ void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char sep
 
 // ---------------------------------------------------------------- reading
 
-bool ChunkReader::readLine(std::string& line) {
-  if (!std::getline(in_, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+// Lines come from a buffer filled in large reads: a line ends at '\n' (a
+// '\r' before it is dropped), and text after the last '\n' is a last line.
+bool ChunkReader::readLine(std::string_view& line) {
+  for (;;) {
+    const size_t end = buf_.find('\n', pos_);
+    if (end != std::string::npos) {
+      line = std::string_view(buf_).substr(pos_, end - pos_);
+      pos_ = end + 1;
+      break;
+    }
+    if (end_) {
+      if (pos_ >= buf_.size()) return false;
+      line = std::string_view(buf_).substr(pos_);
+      pos_ = buf_.size();
+      break;
+    }
+    fill();
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
+
+void ChunkReader::fill() {
+  constexpr size_t kBlock = 64 * 1024;
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  const size_t had = buf_.size();
+  buf_.resize(had + kBlock);
+  // Through the stream, which turns a read error into its state, as getline would.
+  std::streamsize got = 0;
+  if (in_ && *in_) {
+    in_->read(buf_.data() + had, kBlock);
+    got = in_->gcount();
+  }
+  buf_.resize(had + static_cast<size_t>(std::max<std::streamsize>(got, 0)));
+  if (got <= 0) end_ = true;
+}
+
+namespace {
+
+bool Contains(std::string_view line, std::string_view mark) {
+  return line.size() >= mark.size() && line.find(mark) != std::string_view::npos;
+}
+
+// The kind of a header: every "[Chunk:" in it is matched against the kind
+// texts, and the text latest in the test order wins. At one place at most
+// one text can match, as no text of the table is a prefix of another.
+int HeaderKind(std::string_view header) {
+  constexpr std::string_view kMark = "[Chunk:";
+  int best = -1;
+  for (size_t at = header.find(kMark); at != std::string_view::npos; at = header.find(kMark, at + 1)) {
+    const std::string_view rest = header.substr(at);
+    for (int t = std::size(kKindTests) - 1; t > best; --t)
+      if (rest.starts_with(kKindTests[t].header)) {
+        best = t;
+        break;
+      }
+  }
+  return best < 0 ? ctERROR : kKindTests[best].kind;
+}
+
+}  // namespace
 
 int ChunkReader::ReadChunk() {
   chunkLineIndex.valid = false;
   auto& buffer = ScenarioDocument.ChunkLineBuffer;
-  for (auto& line : buffer.Lines) line.clear();
+  for (auto& line : buffer.Lines)
+    if (!line.empty()) line.clear();
   buffer.Index = 0;
   buffer.Count = 0;
 
-  std::string line;
+  std::string_view line;
   do {
     if (!readLine(line)) return ctEOF;
-  } while (line.find("[Chunk:") == std::string::npos);
-  buffer.Lines[0] = line;
+  } while (!Contains(line, "[Chunk:"));
+  buffer.Lines[0].assign(line);
 
   int count = 0;
   for (;;) {
     if (!readLine(line)) return ctERROR;
-    if (line.find("[ChunkEnd]") != std::string::npos) break;
+    if (Contains(line, "[ChunkEnd]")) break;
     if (count >= MaxChunkValueLines)
       throw ChunkError("More than 98 lines in " + buffer.Lines[0]);
-    buffer.Lines[++count] = line;
+    buffer.Lines[++count].assign(line);
   }
   buffer.Count = count;
   chunkLineIndex.Build(buffer);
 
-  int kind = ctERROR;
-  for (const auto& test : kKindTests)
-    if (buffer.Lines[0].find(test.header) != std::string::npos) kind = test.kind;
+  const int kind = HeaderKind(buffer.Lines[0]);
   if (kind != ctERROR) buffer.Index = HeaderIndex(buffer.Lines[0]);
   return kind;
 }
 
+namespace {
+
 // A key is found on the first line that starts with it (after the blanks of
 // the indentation), so that a value that happens to contain another key's
-// text cannot hide it; failing that, on the first line that contains it.
-bool FindChunkLine(const std::string& key, std::string& value) {
+// text cannot hide it; failing that, on the first line that contains it. The
+// value is everything after the line's first ':', left in the line buffer.
+bool FindChunkValue(std::string_view key, std::string_view& value) {
   const auto& buffer = ScenarioDocument.ChunkLineBuffer;
   int found = -1;
-  if (chunkLineIndex.valid && key.find('\n') == std::string::npos) {
-    found = chunkLineIndex.Find(key);
+  if (chunkLineIndex.valid && key.find('\n') == std::string_view::npos) {
+    found = chunkLineIndex.Find(buffer, key);
   } else {
     std::string_view bareKey = SkipBlanks(key);
     for (int i = 1; i <= buffer.Count && found < 0; ++i)
       if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
     for (int i = 1; i <= buffer.Count && found < 0; ++i)
-      if (buffer.Lines[i].find(key) != std::string::npos) found = i;
+      if (std::string_view(buffer.Lines[i]).find(key) != std::string_view::npos) found = i;
   }
   if (found < 0) return false;
-  const std::string& line = buffer.Lines[found];
-  size_t colon = line.find(':');
-  value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+  const std::string_view line = buffer.Lines[found];
+  const size_t colon = line.find(':');
+  value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
   return true;
 }
 
-std::string GetChunkString(const std::string& key) {
-  std::string value;
-  FindChunkLine(key, value);
-  return value;
+}  // namespace
+
+bool FindChunkLine(std::string_view key, std::string& value) {
+  std::string_view found;
+  if (!FindChunkValue(key, found)) return false;
+  value.assign(found);
+  return true;
 }
 
-int32_t GetChunkInt(const std::string& key, int32_t def) {
-  std::string text;
-  if (!FindChunkLine(key, text)) return def;
+std::string GetChunkString(std::string_view key) {
+  std::string_view value;
+  FindChunkValue(key, value);
+  return std::string(value);
+}
+
+int32_t GetChunkInt(std::string_view key, int32_t def) {
+  std::string_view text;
+  if (!FindChunkValue(key, text)) return def;
   int32_t value = 0;
-  if (!ParseChunkInt(text, value)) BadValue(key, text);
+  if (!ParseChunkInt(text, value)) BadValue(std::string(key), std::string(text));
   return value;
 }
 
-int32_t GetChunkIntRange(const std::string& key, int32_t def, int32_t lo, int32_t hi) {
+int32_t GetChunkIntRange(std::string_view key, int32_t def, int32_t lo, int32_t hi) {
   int32_t value = GetChunkInt(key, def);
   if (value < lo || value > hi)
-    BadValue(key, std::to_string(value),
+    BadValue(std::string(key), std::to_string(value),
              ("lies outside " + std::to_string(lo) + ".." + std::to_string(hi)).c_str());
   return value;
 }
 
-uint8_t GetChunkByte(const std::string& key, uint8_t def) {
+uint8_t GetChunkByte(std::string_view key, uint8_t def) {
   return static_cast<uint8_t>(GetChunkInt(key, def) & 0xFF);
 }
 
 // ---------------------------------------------------------------- writing
 
-void ChunkWriter::line(std::string text) {
+void ChunkWriter::line(std::string_view text) {
   if (text.size() > MaxLineLength) {
-    NoteChange(chunk_ + " " + text.substr(0, 24) + "...: line shortened to 127 characters");
-    text.resize(MaxLineLength);
+    NoteChange(chunk_ + " " + std::string(text.substr(0, 24)) + "...: line shortened to 127 characters");
+    text = text.substr(0, MaxLineLength);
   }
   text_ += text;
   text_ += "\r\n";
 }
 
 void ChunkWriter::Header(const std::string& kind, int index) {
-  chunk_ = "[Chunk:" + kind + "(" + std::to_string(index) + ")]";
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  chunk_.assign("[Chunk:").append(kind).append("(").append(digits, end).append(")]");
   valueLines_ = 0;
   line(chunk_);
 }
 
 void ChunkWriter::Header(const std::string& kind) {
-  chunk_ = "[Chunk:" + kind + "]";
+  chunk_.assign("[Chunk:").append(kind).append("]");
   valueLines_ = 0;
   line(chunk_);
 }
 
-void ChunkWriter::Key(const std::string& key, const std::string& value) {
+void ChunkWriter::Key(const std::string& key, std::string_view value) {
   if (valueLines_ >= MaxValueLines) {
     NoteChange(chunk_ + " " + key + ": left out, the chunk is full");
     return;
   }
-  // A value must stay on its line and must not look like a chunk mark.
-  std::string clean = value;
-  bool changed = false;
-  for (char& c : clean)
-    if (c == '\r' || c == '\n') c = ' ', changed = true;
-  for (size_t at = clean.find("[Chunk"); at != std::string::npos; at = clean.find("[Chunk", at))
-    clean[at] = '(', changed = true;
-  if (changed) NoteChange(chunk_ + " " + key + ": line breaks or chunk marks replaced");
   ++valueLines_;
-  line("  " + key + ":" + clean);
+  // A value must stay on its line and must not look like a chunk mark.
+  const bool breaks = std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (breaks || value.find("[Chunk") != std::string_view::npos) {
+    std::string clean(value);
+    for (char& c : clean)
+      if (c == '\r' || c == '\n') c = ' ';
+    for (size_t at = clean.find("[Chunk"); at != std::string::npos; at = clean.find("[Chunk", at))
+      clean[at] = '(';
+    NoteChange(chunk_ + " " + key + ": line breaks or chunk marks replaced");
+    keyLine(key, clean);
+    return;
+  }
+  keyLine(key, value);
 }
 
-void ChunkWriter::Key(const std::string& key, int64_t value) { Key(key, std::to_string(value)); }
+// "  key:value", written straight into the text when it fits the line.
+void ChunkWriter::keyLine(const std::string& key, std::string_view value) {
+  if (2 + key.size() + 1 + value.size() > MaxLineLength) {
+    line("  " + key + ":" + std::string(value));
+    return;
+  }
+  text_.append("  ").append(key).append(":").append(value).append("\r\n");
+}
+
+void ChunkWriter::Key(const std::string& key, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  Key(key, std::string_view(digits, size_t(end - digits)));
+}
 
 void ChunkWriter::RawLine(const std::string& text) {
   text_ += text;
@@ -323,18 +504,54 @@ void ChunkWriter::End() {
   line("");
 }
 
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  // The size is only a first guess: the file is read to its end whatever it says.
+  const size_t guess = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+  text.clear();
+  text.resize(guess + 1);
+  size_t have = 0;
+  for (;;) {
+    if (have == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    have += size_t(n);
+  }
+  ::close(fd);
+  text.resize(have);
+  return true;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& contents,
                          std::string& error) {
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "/." + base + ".XXXXXX";
-  int fd = mkstemp(temp.data());
+  // A name of this process's own, made with the file's final mode (less the
+  // umask); a leftover of an earlier run under the same number is stepped over.
+  static std::atomic<unsigned> serial{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = dir + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  fchmod(fd, 0644);
   const char* data = contents.data();
   size_t left = contents.size();
   while (left > 0) {

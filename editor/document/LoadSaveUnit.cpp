@@ -1,7 +1,6 @@
 // Saving the whole scenario in its fixed chunk order, loading it back with
 // renumbered group and unit slots, the tree rebuild through "temp.scn", and
 // the "has been modified" prompt.
-#include <fstream>
 
 #include "platform/Platform.h"
 #include "DocumentEdit.h"
@@ -307,8 +306,8 @@ bool SaveScenario(const std::string& fileName) {
 // ---------------------------------------------------------------- loading
 
 bool LoadCombatGroups(const std::string& fileName) {
-  std::ifstream in(plat::resolvePath(fileName), std::ios::binary);
-  if (!in) {
+  std::string text, error;
+  if (!ReadWholeFile(plat::resolvePath(fileName), text, error)) {
     std::string message = "Can\xB4t open " + fileName + " for reading";
     plat::messageBox(message.c_str(), kLoadCaption);
     return false;
@@ -324,7 +323,7 @@ bool LoadCombatGroups(const std::string& fileName) {
 
   bool complete = true;
   try {
-    ChunkReader reader(in);
+    ChunkReader reader(std::move(text));
     for (int kind = reader.ReadChunk(); kind != ctEOF; kind = reader.ReadChunk()) LoadChunk(kind);
   } catch (const ChunkError& error) {
     plat::messageBox(error.what(), kLoadCaption);

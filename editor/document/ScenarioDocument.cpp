@@ -183,11 +183,21 @@ const Record& ClearedRecord() {
   return cleared;
 }
 
+// Equal bytes mean equal fields; unequal bytes (padding left over from an
+// earlier write, say) cost no more than one needless copy.
+template <class Record>
+bool SameAsCleared(const Record& record, const Record& cleared) {
+  if constexpr (std::is_trivially_copyable_v<Record>)
+    return std::memcmp(&record, &cleared, sizeof(Record)) == 0;
+  else
+    return record == cleared;
+}
+
 template <class Table>
 void ClearTable(Table& table) {
   const auto& cleared = ClearedRecord<typename Table::value_type>();
   for (auto& record : table)
-    if (!(record == cleared)) record = cleared;
+    if (!SameAsCleared(record, cleared)) record = cleared;
 }
 
 }  // namespace

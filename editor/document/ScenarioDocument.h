@@ -4,14 +4,18 @@
 // forms sit on top of this and index the tables directly by slot.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <istream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scn {
@@ -126,7 +130,13 @@ struct TUnitData {
   char Name[32] = {};  // empty: free
   std::string GunNames[5];
 
-  bool operator==(const TUnitData&) const = default;
+  // The arrays compared whole: a field-by-field compare walks them a byte at a time.
+  bool operator==(const TUnitData& other) const {
+    return std::memcmp(Modification, other.Modification, sizeof Modification) == 0 &&
+           std::memcmp(LongName, other.LongName, sizeof LongName) == 0 &&
+           std::memcmp(Name, other.Name, sizeof Name) == 0 &&
+           std::equal(std::begin(GunNames), std::end(GunNames), std::begin(other.GunNames));
+  }
 };
 
 struct TUnits : TUnitData {
@@ -556,7 +566,7 @@ class ChunkError : public std::runtime_error {
 
 // A whole number as the chunk file writes it: leading blanks and a sign, "$"
 // or "0x" for hexadecimal; nothing else. False for anything else.
-bool ParseChunkInt(const std::string& text, int32_t& value);
+bool ParseChunkInt(std::string_view text, int32_t& value);
 
 // Splits a value at the separator into nine fields (SplitFieldBuffer in the
 // readers). An empty value leaves the fields as they were; text after the
@@ -566,20 +576,26 @@ void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char sep
 // Reads chunks from an open stream into the document's ChunkLineBuffer.
 class ChunkReader {
  public:
-  explicit ChunkReader(std::istream& in) : in_(in) {}
+  explicit ChunkReader(std::istream& in) : in_(&in) {}
+  // Over a file's whole text, already read.
+  explicit ChunkReader(std::string text) : in_(nullptr), buf_(std::move(text)), end_(true) {}
   int ReadChunk();
 
  private:
-  bool readLine(std::string& line);
-  std::istream& in_;
+  bool readLine(std::string_view& line);
+  void fill();
+  std::istream* in_;
+  std::string buf_;  // read ahead of the stream; lines are taken from pos_
+  size_t pos_ = 0;
+  bool end_ = false;
 };
 
 // Value getters over the current chunk.
-bool FindChunkLine(const std::string& key, std::string& value);
-std::string GetChunkString(const std::string& key);
-int32_t GetChunkInt(const std::string& key, int32_t def);
-int32_t GetChunkIntRange(const std::string& key, int32_t def, int32_t lo, int32_t hi);
-uint8_t GetChunkByte(const std::string& key, uint8_t def);
+bool FindChunkLine(std::string_view key, std::string& value);
+std::string GetChunkString(std::string_view key);
+int32_t GetChunkInt(std::string_view key, int32_t def);
+int32_t GetChunkIntRange(std::string_view key, int32_t def, int32_t lo, int32_t hi);
+uint8_t GetChunkByte(std::string_view key, uint8_t def);
 
 // Writes chunks as CR LF text into a buffer. Lines the AI library's reader
 // cannot take are shortened, and each such change is remembered for the report.
@@ -588,9 +604,13 @@ class ChunkWriter {
   static constexpr size_t MaxLineLength = 127;
   static constexpr int MaxValueLines = 97;
 
+  ChunkWriter() { text_.reserve(16 * 1024); }
+
   void Header(const std::string& kind, int index);  // indexed kinds
   void Header(const std::string& kind);             // unindexed kinds
-  void Key(const std::string& key, const std::string& value);
+  void Key(const std::string& key, std::string_view value);
+  void Key(const std::string& key, const std::string& value) { Key(key, std::string_view(value)); }
+  void Key(const std::string& key, const char* value) { Key(key, std::string_view(value)); }
   void Key(const std::string& key, int64_t value);
   void RawLine(const std::string& line);
   void End();
@@ -600,12 +620,16 @@ class ChunkWriter {
   void NoteChange(const std::string& what) { changes_.push_back(what); }
 
  private:
-  void line(std::string text);
+  void line(std::string_view text);
+  void keyLine(const std::string& key, std::string_view value);
   std::string text_;
   std::string chunk_;
   int valueLines_ = 0;
   std::vector<std::string> changes_;
 };
+
+// Reads a file whole. False, with the reason in error, when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
 
 // Writes a file whole: into a temporary file beside it, then renamed over it.
 // On failure the old file is intact and the reason is in error.

@@ -3,7 +3,9 @@
 #include "ai/combat/AIGunner.h"
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
+#include "ai/combat/TargetChoice.h"
 #include "ai/combat/tests/CombatTestEnv.h"
+#include "ai/core/Geometry.h"
 #include "ai/world/Weapons.h"
 
 namespace {
@@ -209,6 +211,78 @@ TEST_F(GunnerTest, RandomTimerArmsForUnitTargetsOnly) {
   EXPECT_EQ(TestUnitContactBit(&u, 3), 0);
   u.ContactWord[3] = 0x40;
   EXPECT_EQ(TestUnitContactBit(&u, 3), 1);
+}
+
+
+// The contact word of each counted contact holds what the gun choice answers
+// for it one at a time: against its mean armour (0x10 / 0x20 and byte 2),
+// against the armour it turns towards the unit (0x40; none for a player's
+// tank closer than 100), and the smoke gun (0x80 and byte 3). Tanks at
+// several ranges and headings, a truck and a near player tank.
+TEST_F(GunnerTest, ContactWordsHoldTheGunChoicesOfEachContact) {
+  TUnit& u = tank(0, 50.5f, 50.5f);
+  u.Gun[0] = gun, u.Gun[2] = gun;
+  const uint16_t ap[5] = {120, 100, 85, 70, 55}, he[5] = {30, 25, 20, 15, 10};
+  std::memcpy(ammo[AMMO_AP].Penetration, ap, sizeof ap);
+  std::memcpy(ammo[AMMO_HE].Penetration, he, sizeof he);
+  std::memcpy(ammo[AMMO_APDS].Penetration, ap, sizeof ap);
+  ammo[AMMO_APDS].Penetration[0] = 150;
+  for (int k = 0; k < AMMOKINDS; ++k) ammo[k].Range = 1500;
+  for (int k : {AMMO_AP, AMMO_HE, AMMO_APDS, AMMO_SMOKE}) u.Ammo[0][k] = &ammo[k], u.AmmoCount[0][k] = 5 + k;
+  u.Ammo[2][AMMO_MG] = &ammo[AMMO_MG], u.AmmoCount[2][AMMO_MG] = 300;
+  u.WantedAmmo[0] = AMMO_AP;
+  u.LoadedAmmo[0] = u.LoadedAmmo[2] = AMMO_NONE;
+  u.MeanArmour = 60.0f;
+  _mg.DistScalePenetration = 256;
+  for (int r = 0; r < 7; ++r) BehaviourSet[0].Value[0][r] = 100000, BehaviourSet[0].Value[1][r] = 1;
+  struct Target {
+    const char* type;
+    float dx, dy, armour;
+    uint16_t heading;
+    bool player;
+  } targets[] = {{"M4A1", 0, -20, 60, 0, false},    {"M4A1", 15, -30, 60, 0x4000, false},
+                 {"M4A1", -40, -60, 95, 0x8000, false}, {"M4A1", 60, 70, 130, 0x2000, false},
+                 {"OpelBlitz", -10, -12, 10, 0, false}, {"M4A1", 3, 6, 60, 0, true}};
+  const int n = static_cast<int>(std::size(targets));
+  for (int k = 0; k < n; ++k) {
+    const Target& c = targets[k];
+    TUnit& t = unit(1 + k, c.type, 50.5f + c.dx, 50.5f + c.dy, 1);
+    t.TargetClass = std::strcmp(c.type, "OpelBlitz") ? 0 : 1;
+    t.MeanArmour = c.armour;
+    t.Heading = c.heading;
+    t.PlayerPlatoonMember = c.player;
+    for (int r = 0; r < 3; ++r)
+      for (int q = 0; q < 3; ++q) t.ActorMatrix[r][q] = r == q ? 1.0f : 0.0f;
+    _SpottingMatrix[0][1 + k] = SPOT_SPOTTED | SPOT_EVER | (1 << 26) | (1 << 20);
+  }
+  // The near player's tank has armour no shell here goes through: only the
+  // close-range rule (armour 0) gives it 0x40.
+  TUnit& near = _Unit[n];
+  *type = *near.Type.get();
+  for (float& a : type->ArmourBase) a = 500.0f;
+  near.Type = type;
+  UpdateContactTable(&u);
+  int answers[4] = {};
+  for (int k = 0; k < n; ++k) {
+    const int i = 1 + k;
+    const TUnit& t = _Unit[i];
+    uint16_t angle = 0;
+    uint32_t length = 0;
+    GetAngleAndDistance((t.PosX - u.PosX) / 6554, (t.PosY - u.PosY) / 6554, &angle, &length);
+    const int d = static_cast<int>(length);
+    int slot = 0, kind = 0;
+    const int answer = ChooseGunAndAmmo(&u, &t, d, t.MeanArmour, &slot, &kind);
+    ++answers[answer];
+    uint32_t want = (answer == 1 ? 0x10u : answer == 2 ? 0x20u : 0u) | static_cast<uint32_t>((slot & 15) << 4 | (kind & 15)) << 16;
+    const float facing = t.PlayerPlatoonMember && d < 100 ? 0.0f : CalcEffectiveArmour(0, i, 0);
+    if (ChooseGunAndAmmo(&u, &t, d, facing, &slot, &kind) == 1) want |= 0x40;
+    if (FindSmokeGun(&u, &slot, &kind)) want |= 0x80;
+    want |= static_cast<uint32_t>((slot & 15) << 4 | (kind & 15)) << 24;
+    EXPECT_EQ(u.ContactWord[i] & 0xFFFF00FFu, want) << "target " << k << " at " << d;
+  }
+  // The cases reach every answer that a gun choice gives here.
+  EXPECT_GT(answers[1], 0);
+  EXPECT_GT(answers[2], 0);
 }
 
 }  // namespace

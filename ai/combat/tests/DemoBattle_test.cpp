@@ -219,6 +219,11 @@ std::string battleRun(Battle& b, int frames) {
       b.transcript += line;
     }
   }
+  for (int i = 0; i < MAXUNIT; ++i)
+    if (_Unit[i].State != 0) {
+      std::snprintf(line, sizeof line, "tactic u%d flags %d\n", i, _Unit[i].EngageFlags);
+      b.transcript += line;
+    }
   std::snprintf(line, sizeof line, "shots %d hits %d penetrations %d result %d end %d\n", b.engine.shots, b.engine.hits,
                 b.engine.penetrations, _mg.MissionResult, _Timing[TIM_MISSION_END]);
   b.transcript += line;
@@ -282,10 +287,20 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndBeatenBeforeTheMissionEnds) {
   }
   EXPECT_TRUE(engaged);
   EXPECT_TRUE(aimed);
-  // The Pak engages through request slot 1.
-  bool pak = false;
-  for (const auto& l : linesOf(a, "u3 ")) pak |= fieldOf(l, "r1") == 16;
+  // The Pak engages through request slot 1, and only through it: a gun that
+  // cannot move keeps bit 0x001 alone of engage style 1, so only a second gun
+  // task would lead it to the shot, and the rules that give one need the
+  // engine's unit mask, which the engine keeps for the player's platoon only.
+  bool pak = false, pakShot = false;
+  for (const auto& l : linesOf(a, "u3 ")) {
+    pak |= fieldOf(l, "r1") == 16;
+    pakShot |= fieldOf(l, "r2") == 28;
+  }
   EXPECT_TRUE(pak);
+  EXPECT_FALSE(pakShot);
+  const auto pakTactic = linesOf(a, "tactic u3 ");
+  ASSERT_EQ(pakTactic.size(), 1u);
+  EXPECT_EQ(fieldOf(pakTactic[0], "flags"), 0x01);
 
   // The engine fired, hits went through, and a US tank died to a wingman: the
   // loss is announced (501, the US nation's loss id) and its wreck blocks its cell.

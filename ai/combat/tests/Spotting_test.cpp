@@ -1,6 +1,12 @@
+#include <algorithm>
+#include <random>
+
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
 #include "ai/combat/tests/CombatTestEnv.h"
+#include "ai/core/Geometry.h"
+#include "ai/units/DriveSearch.h"
+#include "ai/units/MoveUnits.h"
 
 namespace {
 
@@ -214,6 +220,176 @@ TEST_F(SpottingTest, IgnoredPlayerReadsExactlySameSide) {
   pass(1);
   EXPECT_EQ(_SpottingMatrix[1][0], SPOT_SAME_SIDE);
   _ai.IgnorePlayer = 0;
+}
+
+
+// A sight line walked one quarter step at a time, exactly as the rules read,
+// with none of the walk's shortcuts: the ground and the smoke only (the lines
+// below cross no objects, and their units have no hit boxes).
+struct PlainWalk {
+  int result = -1, ground = 0, smokeCover = 0, smoke = 0;
+};
+
+PlainWalk walkStepByStep(const TSightLine& l, bool footObserver) {
+  PlainWalk w;
+  const int32_t ddx = l.EndX - l.StartX, ddy = l.EndY - l.StartY;
+  uint16_t angle = 0;
+  uint32_t coarse = 0;
+  GetAngleAndDistance(ddx >> 18, ddy >> 18, &angle, &coarse);
+  if (coarse > 0) {
+    const int n = static_cast<int>(coarse);
+    TLinearStep px(l.StartX, ddx, n), py(l.StartY, ddy, n), pz(l.StartZ, l.EndZ - l.StartZ, n);
+    for (int i = 1; i < n; ++i) {
+      const int32_t x = px.Next(), y = py.Next(), z = pz.Next();
+      if (TerrainHeight(x, y) >= z) {
+        w.result = 0, w.ground = 200;
+        return w;
+      }
+    }
+  }
+  const int32_t limX = (_mg.MapWidth - 1) * 65536, limY = (_mg.MapHeight - 1) * 65536;
+  const int32_t sx = std::clamp(l.StartX, 0, limX - 65536), sy = std::clamp(l.StartY, 0, limY - 65536);
+  const int32_t ex = std::clamp(l.EndX, 0, limX - 65536), ey = std::clamp(l.EndY, 0, limY - 65536);
+  const TLineStep st = InitLineStep((ex - sx) >> 14, (ey - sy) >> 14);
+  if (st.Steps <= 0) return w;
+  const auto* smokeMap = reinterpret_cast<const uint32_t*>(_mg.lpSmokeMap.get());
+  const int32_t dz = (l.EndZ - l.StartZ) / st.Steps;
+  int32_t minor = 0x8000, z = l.StartZ;
+  bool nearOwn = footObserver;
+  for (int i = 0; i < st.Steps; ++i) {
+    minor += st.Slope;
+    const int32_t a = (i + 1) << 14, b = (minor >> 16) << 14;
+    const int32_t x = sx + (st.MajorX ? a * st.StepX : b * st.StepX);
+    const int32_t y = sy + (st.MajorX ? b * st.StepY : a * st.StepY);
+    z += dz;
+    if (nearOwn) {
+      if (std::abs((x >> 16) - (sx >> 16)) <= 1 && std::abs((y >> 16) - (sy >> 16)) <= 1) continue;
+      nearOwn = false;
+    }
+    if (TerrainHeight(x, y) >= z) {
+      w.result = i, w.ground = 200;
+      return w;
+    }
+    const bool endCell = (x >> 16) == (ex >> 16) && (y >> 16) == (ey >> 16);
+    if (!endCell && x >= 0 && y >= 0 && x < limX && y < limY && z >= 0) {
+      const int n = static_cast<int>((smokeMap[(y >> 16) * _mg.MapWidth + (x >> 16)] >> std::min(24, (z >> 16) & ~3)) & 15);
+      w.smokeCover += 2 * n, w.smoke += n;
+    }
+  }
+  return w;
+}
+
+// Rough ground of random levels and height patterns, smoke in some cells,
+// tanks and foot units standing about, and lines of every direction and
+// slope, some running off the map's edges: the walk's terms and its blocking
+// step are those of the plain step-by-step walk.
+TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
+  std::mt19937 rng(20261218);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  const int size = FixtureLandscape::kSize;
+  // No objects stand south of row 48; the ground there is made rough.
+  for (int y = 48; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int b = FixtureLandscape::blockOf(x, y);
+      land.cells[b].height = static_cast<uint8_t>(below(3) == 0 ? below(12) : 0);
+      land.blocks[b].ref = (land.blocks[b].ref & ~0xFFFu) | static_cast<uint32_t>(below(3) ? below(6) : 0);
+    }
+  // Height patterns that vary a lot within a cell, so that a step read from
+  // the wrong quarter shows.
+  constexpr int kSets = 6;
+  auto* sets = static_cast<FineHeights*>(plat::arenaCalloc(sizeof(FineHeights) * kSets));
+  for (int k = 1; k < kSets; ++k)
+    for (int8_t& h : sets[k].h) h = static_cast<int8_t>(below(200) - 100);
+  _mg.lpHeightSets = reinterpret_cast<int8_t*>(sets);
+  _mg.MapValue3C = kSets;
+  auto* smoke = static_cast<uint32_t*>(plat::arenaCalloc(sizeof(uint32_t) * size * size));
+  for (int i = 0; i < size * size; ++i)
+    if (below(5) == 0) smoke[i] = (rng() & 0x03333333u) | (below(2) ? 0x80000000u : 0);
+  _mg.lpSmokeMap = smoke;
+  InitMotion();
+  for (int i = 0; i < 12; ++i) {
+    TUnit& u = placed(i, i % 3 ? "PzIVH" : "GrenSquad", 4.0f + below(120), 50.0f + below(74), i % 3 ? i & 1 : 0);
+    u.HitBox = nullptr;
+    MarkUnitOccupancy(u.PosX, u.PosY, i, 1);
+  }
+  ASSERT_EQ(UnitAtCell(_Unit[1].PosX, _Unit[1].PosY, -1, -1), 1);
+  ASSERT_EQ(_Unit[3].Type->Kind, 10);
+  int blocked = 0, smoky = 0, feet = 0;
+  for (int n = 0; n < 4000; ++n) {
+    TSightLine l{};
+    l.Observer = below(14) - 1;  // -1 none, 12 a unit that is not there
+    l.Observed = below(14) - 1;
+    // A quarter of the lines start on a quarter-cell corner.
+    const uint32_t fraction = n % 4 == 1 ? 0xC000u : 0xFFFFu;
+    const int32_t fromX = (below(size + 8) - 4) << 16 | static_cast<int32_t>(rng() & fraction);
+    const int32_t fromY = (48 + below(size - 44)) << 16 | static_cast<int32_t>(rng() & fraction);
+    l.StartX = fromX, l.StartY = fromY;
+    l.EndX = n % 4 ? fromX + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF) : fromX + below(5) * 0x4000;
+    l.EndY = std::max(48 << 16, fromY + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF));
+    l.StartZ = below(320000) - 20000, l.EndZ = below(320000) - 20000;
+    const bool foot = l.Observer >= 0 && _Unit[l.Observer].Type && _Unit[l.Observer].Type->Kind == 10;
+    feet += foot;
+    const PlainWalk want = walkStepByStep(l, foot);
+    TraceSightLine(&l);
+    const std::string where = "line " + std::to_string(n) + " from " + std::to_string(fromX) + "," + std::to_string(fromY) +
+                              " to " + std::to_string(l.EndX) + "," + std::to_string(l.EndY) + " z " +
+                              std::to_string(l.StartZ) + ".." + std::to_string(l.EndZ) + " observer " +
+                              std::to_string(l.Observer) + " result " + std::to_string(want.result);
+    ASSERT_EQ(l.Result, want.result) << where;
+    ASSERT_EQ(l.SightCover[1], want.ground) << where;
+    ASSERT_EQ(l.FireCover[1], want.ground) << where;
+    if (want.result != 0 || want.ground == 0) {
+      ASSERT_EQ(l.Smoke, want.smoke) << where;
+      ASSERT_EQ(l.SightCover[0], want.smokeCover) << where;
+      ASSERT_EQ(l.FireCover[0], want.smokeCover) << where;
+    }
+    ASSERT_EQ(l.SightCover[2] + l.SightCover[3] + l.FireCover[2] + l.FireCover[3], 0) << where;
+    blocked += want.result >= 0;
+    smoky += want.smoke > 0;
+  }
+  // Both kinds of line came up often.
+  EXPECT_GT(blocked, 400);
+  EXPECT_GT(smoky, 400);
+  EXPECT_GT(4000 - blocked, 400);
+  EXPECT_GT(feet, 400);
+  ShutDownMotion();
+  _mg.lpSmokeMap = nullptr;
+  plat::arenaFree(smoke);
+  land.share(_mg, _vxfObject);
+  plat::arenaFree(sets);
+}
+
+// A tank between observer and target hides the line once, however many
+// quarter cells of it the line crosses, from every side; a line past it is
+// clear.
+TEST_F(SpottingTest, AUnitInTheWayCoversTheLineOnce) {
+  InitMotion();
+  TUnit& tank = placed(2, "M4A1", 60.5f, 60.5f, 1);
+  int row = 1;
+  while (row < CSVTABLE_ROWS - 1 && _ObjectAttribute.Rows[row][4] <= 0) ++row;
+  ASSERT_GT(_ObjectAttribute.Rows[row][4], 0);
+  tank.CoverAttribute = static_cast<int8_t>(row);
+  MarkUnitOccupancy(tank.PosX, tank.PosY, 2, 1);
+  placed(0, "PzIVH", 20.5f, 20.5f, 0);
+  struct Case {
+    float x0, y0, x1, y1;
+    bool covered;
+  } cases[] = {{50.3f, 60.5f, 70.6f, 60.5f, true},  {70.6f, 60.4f, 50.2f, 60.6f, true},
+               {60.5f, 50.2f, 60.5f, 70.7f, true},  {60.6f, 70.3f, 60.4f, 50.5f, true},
+               {52.1f, 52.3f, 68.9f, 68.7f, true},  {69.2f, 51.4f, 51.8f, 69.6f, true},
+               {50.3f, 63.5f, 70.6f, 63.5f, false}, {57.5f, 50.2f, 57.5f, 70.7f, false}};
+  for (const Case& c : cases) {
+    TSightLine l{};
+    l.Observer = 0, l.Observed = -1;
+    l.StartX = static_cast<int32_t>(c.x0 * 65536), l.StartY = static_cast<int32_t>(c.y0 * 65536);
+    l.EndX = static_cast<int32_t>(c.x1 * 65536), l.EndY = static_cast<int32_t>(c.y1 * 65536);
+    l.StartZ = l.EndZ = 8000;  // about 1.2 m above the flat ground
+    TraceSightLine(&l);
+    EXPECT_EQ(l.Result, -1);
+    EXPECT_EQ(l.SightCover[2], c.covered ? _ObjectAttribute.Rows[row][4] : 0) << c.x0 << "," << c.y0;
+    EXPECT_EQ(l.FireCover[2], c.covered ? _ObjectAttribute.Rows[row][7] : 0) << c.x0 << "," << c.y0;
+  }
+  ShutDownMotion();
 }
 
 }  // namespace

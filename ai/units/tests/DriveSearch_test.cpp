@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ai/units/DriveSearch.h"
 #include "ai/units/tests/UnitsTestEnv.h"
@@ -181,6 +183,120 @@ TEST_F(DriveSearchTest, CellsOutsideTheMapAreNeverEntered) {
   r.OutCount = 0;
   ASSERT_EQ(SearchLocalPath(&r), 1);
   for (int k = 0; k < r.OutCount; ++k) EXPECT_GE(r.Out[k].X, 0) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// The open list as a plain sorted list: a node goes before the first one of
+// equal or higher cost, so of equal costs the newest is taken first.
+struct ReferenceSearch {
+  const TSearchRequest& r;
+  uint32_t cost[SEARCH_CELLS] = {};
+  int parent[SEARCH_CELLS] = {};
+  int state[SEARCH_CELLS] = {};  // 0 unvisited, 1 open, 2 closed
+  std::vector<int> open;
+  bool line[SEARCH_CELLS] = {};
+
+  explicit ReferenceSearch(const TSearchRequest& req) : r(req) {}
+  bool passable(int c, int row) const {
+    const int ox = r.OriginX >> 16, oy = r.OriginY >> 16;
+    if (c < 0 || row < 0 || c >= SEARCH_WINDOW || row >= SEARCH_WINDOW) return false;
+    if (c + ox < 0 || row + oy < 0 || c + ox >= _mg.MapWidth || row + oy >= _mg.MapHeight) return false;
+    return r.Cost[row * SEARCH_WINDOW + c] < r.Threshold;
+  }
+  void insert(int n) {
+    auto at = std::find_if(open.begin(), open.end(), [&](int o) { return cost[o] >= cost[n]; });
+    open.insert(at, n);
+  }
+  // The cells of the path from start to goal, or empty.
+  std::vector<int> run() {
+    const int sc = (r.StartX - r.OriginX) >> 16, sr = (r.StartY - r.OriginY) >> 16;
+    const int ec = (r.EndX - r.OriginX) >> 16, er = (r.EndY - r.OriginY) >> 16;
+    const TLineStep s = InitLineStep(ec - sc, er - sr);
+    int c = sc, row = sr;
+    uint32_t acc = 0x8000;
+    line[row * SEARCH_WINDOW + c] = true;
+    for (int i = 0; i < s.Steps; ++i) {
+      (s.MajorX ? c : row) += s.MajorX ? s.StepX : s.StepY;
+      acc += static_cast<uint32_t>(s.Slope);
+      if (acc > 0xFFFF) {
+        (s.MajorX ? row : c) += s.MajorX ? s.StepY : s.StepX;
+        acc &= 0xFFFF;
+      }
+      line[row * SEARCH_WINDOW + c] = true;
+    }
+    static constexpr int kSteps[8][3] = {{0, -1, 16}, {-1, 0, 16}, {0, 1, 16}, {1, 0, 16},
+                                         {1, -1, 23}, {-1, -1, 23}, {-1, 1, 23}, {1, 1, 23}};
+    const int start = sr * SEARCH_WINDOW + sc;
+    parent[start] = -1, state[start] = 1;
+    open.push_back(start);
+    while (!open.empty()) {
+      const int n = open.front();
+      open.erase(open.begin());
+      state[n] = 2;
+      const int nc = n % SEARCH_WINDOW, nr = n / SEARCH_WINDOW;
+      for (int g = 0; g < r.GoalCount; ++g)
+        if (r.Goal[g] == (nr << 16 | nc)) {
+          std::vector<int> path;
+          for (int p = n; p >= 0; p = parent[p]) path.insert(path.begin(), p);
+          return path;
+        }
+      for (const auto& st : kSteps) {
+        const int xc = nc + st[0], xr = nr + st[1];
+        if (!passable(xc, xr)) continue;
+        if (st[0] && st[1] && (!passable(nc, xr) || !passable(xc, nr))) continue;
+        const int m = xr * SEARCH_WINDOW + xc;
+        const uint32_t step = r.Cost[n] * (line[m] ? 5 * st[2] / 8 : st[2]);
+        if (state[m] == 0) {
+          cost[m] = cost[n] + step, parent[m] = n, state[m] = 1;
+          insert(m);
+        } else if (state[m] == 1 && cost[n] + step < cost[m]) {
+          open.erase(std::find(open.begin(), open.end(), m));
+          cost[m] = cost[n] + step, parent[m] = n;
+          insert(m);
+        }
+      }
+    }
+    return {};
+  }
+};
+
+// Windows with few distinct costs, so that equal costs meet often, and walls
+// of every threshold: the search takes the same cells as the plain list.
+TEST_F(DriveSearchTest, SearchAgreesWithAPlainSortedOpenList) {
+  uint32_t seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  constexpr uint8_t kCosts[] = {10, 10, 10, 12, 20, 250, 252, 253, 254};
+  int found = 0;
+  for (int round = 0; round < 400; ++round) {
+    TUnit& u = tank(1, 10.5f + next(100), 10.5f + next(100));  // some windows reach past the map's edge
+    InitSearchWindow(&r, &u);
+    const int clutter = next(4);
+    for (uint8_t& c : r.Cost) c = kCosts[next(clutter == 0 ? 3 : 5 + clutter)];
+    r.Threshold = 250 + (next(3) == 0 ? 0 : 2 + next(2));
+    r.StartX = r.OriginX + (next(31) << 16) + next(0x10000), r.StartY = r.OriginY + (next(31) << 16) + next(0x10000);
+    r.EndX = r.OriginX + (next(31) << 16) + 0x8000, r.EndY = r.OriginY + (next(31) << 16) + 0x8000;
+    r.TargetFlags = 0;
+    FindGoalCells(&r, next(2));
+    const std::vector<int> expected = ReferenceSearch(r).run();
+    r.OutCount = 0;
+    const int ok = SearchLocalPath(&r);
+    ASSERT_EQ(ok, expected.empty() ? 0 : 1) << "round " << round;
+    if (!ok) continue;
+    ++found;
+    const size_t entries = expected.size() == 1 ? 2 : expected.size();
+    ASSERT_EQ(static_cast<size_t>(r.OutCount), entries) << "round " << round;
+    for (size_t k = 1; k + 1 < expected.size(); ++k) {
+      EXPECT_EQ((r.Out[k].X - r.OriginX) >> 16, static_cast<int>(expected[k] % SEARCH_WINDOW)) << round;
+      EXPECT_EQ((r.Out[k].Y - r.OriginY) >> 16, static_cast<int>(expected[k] / SEARCH_WINDOW)) << round;
+    }
+  }
+  EXPECT_GT(found, 100);
 }
 
 }  // namespace

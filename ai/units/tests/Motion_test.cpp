@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,6 +101,78 @@ TEST_F(MotionTest, OccupancyMarksCellsAndQuarterCells) {
   EXPECT_EQ(OccupancyPageOf(30, 30), 0);
   EXPECT_EQ(MovingObjMatrix[(30 / 4) * 32 + 30 / 4], 0u);
   EXPECT_EQ(PopIndex(&OccupancyPageStack), 1);
+}
+
+// Units crowding a few blocks, marked and cleared at random, some standing
+// still (marked over their own marks): the quarter-cells read as a plain
+// array kept by the same rules, every block counts its marked quarter-cells,
+// and a page handed back is clean for its next block.
+TEST_F(MotionTest, OccupancyAgreesWithAPlainQuarterCellArray) {
+  constexpr int kQ = 128 * 4;
+  std::vector<uint8_t> plain(kQ * kQ, 0);
+  auto apply = [&](int32_t x, int32_t y, int unit, int mark) {
+    x = std::clamp(x, 1 << 16, 126 << 16), y = std::clamp(y, 1 << 16, 126 << 16);
+    const int qx0 = (x - 0x8000) >> 14, qy0 = (y - 0x8000) >> 14;
+    for (int qy = qy0; qy < qy0 + 5; ++qy)
+      for (int qx = qx0; qx < qx0 + 5; ++qx) {
+        uint8_t& b = plain[qy * kQ + qx];
+        if (mark)
+          b = static_cast<uint8_t>(unit << 2 | mark);
+        else if (b && (b >> 2) == unit)
+          b = 0;
+      }
+  };
+  struct Spot {
+    int32_t x, y;
+    bool marked;
+  } spots[12] = {};
+  uint32_t seed = 99;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int unit = 1 + next(12);
+    Spot& s = spots[unit - 1];
+    if (s.marked && next(3) == 0) {
+      MarkUnitOccupancy(s.x, s.y, unit, 0);
+      apply(s.x, s.y, unit, 0);
+      s.marked = false;
+      continue;
+    }
+    if (s.marked && next(2)) {  // moves: its old marks go first
+      MarkUnitOccupancy(s.x, s.y, unit, 0);
+      apply(s.x, s.y, unit, 0);
+    }
+    if (!s.marked || next(2)) s.x = (30 << 16) + next(12 << 16), s.y = (30 << 16) + next(12 << 16);
+    const int mark = next(2) ? 1 : 3;
+    MarkUnitOccupancy(s.x, s.y, unit, mark);
+    apply(s.x, s.y, unit, mark);
+    s.marked = true;
+    if (step % 100) continue;
+    for (int qy = 26 * 4; qy < 46 * 4; ++qy)
+      for (int qx = 26 * 4; qx < 46 * 4; ++qx) {
+        const uint8_t b = plain[qy * kQ + qx];
+        ASSERT_EQ(UnitAtCell(qx << 14, qy << 14, -1, -1), b ? b >> 2 : -1) << step << ": " << qx << "," << qy;
+      }
+    for (int by = 6; by < 12; ++by)
+      for (int bx = 6; bx < 12; ++bx) {
+        const uint8_t* page = OccupancyBlockBytes(bx * 16, by * 16);
+        int marked = 0;
+        for (int i = 0; page && i < 256; ++i) marked += page[i] != 0;
+        EXPECT_EQ(static_cast<int>(MovingObjMatrix[by * 32 + bx] & 0xFFFF), marked) << step;
+      }
+  }
+  // Everything cleared: every page is back on the stack, and clean.
+  for (int unit = 1; unit <= 12; ++unit)
+    if (spots[unit - 1].marked) MarkUnitOccupancy(spots[unit - 1].x, spots[unit - 1].y, unit, 0);
+  for (int page = PopIndex(&OccupancyPageStack); page > 0; page = PopIndex(&OccupancyPageStack)) {
+    MovingObjMatrix[0] = static_cast<uint32_t>(page) << 16;
+    const uint8_t* bytes = OccupancyBlockBytes(0, 0);
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(bytes[i], 0) << "page " << page;
+  }
+  MovingObjMatrix[0] = 0;
 }
 
 TEST_F(MotionTest, WithoutAFreePageTheBlockIsSkippedAndLoggedOnce) {

@@ -84,12 +84,18 @@ TEST_F(ChunkReaderTest, ClassifiesHeadersAsTheReaderDoes) {
       "[Chunk:UserDefGroup(2)]\r\n[ChunkEnd]\r\n"
       "[Chunk:ArtAirStrikes]\r\n[ChunkEnd]\r\n"
       "[Chunk:Mystery(1)]\r\n[ChunkEnd]\r\n"
-      "[Chunk:Unit(5)]\n  Name:LF only\n[ChunkEnd]\n";
+      "[Chunk:Unit(5)]\n  Name:LF only\n[ChunkEnd]\n"
+      // Two kind texts in one header: the later one in the test order wins, wherever it stands.
+      "[Chunk:Unit(1)] [Chunk:Node(2)]\r\n[ChunkEnd]\r\n"
+      "x[Chunk:Node(7)][Chunk:Unit(1)]\r\n[ChunkEnd]\r\n"
+      "[Chunk:[Chunk:Area(4)]\r\n[ChunkEnd]\r\n"
+      "[Chunk:Area(9)]\r\n[ChunkEnd]";  // the last line without its line end
   std::vector<std::pair<int, int>> expected = {
       {ctPath, 3},         {ctPathNode, 3},           {ctGlobalSettings, 0},
       {ctERROR, 0},        {ctNode, 0},               {ctBehaviourSetRow, 2},
       {ctBehaviourSetNew, 130}, {ctUserDefGroup, 2},  {ctArtAirStrikes, 0},
-      {ctERROR, 0},        {ctUnit, 5},
+      {ctERROR, 0},        {ctUnit, 5},               {ctNode, 1},
+      {ctNode, 7},         {ctArea, 4},               {ctArea, 9},
   };
   EXPECT_EQ(KindsOf(text), expected);
   EXPECT_EQ(ReadOne("[Chunk:Unit(5)]\n  Name:LF only\n[ChunkEnd]\n"), ctUnit);
@@ -156,11 +162,20 @@ TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
       "  Comment:Node:5 PositionX:1\r\n\r\n  PositionX:12\r\n  PositionX:13\r\n   :colon first\r\n  Tab\tKey:1\r\n[ChunkEnd]\r\n",
       "[Chunk:Node(2)]\r\n[ChunkEnd]\r\n",  // no value lines at all
       "[Chunk:Node(3)]\r\n  Odd:a\r\n  Od:b\r\n  O:c\r\n  Odd:d\r\n[ChunkEnd]\r\n",
+      // Keys found only inside other lines: in a value, or at the end of a longer name.
+      "[Chunk:Node(4)]\r\n  Comment:see LongKey:7\r\n  MyLongKey:8\r\n  Time:10:30\r\n[ChunkEnd]\r\n",
+      // More colons than the chunk keeps a note of.
+      "[Chunk:Node(5)]\r\n  Many:" + [] {
+        std::string colons;
+        for (int i = 0; i < 300; ++i) colons += "k" + std::to_string(i) + ":";
+        return colons;
+      }() + "\r\n  Last:1\r\n[ChunkEnd]\r\n",
   };
   const std::string keys[] = {
       "Name:", "NameLong:", "Nationality:", "State:", "Comment:", "PositionX:", "Node:", "Missing:", "",
       "  ", "  Name:", "Nam", "ame:", "Tiger I", ":", " :colon", "Tab\tKey:", "Name:Tiger", "x\nName:",
       "Odd:", "Od", "O", "d:d", "PositionX:13",
+      "LongKey:", "gKey:", "yLongKey:", "Key:", "10:30", "Time:1", "0:30", "k299:", "k150:", "Last:", "ast:",
   };
   for (const std::string& chunk : chunks) {
     ReadOne(chunk);

@@ -1,6 +1,8 @@
 // Whole scenarios: saving in chunk order, loading with renumbered slots, the
 // reader's quirks and the faults a file must not cause.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "DocumentTestEnv.h"
 
@@ -379,6 +381,17 @@ TEST_F(LoadSaveTest, ErrorsAndWarningsOfALoad) {
   EXPECT_FALSE(LoadCombatGroups(Path("none.scn")));
   EXPECT_STREQ(ScenarioDocument.Paths[3].Name, "kept");
   EXPECT_TRUE(SawBox("none.scn for reading"));
+
+  // Nor does a folder in its place: it cannot be read, so it is no empty scenario.
+  boxes.clear();
+  std::filesystem::create_directory(Path("folder.scn"));
+  EXPECT_FALSE(LoadCombatGroups(Path("folder.scn")));
+  EXPECT_STREQ(ScenarioDocument.Paths[3].Name, "kept");
+  EXPECT_TRUE(SawBox("folder.scn for reading"));
+  // A chunk reader on such a stream finds the file's end, as a line reader would.
+  std::ifstream folder(Path("folder.scn"), std::ios::binary);
+  ChunkReader reader(folder);
+  EXPECT_EQ(reader.ReadChunk(), ctEOF);
 }
 
 TEST_F(LoadSaveTest, CyclicChainsInAFileDoNotHangASave) {
