@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -108,19 +111,59 @@ void BM_RenderGroundMap1024x768Zoom3(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderGroundMap1024x768Zoom3)->Unit(benchmark::kMillisecond);
 
+// What InitAI built that does not depend on where blocks were placed: the
+// scan tables, the map shading and the log lines it wrote, without their
+// time lines.
+uint64_t initDigest(const std::string& logLines) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+  };
+  if (GlobalMap10.Slope) mix(GlobalMap10.Slope, static_cast<size_t>(GlobalMap10.Size));
+  if (GlobalMap10.MovingObj) mix(GlobalMap10.MovingObj, static_cast<size_t>(GlobalMap10.Size));
+  if (GlobalMap80.Flags) mix(GlobalMap80.Flags, static_cast<size_t>(GlobalMap80.Size));
+  if (_BlockTabAIData) mix(_BlockTabAIData, sizeof(BLOCKTABAIDATA) * static_cast<size_t>(std::max(_mg.BlockCount, 0)));
+  if (_mg.lpBlocks) mix(_mg.lpBlocks.get(), sizeof(MapBlock) * static_cast<size_t>(std::max(_mg.BlockCount, 0)));
+  mix(DirectionTable, sizeof DirectionTable);
+  if (ShadingData() && _mg.MapWidth > 0 && _mg.MapHeight > 0)
+    mix(ShadingData(), static_cast<size_t>(_mg.MapWidth) * static_cast<size_t>(_mg.MapHeight));
+  size_t at = 0;
+  while (at < logLines.size()) {
+    size_t end = logLines.find('\n', at);
+    end = end == std::string::npos ? logLines.size() : end + 1;
+    if (logLines.compare(at, 16, "----------------") != 0) mix(logLines.data() + at, end - at);
+    at = end;
+  }
+  return h;
+}
+
+std::string logFrom(size_t offset) {
+  std::string text = testsupport::readFile(LogFilePath());
+  return offset < text.size() ? text.substr(offset) : std::string();
+}
+
+void startDemo(FixtureLandscape& land) {
+  std::memset(static_cast<void*>(&_mg), 0, sizeof _mg);
+  land.share(_mg, _vxfObject);
+  std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "Demo -german -variationa -single");
+  std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "Demo -german -variationa -single");
+  InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+}
+
 void BM_InitAIDemo(benchmark::State& state) {
   install();
   FixtureLandscape land;
   for (auto _ : state) {
-    std::memset(static_cast<void*>(&_mg), 0, sizeof _mg);
-    land.share(_mg, _vxfObject);
-    std::snprintf(_mg.ScenarioName, sizeof _mg.ScenarioName, "Demo -german -variationa -single");
-    std::snprintf(_mg.BriefMapFile, sizeof _mg.BriefMapFile, "Demo -german -variationa -single");
-    InitAI("Demo", "Global", "VXOBJ.DLL", 0);
+    startDemo(land);
     state.PauseTiming();
     ShutDownAI();
     state.ResumeTiming();
   }
+  // One more start, untimed, for the digest.
+  const size_t logStart = testsupport::readFile(LogFilePath()).size();
+  startDemo(land);
+  state.counters["state_digest"] = static_cast<double>(initDigest(logFrom(logStart)) & 0xFFFFFFFF);
+  ShutDownAI();
 }
 BENCHMARK(BM_InitAIDemo)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,9 @@
 // parsed INI file stays valid while a watch on it reports no change.
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,7 +24,9 @@ struct IniFileLines {
 using IniLines = std::shared_ptr<const IniFileLines>;
 
 std::string absolutePath(const std::string& path);
-// Null when the file was not parsed since its last change.
+// Null when the file was not parsed since its last change. Like the file
+// copies below, it answers from the changes taken in by the last path
+// resolution: the caller resolves the path first.
 IniLines cachedIniLines(const std::string& absolute);
 // Kept only where the file can be watched; otherwise nothing would drop it.
 void keepIniLines(const std::string& absolute, IniLines lines);
@@ -30,5 +34,41 @@ void keepIniLines(const std::string& absolute, IniLines lines);
 void notePathWritten(const std::string& absolute);
 // Forgets every listing and parsed file.
 BR_EXPORT void forgetPathCache();
+
+// ---------------------------------------------------------------- file copies
+// The bytes of a file read for the program's tables, kept while a watch on the
+// file reports no change: a table read many times in a load is read once.
+class BR_EXPORT FileCopy {
+ public:
+  explicit FileCopy(std::string bytes);
+  const std::string& bytes() const { return bytes_; }
+  bool hasZeroByte() const { return hasZero_; }
+  // The bytes lower-cased byte by byte as tolower does, made at first use.
+  const std::string& folded() const;
+
+ private:
+  std::string bytes_;
+  bool hasZero_;
+  mutable std::string folded_;
+  mutable bool foldedMade_ = false;
+  mutable std::mutex foldMutex_;
+};
+using FileCopyPtr = std::shared_ptr<const FileCopy>;
+
+// Files above this size are read from the disk each time.
+constexpr size_t kMaxFileCopy = 4u << 20;
+
+// The copy of an existing file (a path just resolved), read now when none is kept.
+// Null when the file cannot be read or is too big to keep.
+BR_EXPORT FileCopyPtr fileCopy(const std::string& resolved);
+// A read-only stream over a copy, as fopen would give one for reading.
+BR_EXPORT FILE* openFileCopy(FileCopyPtr copy);
+// The copy a stream of openFileCopy reads; null for any other stream.
+BR_EXPORT FileCopyPtr streamFileCopy(FILE* stream);
+// Whether every part of a system path names an existing entry, as far as the
+// kept folder listings tell (they follow every change of a watched folder).
+BR_EXPORT bool pathListed(const std::string& systemPath, std::string* resolved);
+// A copy is kept for this resolved path (so the file was readable when last looked at).
+BR_EXPORT bool fileCopyKept(const std::string& resolved);
 
 }  // namespace plat

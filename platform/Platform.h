@@ -84,6 +84,16 @@ BR_EXPORT bool fileExists(const std::string& systemPath);
 BR_EXPORT size_t iniGetString(const char* section, const char* key, const char* def,
                               char* out, size_t outSize, const char* file);
 BR_EXPORT uint32_t iniGetInt(const char* section, const char* key, int def, const char* file);
+// While one lives on a thread, reads of a file the batch read already use
+// that copy without looking at the file again: a reader of many keys reads
+// the file once. A write through iniWriteString ends the reuse.
+class BR_EXPORT IniReadBatch {
+ public:
+  IniReadBatch();
+  ~IniReadBatch();
+  IniReadBatch(const IniReadBatch&) = delete;
+  IniReadBatch& operator=(const IniReadBatch&) = delete;
+};
 BR_EXPORT bool iniWriteString(const char* section, const char* key, const char* value,
                               const char* file);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace plat {
 
@@ -53,9 +54,64 @@ void reserve() {
   g_freeRuns[kFirstUsable] = kArenaSize - kFirstUsable;
 }
 
+// Runs given back are kept for a while with their pages, inaccessible, so
+// that the next run of the same shape needs no fresh pages: a programme that
+// builds and frees the same tables again and again (each AI start) would
+// otherwise take a page fault per page each time. Such a run is cleared when
+// it is taken again, so it reads as zero like a fresh one.
+constexpr uint64_t kKeptRunBytes = 64ull << 20;
+constexpr uint64_t kLargestKeptRun = 16ull << 20;
+struct RunShape {
+  uint64_t bytes, guard;
+  bool operator<(const RunShape& o) const { return bytes != o.bytes ? bytes < o.bytes : guard < o.guard; }
+};
+std::multimap<RunShape, char*> g_keptRuns;
+uint64_t g_keptBytes = 0;
+
+// Clears [p, p + bytes): pages in memory are written with zeros (no fault),
+// the others (never touched, or swapped out) are dropped, so they read as zero.
+void clearRun(char* p, uint64_t bytes) {
+  const size_t pages = bytes / kPageSize;
+  std::vector<unsigned char> resident(pages);
+  if (mincore(p, bytes, resident.data()) != 0) {
+    madvise(p, bytes, MADV_DONTNEED);
+    return;
+  }
+  for (size_t i = 0; i < pages;) {
+    const bool inMemory = resident[i] & 1;
+    size_t end = i + 1;
+    while (end < pages && ((resident[end] & 1) != 0) == inMemory) ++end;
+    if (inMemory)
+      std::memset(p + i * kPageSize, 0, (end - i) * kPageSize);
+    else
+      madvise(p + i * kPageSize, (end - i) * kPageSize, MADV_DONTNEED);
+    i = end;
+  }
+}
+
+char* takeKeptRun(uint64_t bytes, uint64_t guard) {
+  auto it = g_keptRuns.find(RunShape{bytes, guard});
+  if (it == g_keptRuns.end()) return nullptr;
+  char* p = it->second;
+  if (mprotect(p + guard, bytes - 2 * guard, PROT_READ | PROT_WRITE) != 0) return nullptr;
+  g_keptRuns.erase(it);
+  g_keptBytes -= bytes;
+  clearRun(p + guard, bytes - 2 * guard);
+  return p;
+}
+
+bool keepRun(char* p, uint64_t bytes, uint64_t guard) {
+  if (bytes > kLargestKeptRun || g_keptBytes + bytes > kKeptRunBytes) return false;
+  if (mprotect(p + guard, bytes - 2 * guard, PROT_NONE) != 0) return false;
+  g_keptRuns.emplace(RunShape{bytes, guard}, p);
+  g_keptBytes += bytes;
+  return true;
+}
+
 // A free run of `bytes`, with `guard` bytes at each end left inaccessible.
 // Pages never touched and pages given back read as zero.
 char* takeRun(uint64_t bytes, uint64_t guard = 0) {
+  if (char* kept = takeKeptRun(bytes, guard)) return kept;
   for (auto it = g_freeRuns.begin(); it != g_freeRuns.end(); ++it) {
     if (it->second < bytes) continue;
     const uint64_t off = it->first;
@@ -73,6 +129,7 @@ char* takeRun(uint64_t bytes, uint64_t guard = 0) {
 }
 
 void giveRun(char* p, uint64_t bytes, uint64_t guard = 0) {
+  if (keepRun(p, bytes, guard)) return;
   madvise(p + guard, bytes - 2 * guard, MADV_DONTNEED);
   mprotect(p + guard, bytes - 2 * guard, PROT_NONE);
   uint64_t off = static_cast<uint64_t>(p - g_arenaBase);

@@ -115,8 +115,23 @@ IniLines parsedFile(const std::string& path) {
   return parsed;
 }
 
+// The files a live IniReadBatch read, by the name its readers gave.
+struct ReadBatch {
+  int depth = 0;
+  std::unordered_map<std::string, IniLines> files;
+};
+thread_local ReadBatch t_batch;
+
+IniLines linesOf(const char* file) {
+  if (t_batch.depth > 0)
+    if (auto it = t_batch.files.find(file); it != t_batch.files.end()) return it->second;
+  IniLines parsed = parsedFile(resolveInProgramDir(file));
+  if (t_batch.depth > 0) t_batch.files.emplace(file, parsed);
+  return parsed;
+}
+
 bool lookup(const char* section, const char* key, const char* file, std::string* value) {
-  const IniLines parsed = parsedFile(resolveInProgramDir(file));
+  const IniLines parsed = linesOf(file);
   const auto inSection = parsed->keyLines.find(lowered(section));
   if (inSection == parsed->keyLines.end()) return false;
   const auto line = inSection->second.find(lowered(key));
@@ -127,6 +142,11 @@ bool lookup(const char* section, const char* key, const char* file, std::string*
 }
 
 }  // namespace
+
+IniReadBatch::IniReadBatch() { ++t_batch.depth; }
+IniReadBatch::~IniReadBatch() {
+  if (--t_batch.depth == 0) t_batch.files.clear();
+}
 
 size_t iniGetString(const char* section, const char* key, const char* def, char* out,
                     size_t outSize, const char* file) {
@@ -164,6 +184,7 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
   if (breaksLayout(section, "\r\n]") || breaksLayout(key, "\r\n=") || breaksLayout(value, "\r\n"))
     return false;
   const std::string path = resolveInProgramDir(file);
+  t_batch.files.clear();
   std::vector<std::string> lines = parsedFile(path)->lines;
   Location loc = locate(lines, section, key);
   const std::string entry = std::string(key) + "=" + (value ? value : "");

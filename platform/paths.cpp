@@ -8,6 +8,7 @@
 #include "PathCache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <strings.h>
 #include <sys/inotify.h>
@@ -15,7 +16,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <ctime>
 #include <fstream>
@@ -65,6 +68,7 @@ constexpr uint32_t kFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DEL
 // name the listing lacks makes the folder's time stamp be checked, and the
 // folder listed again when it has moved.
 constexpr size_t kWatchedFolderEntries = 100;
+constexpr size_t kKeptResolutions = 4096;
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 class FolderCache {
@@ -78,11 +82,15 @@ class FolderCache {
   // The entry of folder `dir` (absolute, no trailing '/' except the root)
   // matching `name`: the exact name first, then the first entry equal to it
   // ignoring case. Empty when there is none or the folder cannot be read.
-  std::string match(const std::string& dir, const std::string& name) {
+  // `watched` tells whether the answer came from a watched folder's listing,
+  // which every change reaches.
+  std::string match(const std::string& dir, const std::string& name, bool* watched = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = folders_.find(dir);
+    if (watched) *watched = false;
     if (it != folders_.end() && !it->second.stale) {
       Folder& folder = it->second;
+      if (watched) *watched = folder.watch >= 0;
       if (std::string found = find(folder.listing, name); !found.empty()) return found;
       if (folder.watch >= 0) return {};
       struct stat st;
@@ -94,13 +102,45 @@ class FolderCache {
       forgetFolderLocked(dir);
       return {};
     }
+    if (watched) *watched = folder.watch >= 0;
     return find(folder.listing, name);
+  }
+
+  // Resolutions of absolute paths, kept until any kept listing changes: they
+  // are then what a walk would give again. A part not found is kept only when
+  // a watched folder's listing said so (an unwatched one is looked at again).
+  bool resolvedBefore(const std::string& path, std::string* out, bool* listed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = resolved_.find(path);
+    if (it == resolved_.end()) return false;
+    *out = it->second.path;
+    *listed = it->second.listed;
+    return true;
+  }
+  void keepResolved(const std::string& path, const std::string& result, bool listed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (resolved_.size() >= kKeptResolutions) resolved_.clear();
+    resolved_.emplace(path, Resolution{result, listed});
+  }
+
+  // A listing of `dir` is kept and nothing changed the folder since.
+  bool listed(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = folders_.find(dir);
+    return it != folders_.end() && !it->second.stale;
+  }
+
+  // Lists `dir` now; false when it cannot be read.
+  bool list(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (readFolder(dir, &folders_[dir])) return true;
+    forgetFolderLocked(dir);
+    return false;
   }
 
   // Parsed INI lines of an absolute file path, when nothing changed it since.
   IniLines cachedLines(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
-    drainLocked();
     auto it = files_.find(path);
     return it == files_.end() ? nullptr : it->second.lines;
   }
@@ -119,10 +159,36 @@ class FolderCache {
     watched_[watch] = {path, false};
   }
 
+  // The kept copy of a file, or the file read now and kept while it can be
+  // watched. Read, watch, then read again: a change before the watch shows as
+  // a difference, a change after it is reported, so a kept copy is never
+  // older than the file without the cache knowing.
+  FileCopyPtr copyOf(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = copies_.find(path); it != copies_.end()) return it->second.copy;
+    std::string bytes;
+    if (!readWhole(path, &bytes)) return nullptr;  // also a folder: never watched as a file
+    auto copy = std::make_shared<const FileCopy>(std::move(bytes));
+    const int watch = addWatchLocked(path, kFileEvents);
+    std::string again;
+    if (watch >= 0 && readWhole(path, &again) && again == copy->bytes()) {
+      copies_[path] = Copy{copy, watch};
+      watched_[watch] = {path, false};
+    }
+    return copy;
+  }
+
+  bool copyKept(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return copies_.count(path) != 0;
+  }
+
   // The program wrote `path`: its folder and its parsed copy are stale.
   void forget(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     files_.erase(path);
+    copies_.erase(path);
+    resolved_.clear();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return;
     if (auto it = folders_.find(slash == 0 ? "/" : path.substr(0, slash)); it != folders_.end()) it->second.stale = true;
@@ -134,6 +200,8 @@ class FolderCache {
     notify_ = -2;
     folders_.clear();
     files_.clear();
+    copies_.clear();
+    resolved_.clear();
     watched_.clear();
   }
 
@@ -147,6 +215,8 @@ class FolderCache {
     notify_ = -2;
     folders_.clear();
     files_.clear();
+    copies_.clear();
+    resolved_.clear();
     watched_.clear();
     mutex_.unlock();
   }
@@ -167,6 +237,33 @@ class FolderCache {
     std::string path;
     bool folder;
   };
+  struct Copy {
+    FileCopyPtr copy;
+    int watch = -1;
+  };
+
+  // A regular file of at most kMaxFileCopy bytes, read whole.
+  static bool readWhole(const std::string& path, std::string* out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    char buffer[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      if (out->size() + static_cast<size_t>(n) > kMaxFileCopy) {
+        ok = false;
+        break;
+      }
+      out->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+  }
 
   static std::string find(const Listing& listing, const std::string& name) {
     if (auto it = listing.exact.find(name); it != listing.exact.end()) return it->second;
@@ -181,17 +278,27 @@ class FolderCache {
     if (watch < 0) return -1;
     // One file or folder under two spellings shares a watch; the newer takes it.
     if (auto old = watched_.find(watch); old != watched_.end()) {
+      if (!old->second.folder && old->second.path == path) return watch;  // already ours
       if (old->second.folder) {
         if (auto f = folders_.find(old->second.path); f != folders_.end()) f->second.watch = -1, f->second.stale = true;
       } else {
         files_.erase(old->second.path);
+        copies_.erase(old->second.path);
       }
       watched_.erase(old);
     }
     return watch;
   }
 
+  // A small folder is watched before it is listed, so that a change during
+  // the listing is reported too; a big one loses its watch again.
   bool readFolder(const std::string& dir, Folder* out) {
+    const bool watchNow = out->watch < 0;
+    if (watchNow) {
+      out->watch = addWatchLocked(dir, kFolderEvents | IN_ONLYDIR);
+      if (out->watch >= 0) watched_[out->watch] = {dir, true};
+    }
+    resolved_.clear();
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
     struct stat st;
@@ -210,18 +317,16 @@ class FolderCache {
       out->listing.folded.emplace(folded(name), name);  // keeps the first in directory order
     }
     ::closedir(d);
-    if (out->watch < 0 && out->listing.exact.size() <= kWatchedFolderEntries) {
-      // A change between the listing and the watch would go unseen: list again once watched.
-      out->watch = addWatchLocked(dir, kFolderEvents | IN_ONLYDIR);
-      if (out->watch >= 0) {
-        watched_[out->watch] = {dir, true};
-        return readFolder(dir, out);
-      }
+    if (watchNow && out->watch >= 0 && out->listing.exact.size() > kWatchedFolderEntries) {
+      watched_.erase(out->watch);
+      ::inotify_rm_watch(notify_, out->watch);
+      out->watch = -1;
     }
     return true;
   }
 
   void forgetFolderLocked(const std::string& dir) {
+    resolved_.clear();
     auto it = folders_.find(dir);
     if (it == folders_.end()) return;
     if (it->second.watch >= 0) {
@@ -244,15 +349,19 @@ class FolderCache {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += ssize_t(sizeof(inotify_event) + event->len);
         if (event->mask & IN_Q_OVERFLOW) {
+          resolved_.clear();
           for (auto& [dir, folder] : folders_) folder.stale = true;
           files_.clear();
+          copies_.clear();
           continue;
         }
         auto owner = watched_.find(event->wd);
         if (owner == watched_.end()) continue;
         if (!owner->second.folder) {
           files_.erase(owner->second.path);
+          copies_.erase(owner->second.path);
         } else if (auto f = folders_.find(owner->second.path); f != folders_.end()) {
+          resolved_.clear();
           f->second.stale = true;
           if (event->mask & IN_IGNORED) f->second.watch = -1;  // the folder is gone; its watch with it
         }
@@ -265,6 +374,12 @@ class FolderCache {
   int notify_ = -2;  // -2: not made yet, -1: not available
   std::unordered_map<std::string, Folder> folders_;
   std::unordered_map<std::string, File> files_;
+  std::unordered_map<std::string, Copy> copies_;
+  struct Resolution {
+    std::string path;
+    bool listed;
+  };
+  std::unordered_map<std::string, Resolution> resolved_;
   std::unordered_map<int, Watched> watched_;
 };
 
@@ -295,7 +410,7 @@ std::string folderKey(const std::string& built, const std::string& cwd) {
   return key;
 }
 
-std::string resolve(const std::string& systemPath) {
+std::string resolve(const std::string& systemPath, bool* listed = nullptr) {
   std::string p = systemPath;
   for (char& c : p)
     if (c == '\\') c = '/';
@@ -303,25 +418,61 @@ std::string resolve(const std::string& systemPath) {
   const bool trailingSlash = !p.empty() && p.back() == '/';
 
   cache().drain();
+  if (absolute) {
+    std::string known;
+    bool knownListed = false;
+    if (cache().resolvedBefore(systemPath, &known, &knownListed)) {
+      if (listed) *listed = knownListed;
+      return known;
+    }
+  }
   std::string cwd;
   if (!absolute) cwd = currentDir();
-  std::string built = absolute ? "/" : "";  // always ends in '/' or is empty
-  bool matching = true;                     // stop matching once a component does not exist
-  size_t pos = 0;
-  while (pos < p.size()) {
+  std::vector<std::string> parts;
+  bool dots = false;
+  for (size_t pos = 0; pos < p.size();) {
     size_t next = p.find('/', pos);
     if (next == std::string::npos) next = p.size();
-    std::string part = p.substr(pos, next - pos);
+    if (next > pos) {
+      parts.push_back(p.substr(pos, next - pos));
+      dots = dots || parts.back() == "." || parts.back() == "..";
+    }
     pos = next + 1;
-    if (part.empty()) continue;
+  }
+  // The folder of the first k parts, spelled as given ("" or "/" for none).
+  auto prefix = [&](size_t k) {
+    std::string built = absolute ? "/" : "";
+    for (size_t i = 0; i < k; ++i) built += parts[i] + "/";
+    return built;
+  };
+  // A folder that exists under the spelling given holds every part above it
+  // exactly, and an exact name is what a match takes first: the walk may start
+  // there. The deepest folder already listed, else the deepest one that can be
+  // listed now, else the top.
+  size_t start = 0;
+  if (!dots && parts.size() > 1) {
+    for (size_t k = parts.size() - 1; k > 0 && start == 0; --k)
+      if (cache().listed(folderKey(prefix(k), cwd))) start = k;
+    for (size_t k = parts.size() - 1; k > 0 && start == 0; --k)
+      if (cache().list(folderKey(prefix(k), cwd))) start = k;
+  }
+  std::string built = prefix(start);  // always ends in '/' or is empty
+  bool matching = true;               // stop matching once a component does not exist
+  bool missSure = false;              // the part not found was missing from a watched folder
+  for (size_t i = start; i < parts.size(); ++i) {
+    std::string part = parts[i];
     if (matching && part != "." && part != "..") {
-      std::string found = cache().match(folderKey(built, cwd), part);
+      bool watched = false;
+      std::string found = cache().match(folderKey(built, cwd), part, &watched);
       matching = !found.empty();
+      missSure = !matching && watched;
       if (matching) part = std::move(found);
     }
     built += part + "/";
   }
   if (built.size() > 1 && !trailingSlash) built.pop_back();
+  if (listed) *listed = matching;
+  if (absolute && !dots && (matching || missSure)) cache().keepResolved(systemPath, built, matching);
   return built;
 }
 
@@ -366,5 +517,104 @@ void keepIniLines(const std::string& absolute, IniLines lines) { cache().keepLin
 void notePathWritten(const std::string& absolute) { cache().forget(absolute); }
 
 void forgetPathCache() { cache().clear(); }
+
+// ---------------------------------------------------------------- file copies
+
+FileCopy::FileCopy(std::string bytes)
+    : bytes_(std::move(bytes)), hasZero_(bytes_.find('\0') != std::string::npos) {}
+
+const std::string& FileCopy::folded() const {
+  std::lock_guard<std::mutex> lock(foldMutex_);
+  if (!foldedMade_) {
+    unsigned char lower[256];
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<unsigned char>(std::tolower(c));
+    folded_.resize(bytes_.size());
+    for (size_t i = 0; i < bytes_.size(); ++i)
+      folded_[i] = static_cast<char>(lower[static_cast<unsigned char>(bytes_[i])]);
+    foldedMade_ = true;
+  }
+  return folded_;
+}
+
+FileCopyPtr fileCopy(const std::string& resolved) { return cache().copyOf(resolved); }
+
+bool fileCopyKept(const std::string& resolved) { return cache().copyKept(resolved); }
+
+bool pathListed(const std::string& systemPath, std::string* resolved) {
+  bool listed = false;
+  std::string path = resolve(systemPath, &listed);
+  if (resolved) *resolved = std::move(path);
+  return listed;
+}
+
+namespace {
+
+struct CopyStream {
+  FileCopyPtr copy;
+  size_t pos = 0;
+  FILE* stream = nullptr;
+};
+
+std::mutex g_streamsMutex;
+std::unordered_map<FILE*, CopyStream*>& streams() {
+  static auto* s = new std::unordered_map<FILE*, CopyStream*>;  // used until exit
+  return *s;
+}
+
+ssize_t copyRead(void* cookie, char* buf, size_t size) {
+  auto* c = static_cast<CopyStream*>(cookie);
+  const std::string& bytes = c->copy->bytes();
+  const size_t n = c->pos < bytes.size() ? std::min(size, bytes.size() - c->pos) : 0;
+  std::memcpy(buf, bytes.data() + c->pos, n);
+  c->pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+int copySeek(void* cookie, off64_t* offset, int whence) {
+  auto* c = static_cast<CopyStream*>(cookie);
+  const int64_t base = whence == SEEK_SET ? 0
+                       : whence == SEEK_CUR ? static_cast<int64_t>(c->pos)
+                       : whence == SEEK_END ? static_cast<int64_t>(c->copy->bytes().size())
+                                            : -1;
+  if (base < 0 || base + *offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  c->pos = static_cast<size_t>(base + *offset);
+  *offset = static_cast<off64_t>(c->pos);
+  return 0;
+}
+
+int copyClose(void* cookie) {
+  auto* c = static_cast<CopyStream*>(cookie);
+  {
+    std::lock_guard<std::mutex> lock(g_streamsMutex);
+    streams().erase(c->stream);
+  }
+  delete c;
+  return 0;
+}
+
+}  // namespace
+
+FILE* openFileCopy(FileCopyPtr copy) {
+  if (!copy) return nullptr;
+  auto* c = new CopyStream{std::move(copy)};
+  FILE* f = ::fopencookie(c, "r", cookie_io_functions_t{copyRead, nullptr, copySeek, copyClose});
+  if (!f) {
+    delete c;
+    return nullptr;
+  }
+  c->stream = f;
+  std::lock_guard<std::mutex> lock(g_streamsMutex);
+  streams()[f] = c;
+  return f;
+}
+
+FileCopyPtr streamFileCopy(FILE* stream) {
+  std::lock_guard<std::mutex> lock(g_streamsMutex);
+  auto it = streams().find(stream);
+  return it == streams().end() ? nullptr : it->second->copy;
+}
 
 }  // namespace plat

@@ -15,7 +15,8 @@ bool registryRead(const char* key, const char* value, char* out, size_t outSize)
   if (!out || outSize == 0) return false;
   out[0] = 0;
   const std::string file = registryFile();
-  if (!fileExists(file)) return false;
+  // A missing store reads as the marker, like a missing value: no look of its own.
+  const IniReadBatch batch;
   // A marker default tells a missing value from an empty one.
   constexpr const char* kMissing = "\x01missing\x01";
   std::string buf(outSize + 16, '\0');

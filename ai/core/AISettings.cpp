@@ -111,6 +111,7 @@ int32_t readInt(const char* section, const char* key, int def, const char* path)
 bool AISettingsPath(char* out, size_t size) { return DataFilePath(0, kSettingsFile, out, size); }
 
 void ReadAISettings(const char* path) {
+  const plat::IniReadBatch batch;  // some 150 keys of one file
   for (int i = 0; i < 6; ++i) {
     char key[8];
     std::snprintf(key, sizeof key, "Exp%d", i);

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ai/core/coMyGlobals.h"
 #include "ai/core/CSVFileLoader.h"
 #include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -69,10 +71,48 @@ int ReadCSVLine(FILE* file, char* buffer, char** fields, int n) {
   return SplitString(buffer, fields, n, ';');
 }
 
+namespace {
+
+// The line-by-line search below, on a kept copy of the file: the end of the
+// first line at or after `from` whose first 255 bytes hold `wanted` (lines
+// are read 255 bytes at a time and the rest of a longer line is skipped).
+// Only for copies without zero bytes, where a line ends at its newline.
+size_t lineEndContaining(const std::string& folded, size_t from, const char* wanted) {
+  const size_t wantedLength = std::strlen(wanted);
+  while (from < folded.size()) {
+    const size_t newline = folded.find('\n', from);
+    const size_t end = newline == std::string::npos ? folded.size() : newline + 1;
+    const size_t searched = std::min(end - from, size_t{255});
+    if (::memmem(folded.data() + from, searched, wanted, wantedLength)) return end;
+    from = end;
+  }
+  return std::string::npos;
+}
+
+// True when the section was found in the stream's kept copy; false when
+// the stream has none (the caller searches the stream itself).
+bool searchCopy(FILE* file, const char* wanted, int fromStart, bool* found) {
+  const plat::FileCopyPtr copy = plat::streamFileCopy(file);
+  if (!copy || copy->hasZeroByte()) return false;
+  const long from = fromStart ? 0 : std::ftell(file);
+  if (from < 0) return false;
+  const size_t end = lineEndContaining(copy->folded(), static_cast<size_t>(from), wanted);
+  *found = end != std::string::npos;
+  if (*found) std::fseek(file, static_cast<long>(end), SEEK_SET);
+  return true;
+}
+
+}  // namespace
+
 void SearchStringInFile(FILE* file, const char* text, int fromStart) {
   char wanted[256];
   std::snprintf(wanted, sizeof wanted, "%s", text ? text : "");
   lowerInPlace(wanted);
+  if (bool found = false; file && searchCopy(file, wanted, fromStart, &found)) {
+    if (found) return;
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file) {
     if (fromStart) std::rewind(file);
     char line[256];

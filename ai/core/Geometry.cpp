@@ -35,6 +35,7 @@ float slopeDistance(float slope, float normaliser, int steep, float x0, float y0
 }  // namespace
 
 void InitAngleTable() {
+  if (g_angleTableReady) return;  // the table depends on nothing: build it once
   for (int i = 0; i <= kAngleSteps; ++i) {
     const double hyp = std::sqrt(static_cast<double>(i) * i + static_cast<double>(kAngleSteps) * kAngleSteps);
     g_angleTable[i].LengthFactor = static_cast<uint16_t>(hyp * 8.0);

@@ -6,6 +6,7 @@
 
 #include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 namespace {
 
@@ -66,8 +67,13 @@ const char* entry(TDataDirTable& table, int index) {
   return table.Dir[index];
 }
 
+// A name the folder listings lack cannot be opened, and a file whose copy is
+// kept was read since it last changed: only the rest is tried by opening it.
 bool readable(const std::string& path) {
-  FILE* f = std::fopen(plat::resolvePath(path).c_str(), "rb");
+  std::string resolved;
+  if (!plat::pathListed(path, &resolved)) return false;
+  if (plat::fileCopyKept(resolved)) return true;
+  FILE* f = std::fopen(resolved.c_str(), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;

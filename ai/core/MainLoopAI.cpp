@@ -219,6 +219,7 @@ void readRealismSwitches() {
     const char* section;
     int count, first;
   } groups[] = {{"Realism_Panel", 35, 0}, {"rp2", 16, 35}, {"OtherSettings", 9, 55}};
+  const plat::IniReadBatch batch;
   for (const auto& grp : groups) {
     for (int i = 0; i < grp.count; ++i) {
       char key[24], value[65];

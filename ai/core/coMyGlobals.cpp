@@ -1,5 +1,8 @@
 // The traced allocator, the shared log and program start.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "ai/core/coMyGlobals.h"
 #include "ai/core/InstallPaths.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -149,7 +153,60 @@ void readLogLevels() {
   g_messageBoxLevel = static_cast<int>(plat::iniGetInt("Misc", "MessageBoxLevel", -1, path));
 }
 
-FILE* openLog(const char* mode) { return std::fopen(plat::resolvePath(LogFilePath()).c_str(), mode); }
+// The log stays open between entries and every entry is flushed at once, so
+// it reaches the kernel before the call returns and survives the process
+// dying. The handle is opened again when the log's path changes or the file
+// was removed under it. Opened for appending, so that another instance
+// writing the same log never loses lines.
+struct OpenLog {
+  FILE* file = nullptr;
+  std::string path;  // as LogFilePath gave it, before resolution
+};
+OpenLog g_log;
+
+void closeLog() {
+  if (g_log.file) std::fclose(g_log.file);
+  g_log.file = nullptr;
+  g_log.path.clear();
+}
+
+FILE* openLogFile(const char* path, bool fresh) {
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (fresh ? O_TRUNC : 0);
+  const int fd = ::open(plat::resolvePath(path).c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "a");
+  if (!f) ::close(fd);
+  return f;
+}
+
+bool stillLinked(FILE* f) {
+  struct stat st;
+  return ::fstat(::fileno(f), &st) == 0 && st.st_nlink > 0;
+}
+
+// The log, open for appending; null when it cannot be opened.
+FILE* logFile() {
+  const char* path = LogFilePath();
+  if (g_log.file && (g_log.path != path || !stillLinked(g_log.file))) closeLog();
+  if (!g_log.file) {
+    g_log.file = openLogFile(path, false);
+    if (g_log.file) g_log.path = path;
+  }
+  return g_log.file;
+}
+
+// Creates the log anew. A log already open on the same file is emptied in
+// place: closing a file just emptied starts its write-back on some file
+// systems, and emptying it again would then wait for the disk.
+FILE* freshLogFile() {
+  const char* path = LogFilePath();
+  if (g_log.file && g_log.path == path && stillLinked(g_log.file) && ::ftruncate(::fileno(g_log.file), 0) == 0)
+    return g_log.file;
+  closeLog();
+  g_log.file = openLogFile(path, true);
+  if (g_log.file) g_log.path = path;
+  return g_log.file;
+}
 
 }  // namespace
 
@@ -170,11 +227,11 @@ void InitAllocTracer(const char* directory) {
   _MaxAlloc = MAXALLOC;
   if (!ensureTable()) return;
   for (int i = 0; i < MAXALLOC; ++i) _Allocs[i] = TAllocRecord{};
-  if (FILE* f = openLog("wt")) {
+  if (FILE* f = freshLogFile()) {
     LocalTime t = localNow();
     std::fprintf(f, "***** InitLog: %02d:%02d:%02d.%03d  (%d.%d.%d) *****\n\n", t.hour, t.minute,
                  t.second, t.millisecond, t.day, t.month, t.year);
-    std::fclose(f);
+    std::fflush(f);
   }
   g_logEntries = 0;
 }
@@ -191,11 +248,11 @@ int ShutDownAllocTracer() {
                 rec.File, rec.Line, rec.Variable, rec.Type, rec.Size);
     }
   }
-  if (FILE* f = openLog("at")) {
+  if (FILE* f = logFile()) {
     LocalTime t = localNow();
     std::fprintf(f, "**** CloseLog: %02d:%02d:%02d.%03d  (%d.%d.%d) *****\n", t.hour, t.minute,
                  t.second, t.millisecond, t.day, t.month, t.year);
-    std::fclose(f);
+    std::fflush(f);
   }
   return unreleased;
 }
@@ -240,8 +297,15 @@ void FreeAllocsOfMemID(int memoryId) {
   }
 }
 
+// Tables are opened for reading again and again during a load: a read-only
+// open is served from the kept copy of the file, which follows the file.
 FILE* myOpen(const char* name, const char* mode) {
-  FILE* f = name && mode ? std::fopen(plat::resolvePath(name).c_str(), mode) : nullptr;
+  FILE* f = nullptr;
+  if (name && mode) {
+    const std::string path = plat::resolvePath(name);
+    if (mode[0] == 'r' && !std::strchr(mode, '+')) f = plat::openFileCopy(plat::fileCopy(path));
+    if (!f) f = std::fopen(path.c_str(), mode);
+  }
   if (!f) _AddToLog(0, "myOpen", "%s not found (Att:%s)", name ? name : "", mode ? mode : "");
   return f;
 }
@@ -253,7 +317,7 @@ int _AddToLog(int level, const char* tag, const char* format, ...) {
   char text[kLogTextSize] = "";
   FORMAT_INTO(text, format);
   tag = tag ? tag : "";
-  if (FILE* f = openLog("at")) {
+  if (FILE* f = logFile()) {
     LocalTime t = localNow();
     std::fprintf(f, "---------------- %02d:%02d:%02d:%03d ----------------\n", t.hour, t.minute,
                  t.second, t.millisecond);
@@ -261,7 +325,7 @@ int _AddToLog(int level, const char* tag, const char* format, ...) {
     if (*tag) std::fprintf(f, "%s\n", tag);
     if (*text) std::fprintf(f, "%s\n", text);
     std::fputs("\n", f);
-    std::fclose(f);
+    std::fflush(f);
     ++g_logEntries;
   }
   if (level <= g_messageBoxLevel) plat::messageBox(text, tag);
@@ -271,9 +335,9 @@ int _AddToLog(int level, const char* tag, const char* format, ...) {
 int AddStringToLog(const char* format, ...) {
   char text[kLogTextSize] = "";
   FORMAT_INTO(text, format);
-  if (FILE* f = openLog("at")) {
+  if (FILE* f = logFile()) {
     std::fprintf(f, "%s\n", text);
-    std::fclose(f);
+    std::fflush(f);
     ++g_logEntries;
   }
   return 1;

@@ -49,6 +49,7 @@ struct LoaderState {
 };
 
 ChunkBuffer g_chunk;
+int g_chunkSerial = 0;  // counts the chunks read, so that per-chunk look-up aids follow the buffer
 LoaderState g_load;
 
 struct ChunkKind {
@@ -646,6 +647,7 @@ void closeScenario() {
 
 int ReadSCNChunk() {
   ChunkBuffer& c = g_chunk;
+  ++g_chunkSerial;
   c.EndLine = 0;
   c.Index = 0;
   do {
@@ -677,11 +679,41 @@ int ReadSCNChunk() {
   return refused ? CHUNK_UNKNOWN : kindOfHeader(c.Line[0]);
 }
 
+namespace {
+
+// Which pairs of neighbouring bytes a text holds, folded into 64 bits: a line
+// lacking one of a key's pairs cannot hold the key, so most lines are passed
+// over without a search. Built once per chunk, at the first look-up in it.
+uint64_t pairMask(const char* text) {
+  uint64_t mask = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p[0] && p[1]; ++p)
+    mask |= uint64_t{1} << ((p[0] * 31u + p[1]) & 63u);
+  return mask;
+}
+
+struct ChunkPairs {
+  int serial = -1;
+  uint64_t line[kChunkLines];
+};
+ChunkPairs g_pairs;
+
+const ChunkPairs& chunkPairs() {
+  if (g_pairs.serial != g_chunkSerial) {
+    for (int i = 1; i < g_chunk.EndLine && i < kChunkLines; ++i) g_pairs.line[i] = pairMask(g_chunk.Line[i]);
+    g_pairs.serial = g_chunkSerial;
+  }
+  return g_pairs;
+}
+
+}  // namespace
+
 const char* GetChunkValue(const char* key) {
   if (!key) return nullptr;
+  const uint64_t keyPairs = pairMask(key);
+  const ChunkPairs& pairs = chunkPairs();
   for (int i = 1; i < g_chunk.EndLine && i < kChunkLines; ++i) {
     const char* line = g_chunk.Line[i];
-    if (!std::strstr(line, key)) continue;
+    if ((pairs.line[i] & keyPairs) != keyPairs || !std::strstr(line, key)) continue;
     const char* colon = std::strchr(line, ':');
     return colon ? colon + 1 : line + std::strlen(line);
   }

@@ -46,16 +46,6 @@ const MapBlock* landBlock(int block) {
   return blocks && block >= 0 && block < blockCount() ? &blocks[block] : nullptr;
 }
 
-const FineHeights* heightSet(int set) {
-  const auto* sets = reinterpret_cast<const FineHeights*>(_mg.lpHeightSets.get());
-  return sets && set >= 0 && set < _mg.MapValue3C ? &sets[set] : nullptr;
-}
-
-const ObjectTabEntry* objectEntry(int entry) {
-  const auto* chain = reinterpret_cast<const ObjectTabEntry*>(_mg.lpObjectChain.get());
-  return chain && entry > 0 && entry < _mg.MapValue58 ? &chain[entry] : nullptr;
-}
-
 const char* objectName(int type) {
   const auto* names = reinterpret_cast<const ObjectNameEntry*>(_mg.lpObjectNames.get());
   if (!names || type < 0 || type >= _mg.MapValue54) return "";
@@ -72,15 +62,6 @@ int cellBlock(int x, int y) {
   return c ? c->block : -1;
 }
 
-bool cellOnRoad(int x, int y) {
-  const MapBlock* b = landBlock(cellBlock(x, y));
-  const BlockTexture* t = b ? LandTile(blockTexture(b->ref)) : nullptr;
-  if (!t) return false;
-  for (uint16_t s : t->ground)
-    if (roadType(s)) return true;
-  return false;
-}
-
 template <class T>
 T* allocZeroed(int64_t count, const char* variable, const char* type, int memoryId) {
   const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
@@ -94,14 +75,20 @@ void freeBlock(T*& p, const char* variable) {
   p = nullptr;
 }
 
+// The table depends on nothing but the angle table: computed once, copied at each scan.
 void fillDirectionTable() {
-  for (int dy = -32; dy < 32; ++dy)
-    for (int dx = -32; dx < 32; ++dx) {
-      uint16_t angle = 0;
-      uint32_t length = 0;
-      GetAngleAndDistance(dx * 256, dy * 256, &angle, &length);
-      DirectionTable[(dy + 32) * 64 + dx + 32] = {angle, static_cast<uint16_t>(length >> 8)};
-    }
+  static const auto* computed = [] {
+    auto* table = new TDirection[64 * 64];
+    for (int dy = -32; dy < 32; ++dy)
+      for (int dx = -32; dx < 32; ++dx) {
+        uint16_t angle = 0;
+        uint32_t length = 0;
+        GetAngleAndDistance(dx * 256, dy * 256, &angle, &length);
+        table[(dy + 32) * 64 + dx + 32] = {angle, static_cast<uint16_t>(length >> 8)};
+      }
+    return table;
+  }();
+  std::memcpy(DirectionTable, computed, sizeof DirectionTable);
 }
 
 // Folded slope angles of a height-level difference d (-255..255) over an edge
@@ -120,10 +107,31 @@ struct SlopeAngles {
   int operator()(int diagonal, int d) const { return angle[diagonal][d + 255]; }
 };
 
+// Per landscape block: does its tile hold a road sub-cell? Built once per
+// scan from the tiles, so the cell loop reads one byte per cell.
+std::vector<uint8_t> roadBlocks() {
+  const int tiles = std::clamp(_mg.MapValue48, 0, MAXTEXTURE);
+  std::vector<uint8_t> tileRoad(static_cast<size_t>(tiles), 0);
+  for (int t = 0; t < tiles; ++t)
+    if (const BlockTexture* tile = LandTile(t))
+      for (uint16_t s : tile->ground)
+        if (roadType(s)) {
+          tileRoad[t] = 1;
+          break;
+        }
+  std::vector<uint8_t> road(static_cast<size_t>(blockCount()), 0);
+  for (int b = 0; b < blockCount(); ++b) {
+    const MapBlock* block = landBlock(b);
+    const uint32_t tile = block ? blockTexture(block->ref) : ~0u;
+    road[b] = tile < tileRoad.size() ? tileRoad[tile] : 0;
+  }
+  return road;
+}
+
 // Every interior cell's steepness, spread over the 3 x 3 cells around it
 // (the largest wins) with a separable maximum; road cells stay level.
 void scanSlopes(int w, int h) {
-  const SlopeAngles angles;
+  static const SlopeAngles angles;
   const size_t n = static_cast<size_t>(w) * h;
   const auto* cells = reinterpret_cast<const MapTile*>(_mg.lpCells.get());
   std::vector<uint8_t> steep(n, 0), rowMax(n, 0);
@@ -143,28 +151,36 @@ void scanSlopes(int w, int h) {
       if (x + 1 < w) m = std::max(m, steep[i + 1]);
       rowMax[i] = m;
     }
+  const std::vector<uint8_t> road = roadBlocks();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(y) * w + x;
       uint8_t m = rowMax[i];
       if (y > 0) m = std::max(m, rowMax[i - w]);
       if (y + 1 < h) m = std::max(m, rowMax[i + w]);
-      GlobalMap10.Slope[i] = cellOnRoad(x, y) ? 0 : m;
+      const int block = cells[i].block;
+      GlobalMap10.Slope[i] = block < static_cast<int>(road.size()) && road[block] ? 0 : m;
     }
 }
 
+// Cells are inside the map here, and their index is y x width (the row table is filled so).
 void scanCoarseFlags(int w, int h) {
   if (w < 8 || h < 8) return;
+  const auto* cells = reinterpret_cast<const MapTile*>(_mg.lpCells.get());
+  const auto* blocks = reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get());
+  const int count = blockCount();
   int entry = 0;
   for (int y0 = 0; y0 < h - 7; y0 += 8)
     for (int x0 = 0; x0 < w - 7; x0 += 8) {
       int rough = 0, objects = 0;
       for (int y = y0; y < y0 + 8; ++y)
         for (int x = x0; x < x0 + 8; ++x) {
-          if ((GlobalMap10.Slope[cellIndex(x, y)] & 0x3F) > kRoughSlope) ++rough;
-          if (CellBlockData(x, y).Passage[0] == 0) ++rough;
-          const MapBlock* b = landBlock(cellBlock(x, y));
-          if (b && b->objects) ++objects;
+          const size_t i = static_cast<size_t>(y) * w + x;
+          const int block = cells[i].block;
+          const bool known = block < count;
+          if ((GlobalMap10.Slope[i] & 0x3F) > kRoughSlope) ++rough;
+          if (!known || !_BlockTabAIData || _BlockTabAIData[block].Passage[0] == 0) ++rough;
+          if (known && blocks && blocks[block].objects) ++objects;
         }
       const uint8_t flag = rough >= 8 ? 3 : objects > 8 ? 2 : objects > 4 ? 1 : 0;
       if (entry < GlobalMap80.Size) GlobalMap80.Flags[entry++] = flag;
@@ -260,25 +276,41 @@ void tilePassage(const BlockTexture* tile, uint8_t out[3]) {
   }
 }
 
+// The engine's tables a block summary reads, with their checked counts.
+struct BlockSources {
+  MapBlock* blocks = const_cast<MapBlock*>(reinterpret_cast<const MapBlock*>(_mg.lpBlocks.get()));
+  int count = blockCount();
+  const FineHeights* heights = reinterpret_cast<const FineHeights*>(_mg.lpHeightSets.get());
+  int heightCount = _mg.MapValue3C;
+  const ObjectTabEntry* chain = reinterpret_cast<const ObjectTabEntry*>(_mg.lpObjectChain.get());
+  int chainCount = _mg.MapValue58;
+  int tileCount = _mg.MapValue48;
+
+  const FineHeights* heightSet(uint32_t set) const {
+    return heights && set < static_cast<uint32_t>(std::max(heightCount, 0)) ? &heights[set] : nullptr;
+  }
+  const ObjectTabEntry* entry(int e) const { return chain && e > 0 && e < chainCount ? &chain[e] : nullptr; }
+};
+
 // One block's summary; tile passages may come from a table built once.
-void summariseBlock(int block, const uint8_t (*passages)[3]) {
-  MapBlock* b = const_cast<MapBlock*>(landBlock(block));
-  if (!b || !_BlockTabAIData) return;
+void summariseBlock(const BlockSources& src, int block, const uint8_t (*passages)[3]) {
+  if (!src.blocks || block < 0 || block >= src.count || !_BlockTabAIData) return;
+  MapBlock* b = &src.blocks[block];
   BLOCKTABAIDATA& d = _BlockTabAIData[block];
-  if (const FineHeights* hs = heightSet(blockHeights(b->ref))) {
+  if (const FineHeights* hs = src.heightSet(blockHeights(b->ref))) {
     int low = hs->h[0] * 1024;
     for (int8_t s : hs->h) low = std::min(low, s * 1024);
     b->low = static_cast<uint16_t>(low >> 8);
   }
   std::memset(d.AttribMax, 0, sizeof d.AttribMax);
   int steps = 0;
-  for (const ObjectTabEntry* o = objectEntry(b->objects); o && steps < _mg.MapValue58; o = objectEntry(o->next), ++steps) {
+  for (const ObjectTabEntry* o = src.entry(b->objects); o && steps < src.chainCount; o = src.entry(o->next), ++steps) {
     if (o->object >= MAXVXFOBJECT) continue;
     const VXFOBJECT& type = _vxfObject[o->object];
     for (int k = 0; k < 9; ++k) d.AttribMax[k] = static_cast<int16_t>(std::max<int32_t>(d.AttribMax[k], type.Value[k]));
   }
   const int tile = static_cast<int>(blockTexture(b->ref));
-  if (passages && tile < _mg.MapValue48)
+  if (passages && tile < src.tileCount)
     std::memcpy(d.Passage, passages[tile], 3);
   else
     tilePassage(LandTile(tile), d.Passage);
@@ -286,7 +318,7 @@ void summariseBlock(int block, const uint8_t (*passages)[3]) {
 
 }  // namespace
 
-void InitBlockTab(int block) { summariseBlock(block, nullptr); }
+void InitBlockTab(int block) { summariseBlock(BlockSources{}, block, nullptr); }
 void _InitBlockTab(int block) { InitBlockTab(block); }
 
 void InitScanScenario() {
@@ -301,8 +333,9 @@ void InitScanScenario() {
   _BlockTabAIData = allocZeroed<BLOCKTABAIDATA>(MAXBLOCK, "BlockTabAIData", "BLOCKTABAIDATA", MEMID_MAPS);
   std::vector<uint8_t> passages(static_cast<size_t>(std::clamp(_mg.MapValue48, 0, MAXTEXTURE)) * 3);
   for (int t = 0; t * 3 < static_cast<int>(passages.size()); ++t) tilePassage(LandTile(t), &passages[t * 3]);
-  for (int b = 0; b < blockCount(); ++b)
-    summariseBlock(b, passages.empty() ? nullptr : reinterpret_cast<const uint8_t(*)[3]>(passages.data()));
+  const BlockSources sources;
+  for (int b = 0; b < sources.count; ++b)
+    summariseBlock(sources, b, passages.empty() ? nullptr : reinterpret_cast<const uint8_t(*)[3]>(passages.data()));
   scanCells();
   uint32_t* smoke = allocZeroed<uint32_t>(int64_t{w} * h, "mg.lpSmokeMap", "uint32", MEMID_SHARED);
   _mg.lpSmokeMap = smoke;

@@ -157,6 +157,7 @@ void CampaignTankLetters(char player, char letters[8]) {
 }
 
 int LoadCampaignINI() {
+  const plat::IniReadBatch batch;  // every tank, crew and extra of one file
   if (_GameType & GAME_NETWORK) return 1;
   if (!_Platoon || !_Unit || !_Crew || _PlayerPlatoon < 0 || _PlayerPlatoon >= MAXPLATOON) return 1;
   Campaign c;

@@ -23,6 +23,9 @@ int32_t* DibMulTab;
 int g_dibMulRows;
 
 uint16_t* dibPixels() { return reinterpret_cast<uint16_t*>(plat::arenaPointer(static_cast<uint32_t>(MgInt(kDibPixels)))); }
+// The side up to which the landscape's cell look-up takes a cell as given.
+constexpr int kMaxDirectSide = 8192;
+
 int mapW() { return _mg.MapWidth > 0 ? _mg.MapWidth : 0; }
 int mapH() { return _mg.MapHeight > 0 ? _mg.MapHeight : 0; }
 
@@ -245,10 +248,14 @@ void CalcShading() {
   const float g = static_cast<float>(MgInt(kShadeGain)) * 0.04f;
   const int lo = MgInt(kShadeMin), hi = MgInt(kShadeMax), level = MgInt(kShadeLevel);
   const int w = mapW(), h = mapH();
+  // Inside the map a row's cells follow each other: one look-up per row.
+  const bool direct = w <= kMaxDirectSide && h <= kMaxDirectSide;
   for (int y = 0; y < h; ++y) {
     uint8_t* row = lpShadingData + y * w;
+    const MapTile* cells = direct ? LandCellAt(0, y) : nullptr;
     for (int x = 0; x + 1 < w; ++x) {
-      const int dh = LandCellAt(x, y)->height - LandCellAt(x + 1, y)->height;
+      const int dh = cells ? cells[x].height - cells[x + 1].height
+                           : LandCellAt(x, y)->height - LandCellAt(x + 1, y)->height;
       int shade = static_cast<int>(g * static_cast<float>(dh) + static_cast<float>(level));
       shade = shade >= lo ? std::min(shade, hi) : lo;
       row[x] = static_cast<uint8_t>(std::clamp(shade, 0, 31));

@@ -75,6 +75,7 @@ int ammoByDate(TUnit* u, int slot, const AMMOCSV* first, const AMMOCSV* end) {
 
 // The player's tank: the rounds the campaign file lists for its main gun.
 int ammoFromCampaign(TUnit* u, const AMMOCSV* first, const AMMOCSV* end) {
+  const plat::IniReadBatch batch;
   int defaultKind = AMMO_NONE;
   for (int n = 0; n < 64; ++n) {
     char section[32], name[64];

@@ -1,3 +1,4 @@
+#include "platform/PathCache.h"
 #include "platform/Platform.h"
 #include "testsupport/TestSupport.h"
 
@@ -298,4 +299,126 @@ TEST(Paths, FilesAddedToABigFolderAreFound) {
     EXPECT_EQ(plat::resolvePath(root + "\\late" + std::to_string(i) + ".txt"), dir.file(name));
     EXPECT_EQ(plat::resolvePath(root + "\\F7"), dir.file("f7"));
   }
+}
+
+// A kept file copy is the file as it is now: every change on disk after a
+// read (in place with the same size, by rename, removal) is read anew.
+TEST(FileCopies, FollowTheFileOnDisk) {
+  ScratchDir dir("plat_test");
+  const std::string file = dir.file("Table.CSV");
+  auto copyText = [&] {
+    const plat::FileCopyPtr copy = plat::fileCopy(plat::resolvePath(file));
+    return copy ? copy->bytes() : std::string("(none)");
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {"first read", [&] { writeFile(file, "[A]\nx;1\n"); }, "[A]\nx;1\n"},
+      {"rewritten in place, same size", [&] { writeFile(file, "[A]\nx;2\n"); }, "[A]\nx;2\n"},
+      {"appended to", [&] {
+         FILE* f = std::fopen(file.c_str(), "ab");
+         std::fputs("y;3\n", f);
+         std::fclose(f);
+       }, "[A]\nx;2\ny;3\n"},
+      {"replaced by rename", [&] {
+         writeFile(file + ".new", "[B]\n");
+         fs::rename(file + ".new", file);
+       }, "[B]\n"},
+      {"removed", [&] { fs::remove(file); }, "(none)"},
+      {"made again", [&] { writeFile(file, "[C]\n"); }, "[C]\n"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_EQ(copyText(), s.bytes);
+    EXPECT_EQ(plat::fileCopyKept(plat::resolvePath(file)), std::string(s.bytes) != "(none)");
+    EXPECT_EQ(copyText(), s.bytes) << "from the kept copy";
+  }
+  EXPECT_EQ(plat::fileCopy(dir.path().string()), nullptr) << "a folder has no copy";
+}
+
+// A stream over a copy reads, seeks and tells as a stream of the file does.
+TEST(FileCopies, StreamsReadAsTheFileDoes) {
+  ScratchDir dir("plat_test");
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + ";value\n";
+  const std::string file = dir.file("big.txt");
+  writeFile(file, text);
+  FILE* real = std::fopen(file.c_str(), "rb");
+  FILE* copy = plat::openFileCopy(plat::fileCopy(file));
+  ASSERT_TRUE(real && copy);
+  EXPECT_NE(plat::streamFileCopy(copy), nullptr);
+  EXPECT_EQ(plat::streamFileCopy(real), nullptr);
+  auto same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    char a[300] = {}, b[300] = {};
+    const bool gotA = std::fgets(a, sizeof a, real) != nullptr, gotB = std::fgets(b, sizeof b, copy) != nullptr;
+    EXPECT_EQ(gotA, gotB);
+    EXPECT_STREQ(a, b);
+    EXPECT_EQ(std::ftell(real), std::ftell(copy));
+    EXPECT_EQ(std::feof(real) != 0, std::feof(copy) != 0);
+  };
+  same("first line");
+  std::fseek(real, 20000, SEEK_SET), std::fseek(copy, 20000, SEEK_SET);
+  same("inside, past the first buffer");
+  std::fseek(real, -5, SEEK_CUR), std::fseek(copy, -5, SEEK_CUR);
+  same("back a little");
+  std::fseek(real, -3, SEEK_END), std::fseek(copy, -3, SEEK_END);
+  same("at the end");
+  same("past the end");
+  EXPECT_NE(std::fseek(copy, -1, SEEK_SET), 0) << "before the start";
+  std::rewind(real), std::rewind(copy);
+  same("rewound");
+  EXPECT_EQ(std::fputs("x", copy), EOF) << "read only";
+  std::fclose(real);
+  std::fclose(copy);
+}
+
+// Page runs given back are kept for the next run of the same shape: taken
+// again they read as zero whatever was written before (pages written and
+// pages never touched alike), and while kept they cannot be reached.
+TEST(Arena, RunsGivenBackReadAsZeroAndStayOutOfReach) {
+  constexpr size_t kInner = 8 * plat::kPageSize;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto* run = static_cast<unsigned char*>(plat::arenaGuardedPagesAlloc(kInner));
+    ASSERT_NE(run, nullptr);
+    unsigned char* inner = run + plat::kPageSize;
+    for (size_t i = 0; i < kInner; ++i) ASSERT_EQ(inner[i], 0) << "byte " << i;
+    // Pages 0, 1, 5 written, the rest left alone.
+    for (size_t page : {0, 1, 5}) std::memset(inner + page * plat::kPageSize, 0xCD, plat::kPageSize);
+    plat::arenaGuardedPagesFree(run, kInner);
+    EXPECT_DEATH(inner[5 * plat::kPageSize] = 1, "") << "a run given back is out of reach";
+  }
+  auto* block = static_cast<unsigned char*>(plat::arenaAlloc(300000));
+  std::memset(block, 0x5A, 300000);
+  plat::arenaFree(block);
+  auto* again = static_cast<unsigned char*>(plat::arenaCalloc(300000));
+  for (size_t i = 0; i < 300000; ++i) ASSERT_EQ(again[i], 0) << "byte " << i;
+  plat::arenaFree(again);
+}
+
+// A batch of reads takes each file once; its own writes are read back, and
+// once it ends every change on disk is read again.
+TEST(Ini, ABatchOfReadsTakesEachFileOnce) {
+  ScratchDir dir("plat_test");
+  const std::string a = dir.file("a.ini"), b = dir.file("b.ini");
+  writeFile(a, "[S]\r\nK=1\r\n");
+  writeFile(b, "[S]\r\nK=10\r\n");
+  {
+    const plat::IniReadBatch batch;
+    EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 1u);
+    EXPECT_EQ(plat::iniGetInt("S", "K", 0, b.c_str()), 10u) << "each file its own copy";
+    {
+      const plat::IniReadBatch inner;
+      EXPECT_EQ(plat::iniGetInt("s", "k", 0, a.c_str()), 1u);
+    }
+    ASSERT_TRUE(plat::iniWriteString("S", "K", "2", a.c_str()));
+    EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 2u) << "a write of the batch's own is read back";
+  }
+  writeFile(a, "[S]\r\nK=3\r\n");
+  EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 3u) << "after the batch the file is looked at again";
 }

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "ai/core/CSVFileLoader.h"
+#include "ai/core/coMyGlobals.h"
 #include "ai/SarvathAI.h"
 #include "ai/tests/AITestEnv.h"
+#include "platform/PathCache.h"
 
 TEST(TextHelpers, TrimString) {
   struct Case {
@@ -125,4 +127,84 @@ TEST_F(IndexSections, CountLinesUntilAMarker) {
   EXPECT_EQ(chars, 4);
   EXPECT_EQ(std::ftell(f), 0);
   std::fclose(f);
+}
+
+// Tables opened through myOpen are read from a kept copy of the file, and the
+// section search runs on the copy: both must find what a search of the file
+// itself finds, stopping at the same place, and fail where it fails.
+TEST_F(IndexSections, SearchesOfAKeptCopyStopWhereTheFileSearchStops) {
+  const std::string longLine = std::string(250, 'a') + "[late]" + std::string(20, 'b') + "\n";
+  const std::string edgeLine = std::string(249, 'c') + "[edge]\n";  // the name ends at byte 255
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* section;
+    int skipLines;  // lines read before the search, which then starts there
+    bool found;
+  };
+  const Case cases[] = {
+      {"first line", "[A]\nx;1\n", "[a]", 0, true},
+      {"mid line, other case", "junk\n;;[UnitTypeToIndex];;\nTank;1\n", "[UNITTYPETOINDEX]", 0, true},
+      {"last line without newline", "x\ny\n[End]", "[end]", 0, true},
+      {"only after the current line", "[A]\n[B]\n[A]\nz\n", "[a]", 1, true},
+      {"past the 255th byte of a line", longLine + "[x]\n", "[late]", 0, false},
+      {"ending at the 255th byte", edgeLine + "x\n", "[edge]", 0, true},
+      {"a line of exactly 256 bytes", std::string(255, 'd') + "\n[next]\n", "[next]", 0, true},
+      {"zero bytes in the file", std::string("a\0b\n[Z]\nq\n", 10), "[z]", 0, true},
+      {"missing", "[A]\n", "[B]", 0, false},
+      {"empty file", "", "[A]", 0, false},
+  };
+  const auto path = env.root / "search.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AITestEnv::write(path, c.text);
+    auto open = [&](bool copy) {
+      FILE* f = copy ? myOpen(path.c_str(), "rt") : std::fopen(path.c_str(), "rt");
+      char line[300];
+      for (int i = 0; i < c.skipLines; ++i) std::fgets(line, sizeof line, f);
+      return f;
+    };
+    FILE* copied = open(true);
+    ASSERT_NE(plat::streamFileCopy(copied), nullptr);
+    if (!c.found) {
+      EXPECT_EXIT(SearchStringInFile(copied, c.section, c.skipLines == 0), testing::ExitedWithCode(1), "");
+      FILE* plain = open(false);
+      EXPECT_EXIT(SearchStringInFile(plain, c.section, c.skipLines == 0), testing::ExitedWithCode(1), "");
+      std::fclose(plain);
+      std::fclose(copied);
+      continue;
+    }
+    FILE* plain = open(false);
+    SearchStringInFile(plain, c.section, c.skipLines == 0);
+    SearchStringInFile(copied, c.section, c.skipLines == 0);
+    EXPECT_EQ(std::ftell(copied), std::ftell(plain));
+    char a[300] = "", b[300] = "";
+    EXPECT_EQ(std::fgets(a, sizeof a, plain) != nullptr, std::fgets(b, sizeof b, copied) != nullptr);
+    EXPECT_STREQ(a, b);
+    std::fclose(plain);
+    std::fclose(copied);
+  }
+}
+
+// A table rewritten between two loads is read anew, and a file that appears
+// under the target root after a lookup found it under the source root is
+// taken from the target root from then on.
+TEST_F(IndexSections, TablesChangedBetweenLoadsAreReadAnew) {
+  const auto source = env.source / "UnitData" / "S.CSV";
+  AITestEnv::write(source, "[X]\nTank;1\n");
+  TStringToIndexTable table;
+  int32_t v = 0;
+  LoadStringToIndexCSV(&table, "S.CSV", "[X]");
+  ASSERT_TRUE(LookupStringToIndex(&table, "Tank", &v));
+  EXPECT_EQ(v, 1);
+  AITestEnv::write(source, "[X]\nTank;2\n");  // same size, same second
+  LoadStringToIndexCSV(&table, "S.CSV", "[X]");
+  ASSERT_TRUE(LookupStringToIndex(&table, "Tank", &v));
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(std::string(FindDataFile(4, "S.CSV")), std::string(GetSourceDataDir(4)));
+  AITestEnv::write(env.target / "UnitData" / "s.csv", "[X]\nTank;3\n");
+  EXPECT_EQ(std::string(FindDataFile(4, "S.CSV")), std::string(GetDataDir(4)));
+  LoadStringToIndexCSV(&table, "S.CSV", "[X]");
+  ASSERT_TRUE(LookupStringToIndex(&table, "Tank", &v));
+  EXPECT_EQ(v, 3);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "ai/core/coMyGlobals.h"
@@ -155,4 +158,47 @@ TEST_F(Tracer, ExecuteProgramReportsWhatHappened) {
   EXPECT_NE(env.log().find("Execute Programm failed\n/nonexistent/no_such_program.exe ScenObj"), std::string::npos);
   char empty[] = "";
   EXPECT_EQ(ExecuteProgram(empty), 0);
+}
+
+// The log is kept open between entries: each entry must still be on disk the
+// moment the call returns, and the log must follow a new path or a removal.
+TEST_F(Tracer, LogEntriesReachTheDiskAtOnceAndFollowTheFile) {
+  AddStringToLog("first line");
+  // A process that dies right after logging, without any clean-up.
+  EXPECT_EXIT(
+      {
+        AddStringToLog("written before the crash");
+        _AddToLog(1, "Crash", "entry before the crash");
+        std::abort();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  const std::string afterCrash = env.log();
+  EXPECT_NE(afterCrash.find("first line\n"), std::string::npos);
+  EXPECT_NE(afterCrash.find("written before the crash\n"), std::string::npos);
+  EXPECT_NE(afterCrash.find("Crash\nentry before the crash\n"), std::string::npos);
+
+  // Another writer of the same log: lines are appended, never overwritten.
+  AITestEnv::write(env.target / "DATA" / "OstrelLog.txt", env.log() + "other instance\n");
+  AddStringToLog("after the other");
+  EXPECT_NE(env.log().find("other instance\nafter the other\n"), std::string::npos);
+
+  // Removed while open: the next entry makes a new log.
+  std::filesystem::remove(env.target / "DATA" / "OstrelLog.txt");
+  AddStringToLog("into a new file");
+  EXPECT_EQ(env.log(), "into a new file\n");
+
+  // A new data directory: the log moves with it.
+  AITestEnv other;
+  AddStringToLog("in the other tree");
+  EXPECT_EQ(AITestEnv::read(other.target / "DATA" / "OstrelLog.txt"), "in the other tree\n");
+  BuildDataDirs(env.target.c_str(), env.source.c_str());
+  AddStringToLog("back again");
+  EXPECT_EQ(env.log(), "into a new file\nback again\n");
+
+  // Shut down, then started again: the log is created anew.
+  ShutDownAllocTracer();
+  EXPECT_NE(env.log().find("**** CloseLog: "), std::string::npos);
+  InitAllocTracer(env.target.c_str());
+  EXPECT_EQ(env.log().rfind("***** InitLog: ", 0), 0u);
+  EXPECT_EQ(env.log().find("back again"), std::string::npos);
 }

@@ -450,3 +450,16 @@ TEST_F(ScenarioTest, ValuesAtTheLimitsStayDefined) {
   EXPECT_EQ(_mg.ArtilleryStrikeCount[0], INT32_MAX);  // a full counter stays full
   EXPECT_EQ(_mg.ScenarioDate, 4406);
 }
+
+// A chunk value comes from the first line that holds its key anywhere, also
+// inside a longer name; lines are passed over only when they cannot hold it.
+TEST_F(ScenarioTest, AKeyIsTakenFromTheFirstLineHoldingIt) {
+  scenario("Inside", demoWith("  ScenarioWidth:1280", "  OldScenarioWidth:900\n  ScenarioWidth:1280"));
+  ASSERT_EQ(LoadSCNFile("Inside", GAME_SINGLE, 0, 0), 1);
+  EXPECT_EQ(_mg.ScenarioWidth, 900);
+  EXPECT_EQ(_mg.ScenarioHeight, 1280);
+  ShutDownSCNFile();
+  scenario("Later", demoWith("  ScenarioWidth:1280", "  Width:7\n  ScenarioWidth:1280"));
+  ASSERT_EQ(LoadSCNFile("Later", GAME_SINGLE, 0, 0), 1);
+  EXPECT_EQ(_mg.ScenarioWidth, 1280);
+}
