@@ -219,6 +219,18 @@ uint16_t sectionStartHeading(const TDriveSection& s, const TUnit& u) {
   return angleTo(u, static_cast<int64_t>(s.X1 * 65536.0f), static_cast<int64_t>(s.Y1 * 65536.0f));
 }
 
+// The shooting states halt the unit with 3 in its third halt byte, which
+// stops turning as well as driving. Facing the target is what the halt is
+// for: honoured here, it would leave a hull-mounted gun laying for ever while
+// the unit creeps on. Every other halt still stops the turn.
+int32_t fireTurnRate(TUnit& u, int32_t dt) {
+  const int8_t shootingHalt = u.HaltRequest[2];
+  u.HaltRequest[2] = 0;
+  const int32_t rate = TurnRate(&u, dt);
+  u.HaltRequest[2] = shootingHalt;
+  return rate;
+}
+
 // Mode 4: facing the unit the active gun task fires at.
 void turnToFire(TUnit& u, int32_t dt) {
   const int task = u.ActiveGunTask;
@@ -228,7 +240,7 @@ void turnToFire(TUnit& u, int32_t dt) {
     const int16_t side = static_cast<int16_t>(want - u.Heading);
     want = static_cast<uint16_t>(want + (side < 0 ? -0x800 : 0x800));
   }
-  turnTowards(u, want, TurnRate(&u, dt));
+  turnTowards(u, want, fireTurnRate(u, dt));
   if (u.Turning) moveAlongHeading(u, int64_t{dt} * 3 / 36);
 }
 

@@ -4,6 +4,7 @@
 // aimed guns and reporting hits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -191,6 +192,7 @@ std::string battleRun(Battle& b, int frames) {
   int last[MAXUNIT][5];
   for (auto& l : last) std::fill(std::begin(l), std::end(l), -9);
   int decidedFor = 0;
+  int laying[MAXUNIT] = {}, longestLaying[MAXUNIT] = {};
   _mg.MultiPlayerNoSpotting = 1;
   for (int r = 0; r < 6; ++r) BehaviourSet[0].Value[0][r] = 600;
   for (int i = 0; i < 3; ++i) b.step();
@@ -211,6 +213,10 @@ std::string battleRun(Battle& b, int frames) {
                       u.State, u.LastShooter, cost, damaged, f);
         b.transcript += line;
       }
+      // The longest time any gun slot of the unit stayed laying (state 3).
+      const bool lays = std::find(std::begin(u.SlotState), std::end(u.SlotState), 3) != std::end(u.SlotState);
+      laying[i] = lays ? laying[i] + 1 : 0;
+      longestLaying[i] = std::max(longestLaying[i], laying[i]);
       const int now[5] = {u.State, u.CurPlatoonState, u.StateRequest[1], u.StateRequest[2], u.SlotState[0]};
       if (std::equal(std::begin(now), std::end(now), last[i])) continue;
       std::copy(std::begin(now), std::end(now), last[i]);
@@ -221,7 +227,7 @@ std::string battleRun(Battle& b, int frames) {
   }
   for (int i = 0; i < MAXUNIT; ++i)
     if (_Unit[i].State != 0) {
-      std::snprintf(line, sizeof line, "tactic u%d flags %d\n", i, _Unit[i].EngageFlags);
+      std::snprintf(line, sizeof line, "tactic u%d flags %d laying %d\n", i, _Unit[i].EngageFlags, longestLaying[i]);
       b.transcript += line;
     }
   std::snprintf(line, sizeof line, "shots %d hits %d penetrations %d result %d end %d\n", b.engine.shots, b.engine.hits,
@@ -275,19 +281,31 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndBeatenBeforeTheMissionEnds) {
   const auto out = linesOf(a, "out ");
   ASSERT_FALSE(out.empty()) << a.substr(a.size() > 4000 ? a.size() - 4000 : 0);
   const int firstFall = fieldOf(out[0], "frame");
-  // Each wingman engages on its own. The main gun is laid and aimed by at
-  // least one: the other may have given its first gun task to the bow MG.
+  // The wingman that scores first engaged on its own before it; each wingman
+  // engages (at will or on the attack order) before the mission is decided.
+  // The main gun is laid and aimed by at least one before the first fall: the
+  // other may have given its first gun task to its smoke gun.
+  const int firstShooter = fieldOf(out[0], "shooter");
   bool aimed = false;
   for (int w : {1, 2}) {
-    bool engaged = false;
+    bool engagedFirst = false, engaged = false;
     int laying = 0;
     for (const auto& l : linesOf(a, "u" + std::to_string(w) + " ")) {
-      if (fieldOf(l, "frame") > firstFall) break;
-      if (fieldOf(l, "r1") == 16 && fieldOf(l, "r2") == 28) engaged = true;
+      const bool before = fieldOf(l, "frame") <= firstFall;
+      const bool engages = fieldOf(l, "r1") == 16 && fieldOf(l, "r2") == 28;
+      engaged |= engages;
+      engagedFirst |= engages && before;
+      if (!before) continue;
       if (fieldOf(l, "slot") == 3) laying = 1;
       if (fieldOf(l, "slot") == 4 && laying) aimed = true;
     }
     EXPECT_TRUE(engaged) << "wingman u" << w;
+    if (w == firstShooter) EXPECT_TRUE(engagedFirst) << "wingman u" << w;
+    // Halted to fire, a wingman turns onto its target: no gun of it stays
+    // laying for more than ten seconds (a hull-mounted gun once did for ever).
+    const auto tactic = linesOf(a, "tactic u" + std::to_string(w) + " ");
+    ASSERT_EQ(tactic.size(), 1u);
+    EXPECT_LT(fieldOf(tactic[0], "laying"), 30 * 10) << tactic[0];
   }
   EXPECT_TRUE(aimed);
   // The Pak engages through request slot 1, and only through it: a gun that

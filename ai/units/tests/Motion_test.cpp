@@ -433,3 +433,56 @@ TEST_F(MotionTest, HoldingUnitTurnsToTheThreatAndDropsItsSections) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hull-mounted gun is laid by turning the whole vehicle: halted to fire by
+// its shooting state (third halt byte 3), the unit still turns to its target
+// and its smoke slot comes on target; any other halt keeps it where it is.
+TEST_F(MotionTest, HaltedToFireAHullMountedGunTurnsTheHullOntoItsTarget) {
+  struct Case {
+    const char* name;
+    int8_t playerHalt, formationWait;
+    uint8_t morale;
+    bool turns;
+  } cases[] = {
+      {"shooting halt alone", 0, 0, 0, true},
+      {"the player's halt", 3, 0, 0, false},
+      {"a formation wait", 0, 3, 0, false},
+      {"pinned", 0, 0, 2, false},
+  };
+  UNITCSV* hull = static_cast<UNITCSV*>(plat::arenaCalloc(sizeof(UNITCSV)));
+  for (const Case& c : cases) {
+    TUnit& u = tank(0, 20.5f, 20.5f);
+    *hull = *u.Type.get();
+    hull->MountKind = 1;
+    hull->Mount[4].GunArc = 182;
+    u.Type = hull;
+    unit(7, "M4A1", 30.5f, 20.5f, 1);  // due east; the hull looks north
+    u.Heading = 0;
+    u.DriveMode = 4;
+    u.HaltRequest[0] = c.playerHalt, u.HaltRequest[1] = c.formationWait, u.HaltRequest[2] = 3;
+    u.MoraleState = c.morale;
+    u.ActiveGunTask = 1;
+    u.AimTask[0] = 1;
+    u.GunTask[1].Target = static_cast<int32_t>(0x80000000u | 7);
+    u.GunTask[1].GunSlot = 4;
+    u.EngagePointX[1] = _Unit[7].PosX, u.EngagePointY[1] = _Unit[7].PosY;
+    for (int i = 0; i < 40; ++i) MoveUnits();
+    const int32_t x = u.PosX, y = u.PosY;
+    MoveUnits();
+    if (c.turns) {
+      EXPECT_NEAR(u.Heading, 16384, 400) << c.name;  // it crept a little while it turned
+      EXPECT_EQ(u.OnTarget[4], 1) << c.name;
+      EXPECT_EQ(u.Turning, 0) << c.name;
+      EXPECT_TRUE(u.PosX == x && u.PosY == y) << c.name << ": it stops creeping once it faces the target";
+    } else {
+      EXPECT_EQ(u.Heading, 0) << c.name;
+      EXPECT_EQ(u.OnTarget[4], 0) << c.name;
+    }
+    u.Type = &_UnitCSV[0][0];
+  }
+  plat::arenaFree(hull);
+}
+
+}  // namespace
