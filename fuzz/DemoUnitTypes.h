@@ -1,10 +1,12 @@
 // The unit types of the demo scenario, put into the editor's type list so
-// that the units of a scenario file find their type.
+// that the units of a scenario file find their type, and the editor's load of
+// a scenario file on top of them.
 #pragma once
 
 #include <string>
 
 #include "editor/document/ScenarioDocument.h"
+#include "platform/Platform.h"
 
 namespace fuzz {
 
@@ -26,6 +28,14 @@ inline void addDemoUnitTypes() {
     for (auto& m : type.Modification) m = 255;
     scn::AddUnitType(type);
   }
+}
+
+// A fresh document with the demo types and one random seed, then the file.
+inline bool loadScenarioWithDemoTypes(const std::string& path) {
+  scn::ResetDocument();
+  addDemoUnitTypes();
+  plat::srand15(1);
+  return scn::LoadCombatGroups(path);
 }
 
 }  // namespace fuzz

@@ -48,12 +48,6 @@ void expectSame(const std::string& first, const std::string& second, const char*
                        " became " + second.substr(line, 60));
 }
 
-bool load(const std::string& path) {
-  scn::ResetDocument();
-  fuzz::addDemoUnitTypes();
-  plat::srand15(1);
-  return scn::LoadCombatGroups(path);
-}
 
 }  // namespace
 
@@ -67,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.write("in.scn", std::string_view(reinterpret_cast<const char*>(data), size));
   // A load that a bad value stopped keeps the records read so far, the one it
   // stopped in half read: only a complete load must save and load back unchanged.
-  const bool complete = load(scratch.path("in.scn"));
+  const bool complete = fuzz::loadScenarioWithDemoTypes(scratch.path("in.scn"));
   std::vector<std::string> changes;
   const std::string first = scn::ScenarioText(&changes);
   scratch.write("a.scn", first);
-  if (!load(scratch.path("a.scn"))) fuzz::fail("a file the editor saved does not load completely");
+  if (!fuzz::loadScenarioWithDemoTypes(scratch.path("a.scn"))) fuzz::fail("a file the editor saved does not load completely");
   const std::string second = scn::ScenarioText();
   // Values the writer had to change (and said so) may settle only on the next save.
   if (complete && changes.empty())
@@ -79,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "a file the editor saved does not load and save unchanged");
   // Saved twice, the file must load and save unchanged with every key.
   scratch.write("b.scn", second);
-  if (!load(scratch.path("b.scn"))) fuzz::fail("a file the editor saved twice does not load completely");
+  if (!fuzz::loadScenarioWithDemoTypes(scratch.path("b.scn"))) fuzz::fail("a file the editor saved twice does not load completely");
   expectSame(withoutGroupAndUnitSlots(second), withoutGroupAndUnitSlots(scn::ScenarioText()),
              "a file the editor saved twice does not load and save unchanged");
   return 0;

@@ -9,18 +9,6 @@
 #include "FuzzSupport.h"
 #include "editor/document/ScenarioDocument.h"
 #include "editor/document/ScenarioMerges.h"
-#include "platform/Platform.h"
-
-namespace {
-
-bool load(const std::string& path) {
-  scn::ResetDocument();
-  fuzz::addDemoUnitTypes();
-  plat::srand15(1);
-  return scn::LoadCombatGroups(path);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::installExitHook();
@@ -33,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.write("open.scn", parts[0]);
   scratch.write("other.scn", parts[1]);
   // Only a complete load is a document the editor would merge into.
-  if (!load(scratch.path("open.scn"))) return 0;
+  if (!fuzz::loadScenarioWithDemoTypes(scratch.path("open.scn"))) return 0;
   using Merge = bool (*)(const std::string&);
   for (Merge merge : {Merge{scn::MergePaths}, Merge{scn::MergeAreas}, Merge{scn::MergeStrongpoints},
                       Merge{scn::MergeUnits}}) {
@@ -42,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::fail("a refused merge changed the open document");
   }
   scratch.write("saved.scn", scn::ScenarioText());
-  if (!load(scratch.path("saved.scn"))) fuzz::fail("a document with merged records saves to a file that does not load");
+  if (!fuzz::loadScenarioWithDemoTypes(scratch.path("saved.scn"))) fuzz::fail("a document with merged records saves to a file that does not load");
   return 0;
 }
