@@ -271,10 +271,19 @@ TEST_F(SoundFixture, DiskMixHoldsAPlayingReportAtItsVolumeAndNotAStoppedOne) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     _sndOff();
     const std::vector<uint8_t> bytes = testsupport::readBytes(raw);
-    ASSERT_GT(bytes.size(), 4u * 8192);
-    std::vector<int16_t> tail(2 * 4096);
-    std::memcpy(tail.data(), bytes.data() + bytes.size() - tail.size() * 2, tail.size() * 2);
-    EXPECT_NEAR(toneAmplitude(tail, 440), c.amplitude, 100 + c.amplitude * 0.05) << (c.stop ? "stopped" : "playing");
+    // The median of the second half's windows: the last buffer written while
+    // the device closes may be cut short, however long the run took.
+    constexpr size_t kWindowBytes = 2 * 4096 * sizeof(int16_t);
+    ASSERT_GT(bytes.size(), 4 * kWindowBytes);
+    std::vector<double> amplitudes;
+    for (size_t at = bytes.size() / 2; at + kWindowBytes <= bytes.size(); at += kWindowBytes) {
+      std::vector<int16_t> window(kWindowBytes / sizeof(int16_t));
+      std::memcpy(window.data(), bytes.data() + at, kWindowBytes);
+      amplitudes.push_back(toneAmplitude(window, 440));
+    }
+    std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
+    EXPECT_NEAR(amplitudes[amplitudes.size() / 2], c.amplitude, 100 + c.amplitude * 0.05)
+        << (c.stop ? "stopped" : "playing");
   }
 }
 
