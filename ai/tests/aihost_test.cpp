@@ -34,6 +34,20 @@ struct FixedFrameClock {
   FixedFrameClock& operator=(const FixedFrameClock&) = delete;
 };
 
+// The demo as the German player in single play, on the fixture landscape,
+// with a fixed frame clock; `start` is false when the library did not load.
+struct GermanDemo {
+  hostrun::Install install{testsupport::demoDataDir().c_str()};
+  FixtureLandscape land;
+  hostrun::Session s;
+  const FixedFrameClock clock;
+  bool start() {
+    if (!s.ready()) return false;
+    s.start(install, land, "Demo -german -variationa -single");
+    return true;
+  }
+};
+
 // The index of the platoon of that name, or -1.
 int platoonNamed(const TPlatoon* platoons, const char* name) {
   for (int p = 0; p < MAXPLATOON; ++p)
@@ -392,13 +406,9 @@ namespace {
 // A gun task laid and fired through the library, the fixture engine firing
 // aimed, loaded slots as the vehicle simulation does.
 TEST(AIHostWorld, AMapPointOrderIsLaidFiredByTheEngineAndEnded) {
-  hostrun::Install install(testsupport::demoDataDir().c_str());
-  FixtureLandscape land;
-  hostrun::Session s;
-  ASSERT_TRUE(s.ready());
-  // The engine's frames are 1/30 s apart whatever the machine does.
-  const FixedFrameClock clock;
-  s.start(install, land, "Demo -german -variationa -single");
+  GermanDemo demo;
+  ASSERT_TRUE(demo.start());
+  hostrun::Session& s = demo.s;
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;
   const TPlatoon* platoons = *s.platoons;
@@ -491,12 +501,9 @@ int countId(const std::string& transcript, size_t from, int id, const std::strin
 // hitting, writes the target's pending counters and reports the hit; the
 // library turns them into part states and remembers the shooter.
 TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
-  hostrun::Install install(testsupport::demoDataDir().c_str());
-  FixtureLandscape land;
-  hostrun::Session s;
-  ASSERT_TRUE(s.ready());
-  const FixedFrameClock clock;
-  s.start(install, land, "Demo -german -variationa -single");
+  GermanDemo demo;
+  ASSERT_TRUE(demo.start());
+  hostrun::Session& s = demo.s;
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;
   const TPlatoon* platoons = *s.platoons;
@@ -567,12 +574,9 @@ TEST(AIHostWorld, AUnitTargetIsHitAndDamagedThroughTheHitReports) {
 }
 
 TEST(AIHostOrders, PlayersOrdersReachTheWingmen) {
-  hostrun::Install install(testsupport::demoDataDir().c_str());
-  FixtureLandscape land;
-  hostrun::Session s;
-  ASSERT_TRUE(s.ready());
-  const FixedFrameClock clock;
-  s.start(install, land, "Demo -german -variationa -single");
+  GermanDemo demo;
+  ASSERT_TRUE(demo.start());
+  hostrun::Session& s = demo.s;
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;
   TPlatoon& p = (*s.platoons)[*s.sym<int32_t*>("_PlayerPlatoon")];
@@ -647,12 +651,9 @@ TEST(AIHostOrders, TheEngineTakesEveryArtilleryRequestEachFrame) {
 namespace {
 
 TEST(AIHostWeather, TheDemosRainRunsFromElevenToHalfPast) {
-  hostrun::Install install(testsupport::demoDataDir().c_str());
-  FixtureLandscape land;
-  hostrun::Session s;
-  ASSERT_TRUE(s.ready());
-  const FixedFrameClock clock;
-  s.start(install, land, "Demo -german -variationa -single");
+  GermanDemo demo;
+  ASSERT_TRUE(demo.start());
+  hostrun::Session& s = demo.s;
   for (int i = 0; i < 3; ++i) s.step();  // the start countdown
   auto* weather = s.sym<TWeather*>("_Weather");
   auto* wind = s.sym<TWind*>("_Wind");
@@ -891,12 +892,9 @@ namespace {
 // A wingman sent to a marked point drives there on its own and, once there,
 // takes up the order mode the go-to order left for it and holds.
 TEST(AIHostOrders, AWingmanSentToAPointHoldsThereInItsNextMode) {
-  hostrun::Install install(testsupport::demoDataDir().c_str());
-  FixtureLandscape land;
-  hostrun::Session s;
-  ASSERT_TRUE(s.ready());
-  const FixedFrameClock clock;
-  s.start(install, land, "Demo -german -variationa -single");
+  GermanDemo demo;
+  ASSERT_TRUE(demo.start());
+  hostrun::Session& s = demo.s;
   for (int i = 0; i < 3; ++i) s.step();
   TUnit* units = *s.units;
   TPlatoon& p = (*s.platoons)[*s.sym<int32_t*>("_PlayerPlatoon")];

@@ -14,6 +14,7 @@
 
 #include "devtools/demodata/ModelWriter.h"
 #include "devtools/demodata/MouseTankModel.h"
+#include "engine/host/map/tests/BriefingAxis.h"
 #include "engine/host/tests/XvfbRun.h"
 #include "testsupport/TestSupport.h"
 
@@ -25,16 +26,6 @@ constexpr int32_t kLeft = 40, kTop = 87, kRight = 585, kBottom = 390;  // the wi
 int32_t scenarioValue(const std::string& text, const std::string& key) {
   const size_t at = text.find(key + ":");
   return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + key.size() + 1);
-}
-
-// The picture row (or column) a window offset shows at a view and zoom; -1 past the picture.
-int64_t axis(int32_t view, int32_t zoom, int32_t d, int32_t window, int32_t size) {
-  const int64_t pad = view < 0 ? (int64_t{-view} << 16) / zoom : 0, first = view < 0 ? 0 : view;
-  const int64_t k = d - pad, span = window - pad;
-  if (k < 0) return -1;
-  if (((span * zoom) >> 16) + first > size && k >= ((size - first) << 16) / zoom) return -1;
-  const int64_t at = first + ((k * zoom) >> 16);
-  return at < size ? at : -1;
 }
 
 std::vector<int32_t> gridLines(int32_t start, int32_t end, int32_t view, int32_t picture, int32_t scenario,
@@ -116,8 +107,8 @@ TEST_F(MapToolPictures, TheWideMapIsTheBriefingPictureUnderItsGrid) {
         gridBlack += p == 0;
         continue;
       }
-      const int64_t sx = axis(viewX, z, x - kLeft, kRight - kLeft, brief.width);
-      const int64_t sy = axis(viewY, z, y - kTop, kBottom - kTop, brief.height);
+      const int64_t sx = maptest::briefingAxis(viewX, z, x - kLeft, kRight - kLeft, brief.width);
+      const int64_t sy = maptest::briefingAxis(viewY, z, y - kTop, kBottom - kTop, brief.height);
       const uint32_t expected = sx < 0 || sy < 0 ? 0 : brief.rgb[size_t(sy) * brief.width + size_t(sx)];
       ++open;
       if (sameColour(p, expected)) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BriefingAxis.h"
 #include "MapTestKit.h"
 #include "engine/core/AIRecordAccess.h"
 #include "engine/core/EngineState.h"
@@ -21,20 +22,11 @@ namespace {
 class MapScreenTest : public MapFixture {
  protected:
   void fill(uint16_t v) { std::fill(pixels.begin(), pixels.end(), v); }
-  // The picture pixel an output pixel shows, sampled on its own from the
-  // pixel's offset in the window: floor(offset x zoom) past the padding,
-  // black where the picture has ended.
-  static int64_t axis(int32_t view, int32_t zoom, int32_t d, int32_t window, int32_t size) {
-    const int64_t pad = view < 0 ? (int64_t{-view} << 16) / zoom : 0, first = view < 0 ? 0 : view;
-    const int64_t k = d - pad, span = window - pad;
-    if (k < 0) return -1;
-    if (((span * zoom) >> 16) + first > size && k >= ((size - first) << 16) / zoom) return -1;
-    const int64_t at = first + ((k * zoom) >> 16);
-    return at < size ? at : -1;
-  }
+  // The picture pixel an output pixel shows; black where the picture has ended.
   static uint16_t sample(int32_t viewX, int32_t viewY, int32_t zoom, int32_t dx, int32_t dy, int32_t ww = 545,
                          int32_t wh = 303) {
-    const int64_t sx = axis(viewX, zoom, dx, ww, briefingWidth), sy = axis(viewY, zoom, dy, wh, briefingHeight);
+    const int64_t sx = maptest::briefingAxis(viewX, zoom, dx, ww, briefingWidth),
+                  sy = maptest::briefingAxis(viewY, zoom, dy, wh, briefingHeight);
     return sx < 0 || sy < 0 ? 0 : colourAt(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
   }
   int mismatches(int32_t l, int32_t t, int32_t r, int32_t b, int32_t viewX, int32_t viewY, int32_t zoom) {
