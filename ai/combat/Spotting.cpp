@@ -771,6 +771,8 @@ void DebugSightMap() {
 }
 
 void DebugFirePosition() {
-  // The cover search in trace mode comes with the cover search; only the request is taken.
+  // The cover search in trace mode runs for the member of the player's platoon
+  // the debug window has chosen; no window here chooses one, so only the
+  // request is taken.
   _mg.DebugFirePositionRequest = 0;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/combat/Spotting.h"
 #include "ai/core/coMyGlobals.h"
 #include "ai/core/Geometry.h"
 #include "ai/core/MainLoopAI.h"
@@ -267,7 +268,7 @@ void interpolateRemote(TUnit& u) {
   u.Heading = lerpAngle(s0.Heading, s1.Heading);
   u.TurretAngle = lerpAngle(s0.TurretAngle, s1.TurretAngle);
   u.GunElevation = lerpAngle(s0.GunElevation, s1.GunElevation);
-  // The terrain height comes with the sight lines.
+  u.PosZ = TerrainHeight(u.PosX, u.PosY);
 }
 
 void extendTrail(TUnit& u) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/combat/Spotting.h"
 #include "ai/units/MoveUnits.h"
 #include "ai/units/PathFinder.h"
 #include "ai/units/tests/UnitsTestEnv.h"
@@ -401,9 +402,12 @@ TEST_F(MotionTest, UnitsOfAnotherMachineMoveBetweenTheirSamples) {
     u.PosHistory[0] = {c.t0, c.x0, 5 << 16, c.h0, 0, 0, {}};
     u.PosHistory[1] = {c.t1, c.x1, 5 << 16, c.h1, 0, 0, {}};
     _Timing[TIM_MISSION_TIME] = c.now;
+    u.PosZ = 12345;
     MoveUnits();
     EXPECT_EQ(u.PosX, c.x) << c.x1;
     EXPECT_EQ(u.Heading, c.h) << c.x1;
+    // Set down on the ground where it moved; untouched when the samples share a time.
+    EXPECT_EQ(u.PosZ, c.t0 == c.t1 ? 12345 : TerrainHeight(u.PosX, u.PosY)) << c.x1;
   }
 }
 
