@@ -213,7 +213,8 @@ void MapEditor::MouseMove(int clientX, int clientY) {
         host_.Redraw();
         break;
       default:
-        // Modes 10 to 13 paint and select on the landscape (landscape core).
+        if (state_.MapMode >= 10 && state_.MapMode <= 13)
+          host_.LandscapeMouse(LandscapeMouseEvent::Move, state_.MapMode, m.x, m.y);
         break;
     }
   } else {
@@ -333,7 +334,9 @@ void MapEditor::MoveNode(MapPoint to) {
 void MapEditor::MouseDown(bool rightButton, int clientX, int clientY) {
   auto& doc = Doc();
   if (rightButton) {
-    // The texture pick of the cell (PickTextureAtCell) comes with the landscape core.
+    // Outside the landscape there is no cell to pick.
+    if (state_.MouseMapX != -1)
+      host_.LandscapeMouse(LandscapeMouseEvent::RightButton, state_.MapMode, state_.MouseMapX, state_.MouseMapY);
     return;
   }
   switch (state_.MapMode) {
@@ -377,8 +380,11 @@ void MapEditor::MouseDown(bool rightButton, int clientX, int clientY) {
       break;
     }
     default:
-      // Modes 10 to 13 start painting and selecting (landscape core).
-      if (state_.MapMode >= 10 && state_.MapMode <= 13) state_.ButtonHeld = true;
+      if (state_.MapMode >= 10 && state_.MapMode <= 13) {
+        state_.ButtonHeld = true;
+        const MapPoint m = view_.ClientToMap(clientX, clientY);
+        host_.LandscapeMouse(LandscapeMouseEvent::Down, state_.MapMode, m.x, m.y);
+      }
       break;
   }
 }
@@ -407,7 +413,8 @@ void MapEditor::MouseUp() {
       ChangeMapMode(0);
       break;
     default:
-      // Modes 10 to 13 end their strokes and selections (landscape core).
+      if (state_.MapMode >= 10 && state_.MapMode <= 13)
+        host_.LandscapeMouse(LandscapeMouseEvent::Up, state_.MapMode, state_.MouseMapX, state_.MouseMapY);
       break;
   }
 }
@@ -441,7 +448,8 @@ void MapEditor::Click() {
       StrongpointClick();
       break;
     default:
-      // Mode 14 picks a texture (landscape core).
+      if (state_.MapMode == 14 && state_.MouseMapX != -1)
+        host_.LandscapeMouse(LandscapeMouseEvent::Click, 14, state_.MouseMapX, state_.MouseMapY);
       break;
   }
 }

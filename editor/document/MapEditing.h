@@ -91,6 +91,10 @@ MapPoint BendRoadEnd(MapPoint start, MapPoint end);
 // A map position moved to the centre of its cell.
 int CellCentre(int m);
 
+// The pointer in the landscape modes (10 to 14) and the right button, which
+// the landscape core handles.
+enum class LandscapeMouseEvent { Down, Move, Up, Click, RightButton };
+
 // What the machine asks of the window. Every call may be left as it is.
 class MapEditorHost {
  public:
@@ -106,6 +110,8 @@ class MapEditorHost {
   virtual void PlaceCombatGroupDone() {}
   virtual void GermanTestRun() {}
   virtual void SetPaletteTextureMode(int mode) {}
+  // Passed on to the landscape core, with the pointer's map position.
+  virtual void LandscapeMouse(LandscapeMouseEvent event, int mode, int mapX, int mapY) {}
   virtual void ToggleHeightScanDisplay() {}
   virtual bool ScenarioPageShown() const { return true; }
   // The height-map byte of a cell, -1 without a landscape.

@@ -17,6 +17,7 @@
 #include "editor/landscape/DrawMap.h"
 #include "editor/landscape/LandscapeCommon.h"
 #include "editor/landscape/LoadLandscape.h"
+#include "editor/landscape/PasToC.h"
 #include "EditorForms.h"
 #include "HauptFormular.h"
 #include "PathAreaForms.h"
@@ -173,6 +174,16 @@ class TMapForm::Host : public scn::MapEditorHost {
   }
   void SetPaletteTextureMode(int) override {
     // The texture and object palette switches its page here.
+  }
+  void LandscapeMouse(scn::LandscapeMouseEvent event, int mode, int mapX, int mapY) override {
+    auto& mouse = land::g_landscapeMouse;
+    switch (event) {
+      case scn::LandscapeMouseEvent::Down: mouse.Down(mode, mapX, mapY); break;
+      case scn::LandscapeMouseEvent::Move: mouse.Move(mode, mapX, mapY); break;
+      case scn::LandscapeMouseEvent::Up: mouse.Up(mode); break;
+      case scn::LandscapeMouseEvent::Click: mouse.Click(mode, mapX, mapY); break;
+      case scn::LandscapeMouseEvent::RightButton: mouse.RightButton(mapX, mapY); break;
+    }
   }
   void ToggleHeightScanDisplay() override {
     if (Forms().ToolForm) Forms().ToolForm->ToggleHeightScanDisplay();

@@ -24,7 +24,16 @@ class RecordingHost : public MapEditorHost {
   void SetZoomBar(int position) override { view_.MapZoom = ZoomForBar(position); }
   void GermanTestRun() override { ++germanRuns; }
   bool ScenarioPageShown() const override { return scenarioPage; }
+  void LandscapeMouse(LandscapeMouseEvent event, int mode, int mapX, int mapY) override {
+    landscape.push_back({event, mode, mapX, mapY});
+  }
 
+  struct LandscapeCall {
+    LandscapeMouseEvent event;
+    int mode, x, y;
+    bool operator==(const LandscapeCall&) const = default;
+  };
+  std::vector<LandscapeCall> landscape;
   int redraws = 0, scrolls = 0, germanRuns = 0;
   bool scenarioPage = true;
   std::vector<int> cursors;
@@ -290,6 +299,25 @@ TEST_F(MapEditingTest, ModeKeysFollowThePalettePage) {
   EXPECT_EQ(host.germanRuns, 0);
   editor.KeyDown('G', true);
   EXPECT_EQ(host.germanRuns, 1);
+}
+
+// The landscape modes and the right button go to the landscape core with the
+// pointer's map position; the scenario's own modes send nothing.
+TEST_F(MapEditingTest, LandscapeModesAndTheRightButtonReachTheLandscapeCore) {
+  using E = LandscapeMouseEvent;
+  using Call = RecordingHost::LandscapeCall;
+  editor.ChangeMapMode(10);
+  Drag(100, 200, 300, 200);
+  editor.ChangeMapMode(14);
+  ClickAt(80, 96);
+  editor.ChangeMapMode(0);
+  Move(64, 80);
+  editor.MouseDown(true, At(64, 80).x, At(64, 80).y);
+  ClickAt(300, 300);
+  const std::vector<Call> expected = {
+      {E::Down, 10, 100, 200}, {E::Move, 10, 200, 200}, {E::Move, 10, 300, 200}, {E::Up, 10, 300, 200},
+      {E::Click, 14, 80, 96},  {E::RightButton, 0, 64, 80}};
+  EXPECT_EQ(host.landscape, expected);
 }
 
 TEST_F(MapEditingTest, ArrowAndDigitKeysScrollAndZoom) {
