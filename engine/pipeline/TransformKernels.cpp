@@ -156,6 +156,12 @@ struct WideRows {
   }
 };
 
+// Copies of fewer than eight points: a plain loop, not a call to memmove.
+template <class T>
+inline void copyFew(const T* from, int32_t count, T* to) {
+  for (int32_t j = 0; j < count; ++j) to[j] = from[j];
+}
+
 // The last points of an array, fewer than eight, padded with copies of the last one.
 struct PaddedTail {
   alignas(32) FixVector points[8];
@@ -179,13 +185,10 @@ WIDE void carryPointsWide(FixVector* out, const FixVector* in, int32_t count, co
   if (i >= count) return;
   PaddedTail tail(in + i, count - i);
   storeEight(tail.points, carryEight<Shift>(rows, tail.points));
-  std::copy_n(tail.points, count - i, out + i);
+  copyFew(tail.points, count - i, out + i);
 }
 
-// carryPointsToView then projectViewPoints, eight points at a time. The
-// quotient is taken in double precision: for 32-bit integers it never rounds
-// across an integer, so truncating it gives the integer quotient. A block
-// with a point too near to project is projected by the one-point form.
+// The frame's projection in eight lanes.
 struct WideProjection {
   __m256d scale;
   __m256i centreX, centreY, nearDepth, left, right, top, bottom, plainDepth;
@@ -237,7 +240,7 @@ WIDE void transformVerticesWide(FixVector* view, ScreenVertex* screen, const Fix
     } else {
       alignas(32) FixVector carried[8];
       storeEight(carried, p);
-      std::copy_n(carried, n, view + first);
+      copyFew(carried, n, view + first);
     }
     if (!projection.allBeyondNear(p)) {
       projectViewPoints(screen + first, view + first, n, k, depthLow, depthHigh);
@@ -250,7 +253,7 @@ WIDE void transformVerticesWide(FixVector* view, ScreenVertex* screen, const Fix
     } else {
       alignas(32) ScreenVertex projected[8];
       storeEight(projected, projection.project(p));
-      std::copy_n(projected, n, screen + first);
+      copyFew(projected, n, screen + first);
     }
   };
   int32_t i = 0;
