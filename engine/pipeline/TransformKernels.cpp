@@ -128,6 +128,35 @@ WIDE inline void storeEight(void* points, const EightPoints& v) {
   _mm256_storeu_si256(p + 2, _mm256_blend_epi32(_mm256_blend_epi32(x, y, 0x49), z, 0x92));
 }
 
+// The first n (< 8) points of an array, through masked loads and stores that
+// touch nothing past them; the other lanes read as zero.
+struct FewPoints {
+  __m256i mask[3];
+  WIDE explicit FewPoints(int32_t n) {
+    const __m256i words = _mm256_set1_epi32(3 * n);
+    for (int k = 0; k < 3; ++k)
+      mask[k] = _mm256_cmpgt_epi32(words, _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                            _mm256_set1_epi32(8 * k)));
+  }
+  // All ones in the lanes of the n points, in point order.
+  WIDE __m256i lanes(int32_t n) const {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  WIDE EightPoints load(const void* points) const {
+    const auto* p = static_cast<const int*>(points);
+    const __m256i a = _mm256_maskload_epi32(p, mask[0]), b = _mm256_maskload_epi32(p + 8, mask[1]),
+                  c = _mm256_maskload_epi32(p + 16, mask[2]);
+    return {gatherCoordinate(a, b, c, 0), gatherCoordinate(a, b, c, 1), gatherCoordinate(a, b, c, 2)};
+  }
+  WIDE void store(void* points, const EightPoints& v) const {
+    alignas(32) int32_t words[24];
+    storeEight(words, v);
+    auto* p = static_cast<int*>(points);
+    for (int k = 0; k < 3; ++k)
+      _mm256_maskstore_epi32(p + 8 * k, mask[k], _mm256_load_si256(reinterpret_cast<const __m256i*>(words + 8 * k)));
+  }
+};
+
 // vxFixMul(e, v) in each of eight 32-bit lanes; `odd` is v shifted down a lane
 // within each 64-bit pair.
 WIDE inline __m256i fixedProducts8(__m256i v, __m256i odd, __m256i e) {
@@ -156,23 +185,9 @@ struct WideRows {
   }
 };
 
-// Copies of fewer than eight points: a plain loop, not a call to memmove.
-template <class T>
-inline void copyFew(const T* from, int32_t count, T* to) {
-  for (int32_t j = 0; j < count; ++j) to[j] = from[j];
-}
-
-// The last points of an array, fewer than eight, padded with copies of the last one.
-struct PaddedTail {
-  alignas(32) FixVector points[8];
-  WIDE PaddedTail(const FixVector* in, int32_t count) {
-    for (int j = 0; j < 8; ++j) points[j] = in[std::min(j, count - 1)];
-  }
-};
-
 template <int Shift, bool Translate>
-WIDE inline EightPoints carryEight(const WideRows<Translate>& rows, const void* in) {
-  EightPoints p = rows.apply(loadEight(in));
+WIDE inline EightPoints carryEight(const WideRows<Translate>& rows, const EightPoints& in) {
+  EightPoints p = rows.apply(in);
   if (Shift) p = {_mm256_srai_epi32(p.x, Shift), _mm256_srai_epi32(p.y, Shift), _mm256_srai_epi32(p.z, Shift)};
   return p;
 }
@@ -181,11 +196,10 @@ template <int Shift, bool Translate>
 WIDE void carryPointsWide(FixVector* out, const FixVector* in, int32_t count, const FixMatrix& m) {
   const WideRows<Translate> rows(m);
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) storeEight(out + i, carryEight<Shift>(rows, in + i));
+  for (; i + 8 <= count; i += 8) storeEight(out + i, carryEight<Shift>(rows, loadEight(in + i)));
   if (i >= count) return;
-  PaddedTail tail(in + i, count - i);
-  storeEight(tail.points, carryEight<Shift>(rows, tail.points));
-  copyFew(tail.points, count - i, out + i);
+  const FewPoints tail(count - i);
+  tail.store(out + i, carryEight<Shift>(rows, tail.load(in + i)));
 }
 
 // The frame's projection in eight lanes.
@@ -203,8 +217,9 @@ struct WideProjection {
         bottom(_mm256_set1_epi32(k.rect.bottom)),
         plainDepth(_mm256_set1_epi32(static_cast<int32_t>(~kOutsideCodes))) {}
 
-  WIDE bool allBeyondNear(const EightPoints& p) const {
-    return _mm256_movemask_epi8(_mm256_cmpgt_epi32(p.y, nearDepth)) == -1;
+  // Whether every point of the `valid` lanes lies beyond the near depth.
+  WIDE bool allBeyondNear(const EightPoints& p, __m256i valid) const {
+    return _mm256_testc_si256(_mm256_cmpgt_epi32(p.y, nearDepth), valid) != 0;
   }
 
   // Screen x, y and depth word of eight view points beyond the near depth.
@@ -232,36 +247,29 @@ WIDE void transformVerticesWide(FixVector* view, ScreenVertex* screen, const Fix
   const WideRows<true> rows(m);
   const WideProjection projection(k);
   __m256i low = _mm256_set1_epi32(depthLow), high = _mm256_set1_epi32(depthHigh);
-  // Eight points from `source`; `n` of them are stored (the rest pad a tail).
-  auto block = [&](const FixVector* source, int32_t first, int32_t n) WIDE {
-    const EightPoints p = carryEight<12>(rows, source);
-    if (n == 8) {
+  // The n (<= 8) points from `first` on.
+  auto block = [&](int32_t first, int32_t n) WIDE {
+    const FewPoints few(n);
+    const EightPoints p = carryEight<12>(rows, n == 8 ? loadEight(in + first) : few.load(in + first));
+    if (n == 8)
       storeEight(view + first, p);
-    } else {
-      alignas(32) FixVector carried[8];
-      storeEight(carried, p);
-      copyFew(carried, n, view + first);
-    }
-    if (!projection.allBeyondNear(p)) {
+    else
+      few.store(view + first, p);
+    const __m256i valid = few.lanes(n);
+    if (!projection.allBeyondNear(p, valid)) {
       projectViewPoints(screen + first, view + first, n, k, depthLow, depthHigh);
       return;
     }
-    low = _mm256_min_epi32(low, p.y);
-    high = _mm256_max_epi32(high, p.y);
-    if (n == 8) {
+    low = _mm256_min_epi32(low, _mm256_blendv_epi8(low, p.y, valid));
+    high = _mm256_max_epi32(high, _mm256_blendv_epi8(high, p.y, valid));
+    if (n == 8)
       storeEight(screen + first, projection.project(p));
-    } else {
-      alignas(32) ScreenVertex projected[8];
-      storeEight(projected, projection.project(p));
-      copyFew(projected, n, screen + first);
-    }
+    else
+      few.store(screen + first, projection.project(p));
   };
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) block(in + i, i, 8);
-  if (i < count) {
-    const PaddedTail tail(in + i, count - i);
-    block(tail.points, i, count - i);
-  }
+  for (; i + 8 <= count; i += 8) block(i, 8);
+  if (i < count) block(i, count - i);
   alignas(32) int32_t lows[8], highs[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
   _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
@@ -270,7 +278,10 @@ WIDE void transformVerticesWide(FixVector* view, ScreenVertex* screen, const Fix
 }
 
 bool wideChosen() {
-  static const bool available = __builtin_cpu_supports("avx2");
+  static const bool available = [] {
+    __builtin_cpu_init();  // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return available;
 }
 bool wideAllowed = true;
