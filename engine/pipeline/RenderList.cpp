@@ -43,9 +43,11 @@ bool cornersProjected(const ScreenVertex* screen, const Face& face) {
 // Wound clockwise on screen (rows grow downward): the back of a one-sided face.
 bool facesAway(const ScreenVertex& p0, const ScreenVertex& p1, const ScreenVertex& p2) {
   auto delta = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) >> 4; };
-  const int64_t a = vxFixMul(delta(p1.x, p0.x), delta(p2.y, p0.y));
-  const int64_t b = vxFixMul(delta(p2.x, p0.x), delta(p1.y, p0.y));
-  return a - b > 0;
+  // Both products are 32-bit values: their wide difference is positive exactly
+  // when the first is the greater.
+  const Fixed a = vxFixMul(delta(p1.x, p0.x), delta(p2.y, p0.y));
+  const Fixed b = vxFixMul(delta(p2.x, p0.x), delta(p1.y, p0.y));
+  return a > b;
 }
 
 // The corners of face `index` of a level's face array, when all of them are
