@@ -109,20 +109,11 @@ void markBucket(int32_t bucket) {
   if (tracking()) noteBucket(bucket);
 }
 
-void noteChainEntry(int32_t index) {
-  if (used.chainHigh <= used.chainLow) {
-    used.chainLow = index;
-    used.chainHigh = index + 1;
-    return;
-  }
-  used.chainLow = std::min(used.chainLow, index);
-  used.chainHigh = std::max(used.chainHigh, index + 1);
-}
 
-inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part);
-
-// insertItem for a run of items: the list's storage, the running chain index
-// and the used-entry summary stay in locals until the run ends.
+// Puts items into their buckets with a caller's running chain index: an empty
+// bucket takes the item as its head, a filled one chains it right after the
+// head. The list's storage, the chain index and the used-entry summary stay in
+// locals until the inserter goes.
 class Inserter {
  public:
   explicit Inserter(int32_t* chainIndex)
@@ -147,8 +138,9 @@ class Inserter {
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
 
-  void insert(uint32_t bucket, int32_t item, ActorPart* part) {
-    if (!entries_ || bucket >= static_cast<uint32_t>(buckets_)) return;
+  // False when the bucket is outside the list or the chain entries are used up.
+  bool insert(uint32_t bucket, int32_t item, ActorPart* part) {
+    if (!entries_ || bucket >= static_cast<uint32_t>(buckets_)) return false;
     SortEntry& head = entries_[bucket];
     if (head.item == -1) {
       head.item = item;
@@ -159,10 +151,10 @@ class Inserter {
         lowWord_ = std::min(lowWord_, word);
         highWord_ = std::max(highWord_, word);
       }
-      return;
+      return true;
     }
     const int32_t n = next_;
-    if (n < buckets_ || n >= 2 * buckets_) return;
+    if (n < buckets_ || n >= 2 * buckets_) return false;
     entries_[n] = SortEntry{head.next, item, part};
     if (tracked_) {
       const bool none = chainHigh_ <= chainLow_;
@@ -171,6 +163,7 @@ class Inserter {
     }
     head.next = n;
     next_ = n + 1;
+    return true;
   }
 
  private:
@@ -329,26 +322,6 @@ void walkList(Visit&& visit) {
   }
 }
 
-inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
-  SortEntry* entries = sortList;
-  const int32_t buckets = sortBucketCount;
-  if (!entries || bucket < 0 || bucket >= buckets) return false;
-  const bool tracked = tracking();
-  SortEntry& head = entries[bucket];
-  if (head.item == -1) {
-    head.item = item;
-    head.part = part;
-    if (tracked) noteBucket(bucket);
-    return true;
-  }
-  const int32_t n = *chainIndex;
-  if (n < buckets || n >= 2 * buckets) return false;
-  entries[n] = SortEntry{head.next, item, part};
-  if (tracked) noteChainEntry(n);
-  head.next = n;
-  *chainIndex = n + 1;
-  return true;
-}
 
 }  // namespace
 
@@ -368,7 +341,9 @@ void vxAddActorPart(ActorPart* part) {
 }
 
 bool vxInsertWithChain(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
-  return insertItem(chainIndex, bucket, item, part);
+  if (bucket < 0) return false;
+  Inserter list(chainIndex);
+  return list.insert(static_cast<uint32_t>(bucket), item, part);
 }
 
 void vxInsertSortItem(int32_t bucket, int32_t item, ActorPart* part) {
@@ -419,7 +394,7 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
       if ((codes & kOutsideTop) && (codes & kOutsideBottom)) continue;
       const int64_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
       const int64_t bucket = std::clamp<int64_t>((depth - bias) >> sortShift, 1, sortBucketCount - 1);
-      insertItem(chainIndex, static_cast<int32_t>(bucket), i | mark, part);
+      vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), i | mark, part);
     }
   }
 }
