@@ -179,6 +179,20 @@ void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
   }
 }
 
+// The four cells and the 5 x 5 quarter-cells a unit at (x, y) marks.
+struct OccupancyArea {
+  int cx, cy, nx, ny, qx0, qy0;
+  bool operator==(const OccupancyArea&) const = default;
+};
+
+OccupancyArea occupancyArea(int32_t x, int32_t y) {
+  x = std::clamp(x, 1 << 16, (mapW() - 2) << 16);
+  y = std::clamp(y, 1 << 16, (mapH() - 2) << 16);
+  const int cx = x >> 16, cy = y >> 16;
+  return {cx, cy, (x & 0xFFFF) >= 0x8000 ? cx + 1 : cx - 1, (y & 0xFFFF) >= 0x8000 ? cy + 1 : cy - 1,
+          (x - 0x8000) >> 14, (y - 0x8000) >> 14};
+}
+
 // ---------------------------------------------------------------- steering
 
 void followLine(TUnit& u, TDriveSection& s) {
@@ -318,9 +332,11 @@ void motionStep(int index, int32_t dt) {
   // A unit that stayed put is marked over its own marks: clearing them first
   // would leave the same bytes and counts.
   const bool moved = u.PosX != u.PosX0 || u.PosY != u.PosY0;
-  if (moved) MarkUnitOccupancy(u.PosX0, u.PosY0, index, 0);
   u.IsMoving = moved ? 1 : 0;
-  MarkUnitOccupancy(u.PosX, u.PosY, index, moved ? 1 : 3);
+  if (moved)
+    MoveUnitOccupancy(u.PosX0, u.PosY0, u.PosX, u.PosY, index);
+  else
+    MarkUnitOccupancy(u.PosX, u.PosY, index, 3);
   const uint32_t d = distanceOf(int64_t{u.PosX} - u.PosX0, int64_t{u.PosY} - u.PosY0);
   if (u.PlayerUnit) u.Speed = dt ? static_cast<float>(d / 6553.6 / (dt / 1024.0) * 3.6) : 0.0f;
   u.Odometer += static_cast<int32_t>(d);
@@ -382,12 +398,10 @@ void MoveUnits() {
 void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
   const int w = mapW(), h = mapH();
   if (w < 3 || h < 3 || unit < 0 || unit >= MAXUNIT) return;
-  x = std::clamp(x, 1 << 16, (w - 2) << 16);
-  y = std::clamp(y, 1 << 16, (h - 2) << 16);
   const uint8_t value = static_cast<uint8_t>(unit << 2 | (mark & 3));
   if (mark && !value) return;  // nothing to mark with: a zero byte is no mark
-  const int cx = x >> 16, cy = y >> 16;
-  const int nx = (x & 0xFFFF) >= 0x8000 ? cx + 1 : cx - 1, ny = (y & 0xFFFF) >= 0x8000 ? cy + 1 : cy - 1;
+  const OccupancyArea area = occupancyArea(x, y);
+  const int cx = area.cx, cy = area.cy, nx = area.nx, ny = area.ny;
   if (GlobalMap10.MovingObj) {
     for (int yy : {cy, ny})
       for (int xx : {cx, nx}) {
@@ -398,7 +412,7 @@ void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
           b = 0;
       }
   }
-  const int qx0 = (x - 0x8000) >> 14, qy0 = (y - 0x8000) >> 14;
+  const int qx0 = area.qx0, qy0 = area.qy0;
   // Block by block (at most four), so that each block's word is looked up once.
   for (int by = qy0; by < qy0 + 5; by = (by | 15) + 1)
     for (int bx = qx0; bx < qx0 + 5; bx = (bx | 15) + 1) {
@@ -408,6 +422,17 @@ void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
       else
         clearQuarters(bx, by, x1, y1, unit);
     }
+}
+
+void MoveUnitOccupancy(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int unit) {
+  // Most ticks a unit stays within the same cells and quarter-cells. Clearing
+  // them would only zero its own bytes and take them off the counts, and
+  // marking would write them and count them again (a page given back is the
+  // one taken next, still clean): marking alone leaves the same bytes.
+  const int w = mapW(), h = mapH();
+  if (w >= 3 && h >= 3 && occupancyArea(fromX, fromY) != occupancyArea(toX, toY))
+    MarkUnitOccupancy(fromX, fromY, unit, 0);
+  MarkUnitOccupancy(toX, toY, unit, 1);
 }
 
 const uint8_t* OccupancyBlockBytes(int qx, int qy) {
@@ -629,6 +654,7 @@ int UnitDestroyed(TUnit* up) {
   if (type && type->Kind == 10) u.ParkTimer = 0x1400;
   u.Destroyed = 1;
   u.State = 3;
+  RefreshUnitCollisionCopy(&u);
   const int self = UnitIndex(&u);
   const bool byPlayer =
       u.LastShooter >= 0 && u.LastShooter < MAXUNIT && _Unit[u.LastShooter].PlayerPlatoonMember != 0;
