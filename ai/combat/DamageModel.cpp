@@ -251,14 +251,30 @@ int ApplyPendingDamage(int unitIndex) {
   return result;
 }
 
-void UpdateUnitDamage(TUnit* u) {
-  const int32_t step = _Timing[TIM_STEP];
+namespace {
+
+// The damage sum of the parts, their weights set from the table. A unit the
+// player is not told about and that is not repaired has its shown states
+// brought up to date in the same pass; the result then tells whether any
+// part is damaged.
+bool sumParts(TUnit* u, bool showToo, int* sumOut) {
   int sum = 0;
+  uint8_t any = 0;
   for (int p = 1; p <= DAMAGE_PARTS; ++p) {
     TDamagePart& d = partOf(u, p);
     d.PartWeight = static_cast<uint8_t>(tableValue(p, kColWeight));
     sum += d.PartState * d.PartWeight;  // an undamaged part adds 0
+    if (!showToo) continue;
+    any |= d.PartState;
+    d.PartShownState = static_cast<int8_t>(d.PartState);
   }
+  *sumOut = sum;
+  return any != 0;
+}
+
+// Burning, queued effects and destruction from the damage sum.
+void applyDamageSum(TUnit* u, int sum) {
+  const int32_t step = _Timing[TIM_STEP];
   const int limit = threshold(u);
   // A type without a threshold is not destroyed by an empty sum.
   const bool overLimit = sum > 0 && sum >= limit;
@@ -299,6 +315,17 @@ void UpdateUnitDamage(TUnit* u) {
   }
 }
 
+
+bool quietUnit(const TUnit* u) { return !u->PlayerUnit && !u->PlayerPlatoonMember; }
+
+}  // namespace
+
+void UpdateUnitDamage(TUnit* u) {
+  int sum = 0;
+  sumParts(u, false, &sum);
+  applyDamageSum(u, sum);
+}
+
 void PrefetchDamageParts(const TUnit* u) {
   const auto* bytes = reinterpret_cast<const char*>(u->Part);
   for (size_t at = 0; at < sizeof u->Part; at += 64) __builtin_prefetch(bytes + at);
@@ -309,6 +336,14 @@ void DamageStep(TUnit* u) {
     // The damage-status message to the peers goes with the network messages.
     u->State = 2;
     u->NetUnitFlags |= 2;
+  }
+  if (quietUnit(u)) {
+    // No messages and no repair: one pass over the parts does for both.
+    int sum = 0;
+    const bool damaged = sumParts(u, true, &sum);
+    applyDamageSum(u, sum);
+    refreshStatusCache(u, damaged);
+    return;
   }
   UpdateUnitDamage(u);
   if (u->PlayerPlatoonMember && u->State == 1) repairStep(u, _Timing[TIM_STEP]);
