@@ -38,9 +38,25 @@ struct UnitCopy {
   uint8_t state[MAXUNIT], platoon[MAXUNIT], wantsToMove[MAXUNIT];
   uint64_t live = 0;     // State 1 or 3
   uint64_t farOut = 0;   // a coordinate beyond the lane bound
+  // Bit u of waits[q]: q waits for u (its byte for u holds 1 in its low bits).
+  uint64_t waits[MAXUNIT];
   bool active = false;
 };
 UnitCopy g_copy;
+
+uint64_t bitOf(int i) { return uint64_t{1} << i; }
+
+// The units a unit waits for, from its 64 wait bytes.
+uint64_t waitRow(const uint8_t* bytes) {
+  const __m128i low = _mm_set1_epi8(3), one = _mm_set1_epi8(1);
+  uint64_t row = 0;
+  for (int i = 0; i < MAXUNIT; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i waits = _mm_cmpeq_epi8(_mm_and_si128(v, low), one);
+    row |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(waits))) << i;
+  }
+  return row;
+}
 
 int32_t wrappedDifference(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
@@ -51,9 +67,10 @@ bool farOut(int32_t v) { return v < -kLaneBound || v > kLaneBound; }
 void copyUnit(int i, const TUnit& u) {
   g_copy.x[i] = u.PosX, g_copy.y[i] = u.PosY;
   g_copy.state[i] = u.State, g_copy.platoon[i] = u.Platoon, g_copy.wantsToMove[i] = u.WantsToMove;
-  const uint64_t bit = uint64_t{1} << i;
+  const uint64_t bit = bitOf(i);
   g_copy.live = (u.State == 1 || u.State == 3) ? g_copy.live | bit : g_copy.live & ~bit;
   g_copy.farOut = (farOut(u.PosX) || farOut(u.PosY)) ? g_copy.farOut | bit : g_copy.farOut & ~bit;
+  g_copy.waits[i] = waitRow(u.YieldTo);
 }
 
 void fillCopy() {
@@ -68,7 +85,8 @@ void checkCopy(int index) {
   const bool live = (g_copy.live >> index) & 1, far = (g_copy.farOut >> index) & 1;
   if (u.PosX == g_copy.x[index] && u.PosY == g_copy.y[index] && u.State == g_copy.state[index] &&
       u.Platoon == g_copy.platoon[index] && u.WantsToMove == g_copy.wantsToMove[index] &&
-      live == (u.State == 1 || u.State == 3) && far == (farOut(u.PosX) || farOut(u.PosY)))
+      live == (u.State == 1 || u.State == 3) && far == (farOut(u.PosX) || farOut(u.PosY)) &&
+      g_copy.waits[index] == waitRow(u.YieldTo))
     return;
   std::fprintf(stderr, "UnitCollision: the copy of unit %d is stale\n", index);
   std::abort();
@@ -132,6 +150,8 @@ void releaseWait(TUnit& waiter, int waiterIndex, TUnit& other, int otherIndex) {
   if (waiter.YieldCount > 0) waiter.YieldCount -= 1;
   waiter.YieldTo[otherIndex] &= static_cast<uint8_t>(~3);
   other.YieldTo[waiterIndex] &= static_cast<uint8_t>(~3);
+  g_copy.waits[waiterIndex] &= ~bitOf(otherIndex);
+  g_copy.waits[otherIndex] &= ~bitOf(waiterIndex);
 }
 
 // The settings hold the half side in map units already.
@@ -180,7 +200,7 @@ int IsOnCollisionCourse(int a, int b) {
 }
 
 void BeginUnitCollisionCopy() {
-  if (!_Unit) return;
+  if (!_Unit || !_ai.UnitCollision) return;  // switched off, the test reads nothing
   fillCopy();
   g_copy.active = true;
 }
@@ -198,6 +218,7 @@ void UnitCollision() {
   if (!_ai.UnitCollision || !up || !_Unit) return;
   TUnit& u = *up;
   const int ui = UnitIndex(&u);
+  if (ui < 0 || ui >= MAXUNIT) return;  // not one of the unit records
   if (!g_copy.active) fillCopy();
 #ifndef NDEBUG
   for (int qi = 0; qi < MAXUNIT; ++qi)
@@ -208,12 +229,8 @@ void UnitCollision() {
   const auto platoon = u.Platoon;
   TUnit* const units = _Unit;
   // Only units within reach matter, and those that wait for u (bit 1 of u's
-  // byte for them): a wait may have to end. Their records' wait bytes are
-  // fetched ahead; each is then judged in index order (the steps of one pair
-  // touch only that pair's bytes).
-  const uint64_t self = ui >= 0 && ui < MAXUNIT ? uint64_t{1} << ui : 0;
-  uint64_t candidates = g_copy.live & ~self & (inReachMask(ux, uy) | waitedOnMask(u.YieldTo));
-  for (uint64_t m = candidates; m; m &= m - 1) __builtin_prefetch(&units[std::countr_zero(m)].YieldTo[ui]);
+  // byte for them): a wait may have to end. Each is judged in index order.
+  uint64_t candidates = g_copy.live & ~bitOf(ui) & (inReachMask(ux, uy) | waitedOnMask(u.YieldTo));
   for (; candidates; candidates &= candidates - 1) {
     const int qi = std::countr_zero(candidates);
     const int32_t dx = wrappedDifference(g_copy.x[qi], ux), dy = wrappedDifference(g_copy.y[qi], uy);
@@ -240,13 +257,17 @@ void UnitCollision() {
     bool nearBy = d <= kNear, close = d <= kClose;
     if ((nearBy || close) && !IsOnCollisionCourse(ui, qi)) nearBy = close = false;
     TUnit& qr = units[qi];
-    if ((qr.YieldTo[ui] & 3) == 1) {
+    // q's own bytes are read from the copy too: its record is touched only
+    // to start or end a wait.
+    if ((g_copy.waits[qi] >> ui) & 1) {
       if (!u.WantsToMove || !nearBy) releaseWait(qr, qi, u, ui);
     } else if ((u.YieldTo[qi] & 3) == 0 && close && u.WantsToMove) {
       if (!g_copy.wantsToMove[qi] || qi > ui) {
         qr.YieldTo[ui] = static_cast<uint8_t>((qr.YieldTo[ui] & ~3) | 1);
         qr.YieldCount += 1;
         u.YieldTo[qi] = static_cast<uint8_t>((u.YieldTo[qi] & ~3) | 2);
+        g_copy.waits[qi] |= bitOf(ui);
+        g_copy.waits[ui] &= ~bitOf(qi);
       }
     }
   }

@@ -126,12 +126,17 @@ TEST_F(FormationTest, DuringTheUnitLoopTheCollisionTestSeesUnitsChangedByOtherSt
   step(3, UnitCollision);
   EXPECT_EQ(b.YieldCount, 1);
   EXPECT_EQ(a.YieldTo[7] & 3, 2);
-  // Destroyed by a shot in the same tick, it still blocks as a wreck.
+  // a stops: the wait ends.
+  a.WantsToMove = 0;
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 0);
+  // Destroyed by a shot in the same tick, b still blocks as a wreck.
+  a.WantsToMove = 1;
   b.LastShooter = -1;
   EXPECT_EQ(UnitDestroyed(&b), 1);
-  b.YieldCount = 0, b.YieldTo[3] = 0, a.YieldTo[7] = 0;
   step(3, UnitCollision);
   EXPECT_EQ(b.YieldCount, 1);
+  EXPECT_EQ(b.YieldTo[3] & 3, 1);
   EndUnitCollisionCopy();
 }
 
