@@ -237,6 +237,56 @@ TEST_F(MotionTest, AMoveMarksAsClearingThenMarkingDoes) {
   }
 }
 
+// A standing unit is marked again only when its blocks were written since:
+// whatever overwrote or wiped its marks, they read as its own afterwards.
+TEST_F(MotionTest, AStandingUnitsMarksAreBackAfterEachTick) {
+  const int32_t x = (30 << 16) + 0x6000, y = (30 << 16) + 0x6000;
+  const int32_t shared = x + 0x6000;  // a quarter-cell both units cover
+  auto standingMarksRead = [&](const char* what) {
+    for (int32_t dy : {-0x8000, 0, 0x8000})
+      for (int32_t dx : {-0x8000, 0, 0x8000}) EXPECT_EQ(UnitAtCell(x + dx, y + dy, -1, -1), 5) << what;
+    EXPECT_EQ(GlobalMap10.MovingObj[30 * 128 + 30], 5 << 2 | 3) << what;
+  };
+  MarkStandingUnit(x, y, 5);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("standing");
+  // A neighbour drives over part of them, then leaves.
+  MarkUnitOccupancy(x + 0xC000, y, 9, 1);
+  EXPECT_EQ(UnitAtCell(shared, y, -1, -1), 9);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("after the neighbour");
+  MarkUnitOccupancy(x + 0xC000, y, 9, 0);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("after the neighbour left");
+  // The maps made afresh, as for a new scenario.
+  std::fill(MovingObjMatrix, MovingObjMatrix + 32 * 32, 0u);
+  std::fill(GlobalMap10.MovingObj, GlobalMap10.MovingObj + 128 * 128, 0);
+  FreeIndexStack(&OccupancyPageStack);
+  InitIndexStack(&OccupancyPageStack, 255, 1);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("on fresh maps");
+  // Moving on and standing again elsewhere.
+  MoveUnitOccupancy(x, y, x + 0x40000, y, 5);
+  MarkStandingUnit(x + 0x40000, y, 5);
+  EXPECT_EQ(UnitAtCell(x + 0x40000, y, -1, -1), 5);
+  EXPECT_EQ(UnitAtCell(x, y, -1, -1), -1);
+  MoveUnitOccupancy(x + 0x40000, y, x, y, 5);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("back again");
+}
+
+TEST_F(MotionTest, AStandingUnitLeftWithoutAPageTakesOneWhenItIsFree) {
+  std::vector<int> taken;
+  for (int page = PopIndex(&OccupancyPageStack); page > 0; page = PopIndex(&OccupancyPageStack)) taken.push_back(page);
+  const int32_t x = (30 << 16) + 0x6000, y = (30 << 16) + 0x6000;
+  MarkStandingUnit(x, y, 5);
+  EXPECT_EQ(UnitAtCell(x, y, -1, -1), -1);
+  EXPECT_EQ(GlobalMap10.MovingObj[30 * 128 + 30], 5 << 2 | 3);  // the cells are marked all the same
+  for (int page : taken) PushIndex(&OccupancyPageStack, page);
+  MarkStandingUnit(x, y, 5);
+  EXPECT_EQ(UnitAtCell(x, y, -1, -1), 5);
+}
+
 TEST_F(MotionTest, WithoutAFreePageTheBlockIsSkippedAndLoggedOnce) {
   while (PopIndex(&OccupancyPageStack) > 0) {
   }
