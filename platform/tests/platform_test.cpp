@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -381,17 +382,27 @@ TEST(FileCopies, StreamsReadAsTheFileDoes) {
 // again they read as zero whatever was written before (pages written and
 // pages never touched alike), and while kept they cannot be reached.
 TEST(Arena, RunsGivenBackReadAsZeroAndStayOutOfReach) {
-  constexpr size_t kInner = 8 * plat::kPageSize;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    auto* run = static_cast<unsigned char*>(plat::arenaGuardedPagesAlloc(kInner));
-    ASSERT_NE(run, nullptr);
-    unsigned char* inner = run + plat::kPageSize;
-    for (size_t i = 0; i < kInner; ++i) ASSERT_EQ(inner[i], 0) << "byte " << i;
-    // Pages 0, 1, 5 written, the rest left alone.
-    for (size_t page : {0, 1, 5}) std::memset(inner + page * plat::kPageSize, 0xCD, plat::kPageSize);
-    plat::arenaGuardedPagesFree(run, kInner);
-    EXPECT_DEATH(inner[5 * plat::kPageSize] = 1, "") << "a run given back is out of reach";
+  // A long run (some pages written, the rest never touched) and short ones.
+  struct Shape {
+    size_t pages;
+    std::vector<size_t> written;
+  };
+  const Shape shapes[] = {{8, {0, 1, 5}}, {1, {0}}, {3, {2}}};
+  for (const Shape& shape : shapes) {
+    const size_t inner = shape.pages * plat::kPageSize;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << shape.pages << " pages, round " << round);
+      auto* run = static_cast<unsigned char*>(plat::arenaGuardedPagesAlloc(inner));
+      ASSERT_NE(run, nullptr);
+      unsigned char* first = run + plat::kPageSize;
+      for (size_t i = 0; i < inner; ++i) ASSERT_EQ(first[i], 0) << "byte " << i;
+      // Taken again, the run keeps its guard pages on both sides.
+      EXPECT_DEATH(first[-1] = 1, "") << "the guard before";
+      EXPECT_DEATH(first[inner] = 1, "") << "the guard after";
+      for (size_t page : shape.written) std::memset(first + page * plat::kPageSize, 0xCD, plat::kPageSize);
+      plat::arenaGuardedPagesFree(run, inner);
+      EXPECT_DEATH(first[shape.written.back() * plat::kPageSize] = 1, "") << "a run given back is out of reach";
+    }
   }
   auto* block = static_cast<unsigned char*>(plat::arenaAlloc(300000));
   std::memset(block, 0x5A, 300000);
@@ -421,4 +432,43 @@ TEST(Ini, ABatchOfReadsTakesEachFileOnce) {
   }
   writeFile(a, "[S]\r\nK=3\r\n");
   EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 3u) << "after the batch the file is looked at again";
+}
+
+// Forgetting what is known (as a program that starts again) leaves later
+// lookups and copies following the disk: every watch made afterwards reports.
+TEST(FileCopies, FollowTheDiskAfterTheCacheIsForgotten) {
+  ScratchDir dir("plat_test");
+  const std::string file = dir.file("Units.CSV");
+  const std::string root = dir.path().string();
+  auto copyText = [&] {
+    const plat::FileCopyPtr copy = plat::fileCopy(plat::resolvePath(root + "\\units.csv"));
+    return copy ? copy->bytes() : std::string("(none)");
+  };
+  writeFile(file, "a");
+  EXPECT_EQ(copyText(), "a");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    plat::forgetPathCache();
+    writeFile(file, "b" + std::to_string(round));
+    EXPECT_EQ(copyText(), "b" + std::to_string(round));
+    EXPECT_TRUE(plat::fileCopyKept(file));
+    writeFile(file, "c" + std::to_string(round));
+    EXPECT_EQ(copyText(), "c" + std::to_string(round)) << "the watch made after forgetting reports";
+    writeFile(dir.file("Late" + std::to_string(round) + ".txt"), "x");
+    EXPECT_TRUE(plat::fileExists(root + "\\late" + std::to_string(round) + ".TXT")) << "so does the folder's";
+  }
+}
+
+// Asking for a copy of a folder gives none, and files made in the folder
+// afterwards are still found.
+TEST(FileCopies, AFolderAskedForAsAFileHasNoCopyAndStillFollowsChanges) {
+  ScratchDir dir("plat_test");
+  fs::create_directories(dir.path() / "Data");
+  const std::string root = dir.path().string();
+  writeFile(dir.file("Data/first.txt"), "x");
+  ASSERT_TRUE(plat::fileExists(root + "\\DATA\\first.txt"));  // the folder is listed and watched
+  EXPECT_EQ(plat::fileCopy(dir.file("Data")), nullptr);
+  EXPECT_FALSE(plat::fileExists(root + "\\DATA\\second.txt"));
+  writeFile(dir.file("Data/Second.txt"), "y");
+  EXPECT_EQ(plat::resolvePath(root + "\\DATA\\second.txt"), dir.file("Data/Second.txt"));
 }
