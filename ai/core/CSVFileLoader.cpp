@@ -77,13 +77,33 @@ namespace {
 // first line at or after `from` whose first 255 bytes hold `wanted` (lines
 // are read 255 bytes at a time and the rest of a longer line is skipped).
 // Only for copies without zero bytes, where a line ends at its newline.
+// Without a newline in `wanted` a match never spans lines: the whole text is
+// searched at once and a match too far into its line passed over.
 size_t lineEndContaining(const std::string& folded, size_t from, const char* wanted) {
   const size_t wantedLength = std::strlen(wanted);
-  while (from < folded.size()) {
-    const size_t newline = folded.find('\n', from);
-    const size_t end = newline == std::string::npos ? folded.size() : newline + 1;
-    const size_t searched = std::min(end - from, size_t{255});
-    if (::memmem(folded.data() + from, searched, wanted, wantedLength)) return end;
+  const char* text = folded.data();
+  const size_t size = folded.size();
+  auto lineEnd = [&](size_t at) {
+    const void* newline = std::memchr(text + at, '\n', size - at);
+    return newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) + 1 : size;
+  };
+  if (std::memchr(wanted, '\n', wantedLength)) {
+    while (from < size) {
+      const size_t end = lineEnd(from);
+      const size_t searched = std::min(end - from, size_t{255});
+      if (::memmem(text + from, searched, wanted, wantedLength)) return end;
+      from = end;
+    }
+    return std::string::npos;
+  }
+  while (from < size) {
+    const void* hit = ::memmem(text + from, size - from, wanted, wantedLength);
+    if (!hit) return std::string::npos;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+    const void* newline = ::memrchr(text + from, '\n', at - from);
+    const size_t lineStart = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) + 1 : from;
+    const size_t end = lineEnd(at);
+    if (at + wantedLength <= lineStart + 255) return end;
     from = end;
   }
   return std::string::npos;

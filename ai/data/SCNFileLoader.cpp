@@ -12,6 +12,7 @@
 #include "ai/data/SCNFileLoader.h"
 #include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -37,6 +38,11 @@ struct ChunkBuffer {
 
 struct LoaderState {
   FILE* file = nullptr;
+  // The kept copy the stream reads, when it has one without zero bytes: its
+  // lines are taken from the bytes directly, `at` standing for the stream's
+  // position.
+  plat::FileCopyPtr copy;
+  size_t at = 0;
   long start = 0;
   int pass = 1;
   int variation = 0;
@@ -68,10 +74,28 @@ constexpr ChunkKind kChunkKinds[] = {
 
 // ---------------------------------------------------------------- chunk reading
 
-bool readPiece(char* line) { return g_load.file && std::fgets(line, kLineSize, g_load.file); }
+// One piece of a line as fgets gives it (up to kLineSize - 1 bytes, through
+// the newline), and its length.
+bool readPiece(char* line, size_t* length) {
+  if (!g_load.file) return false;
+  if (!g_load.copy) {
+    if (!std::fgets(line, kLineSize, g_load.file)) return false;
+    *length = std::strlen(line);
+    return true;
+  }
+  const std::string& bytes = g_load.copy->bytes();
+  if (g_load.at >= bytes.size()) return false;
+  const char* from = bytes.data() + g_load.at;
+  size_t n = std::min(bytes.size() - g_load.at, size_t{kLineSize - 1});
+  if (const void* newline = std::memchr(from, '\n', n)) n = static_cast<size_t>(static_cast<const char*>(newline) - from) + 1;
+  std::memcpy(line, from, n);
+  line[n] = 0;
+  g_load.at += n;
+  *length = n;
+  return true;
+}
 
-void stripNewline(char* line) {
-  size_t n = std::strlen(line);
+void stripNewline(char* line, size_t n) {
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
 }
 
@@ -557,6 +581,7 @@ void parseBehaviourSet(int index) {
 void runPass(int pass) {
   g_load.pass = pass;
   std::fseek(g_load.file, g_load.start, SEEK_SET);
+  g_load.at = static_cast<size_t>(g_load.start);
   int kind;
   while ((kind = ReadSCNChunk()) != CHUNK_EOF) {
     const int index = g_chunk.Index;
@@ -633,12 +658,16 @@ bool openScenario(const char* name) {
   g_load.file = myOpen(_mg.ScenarioPath, "rt");
   if (!g_load.file) return false;
   g_load.start = std::ftell(g_load.file);
+  g_load.copy = plat::streamFileCopy(g_load.file);
+  if (g_load.copy && (g_load.copy->hasZeroByte() || g_load.start < 0)) g_load.copy = nullptr;
+  g_load.at = static_cast<size_t>(std::max(g_load.start, 0L));
   return true;
 }
 
 void closeScenario() {
   if (g_load.file) std::fclose(g_load.file);
   g_load.file = nullptr;
+  g_load.copy = nullptr;
 }
 
 }  // namespace
@@ -650,10 +679,11 @@ int ReadSCNChunk() {
   ++g_chunkSerial;
   c.EndLine = 0;
   c.Index = 0;
+  size_t length = 0;
   do {
-    if (!readPiece(c.Line[0])) return CHUNK_EOF;
+    if (!readPiece(c.Line[0], &length)) return CHUNK_EOF;
   } while (!std::strstr(c.Line[0], "[Chunk:"));
-  stripNewline(c.Line[0]);
+  stripNewline(c.Line[0], length);
   c.Index = chunkIndexOf(c.Line[0]);
   bool refused = c.Index < 0;
   if (refused) _AddToLog(0, "SCNFileLoader", "Chunk index too long: %s", c.Line[0]);
@@ -662,11 +692,11 @@ int ReadSCNChunk() {
   // lines of an overlong chunk keep overwriting the last slot.
   int n = 1;
   for (;;) {
-    if (!readPiece(c.Line[n])) {
+    if (!readPiece(c.Line[n], &length)) {
       c.EndLine = n;
       return CHUNK_UNKNOWN;
     }
-    stripNewline(c.Line[n]);
+    stripNewline(c.Line[n], length);
     if (std::strstr(c.Line[n], "[ChunkEnd]")) break;
     if (n < kChunkLines - 1) {
       ++n;
