@@ -28,6 +28,18 @@ void notePathWritten(const std::string& absolute);
 // Forgets every listing and parsed file.
 BR_EXPORT void forgetPathCache();
 
+// While one lives on a thread, the reports of changes are taken in at its
+// first lookup only: for the lookups of one step, such as finding a data file
+// and opening it, made a moment apart. A name the listings lack takes the
+// reports in again before it is given up, so a file made meanwhile is found.
+class BR_EXPORT LookupBatch {
+ public:
+  LookupBatch();
+  ~LookupBatch();
+  LookupBatch(const LookupBatch&) = delete;
+  LookupBatch& operator=(const LookupBatch&) = delete;
+};
+
 // ---------------------------------------------------------------- file copies
 // The bytes of a file read for the program's tables, kept while a watch on the
 // file reports no change: a table read many times in a load is read once.

@@ -483,14 +483,36 @@ std::string folderKey(const std::string& built, const std::string& cwd) {
   return key;
 }
 
+thread_local int t_batchDepth = 0;
+thread_local bool t_batchDrained = false;
+
+std::string resolveNow(const std::string& systemPath, bool* listed);
+
+// Takes in the reports of changes unless a lookup batch took them in already;
+// a miss within a batch takes them in and looks again.
 std::string resolve(const std::string& systemPath, bool* listed = nullptr) {
+  if (t_batchDepth == 0 || !t_batchDrained) {
+    cache().drain();
+    t_batchDrained = t_batchDepth > 0;
+    return resolveNow(systemPath, listed);
+  }
+  bool found = false;
+  std::string path = resolveNow(systemPath, &found);
+  if (!found) {
+    cache().drain();
+    path = resolveNow(systemPath, &found);
+  }
+  if (listed) *listed = found;
+  return path;
+}
+
+std::string resolveNow(const std::string& systemPath, bool* listed) {
   std::string p = systemPath;
   for (char& c : p)
     if (c == '\\') c = '/';
   const bool absolute = !p.empty() && p.front() == '/';
   const bool trailingSlash = !p.empty() && p.back() == '/';
 
-  cache().drain();
   if (absolute) {
     std::string known;
     bool knownListed = false;
@@ -592,6 +614,11 @@ void keepIniLines(const std::string& absolute, IniLines lines, const FileCopyPtr
 void notePathWritten(const std::string& absolute) { cache().forget(absolute); }
 
 void forgetPathCache() { cache().clear(); }
+
+LookupBatch::LookupBatch() {
+  if (t_batchDepth++ == 0) t_batchDrained = false;
+}
+LookupBatch::~LookupBatch() { --t_batchDepth; }
 
 // ---------------------------------------------------------------- file copies
 

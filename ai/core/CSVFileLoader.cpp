@@ -209,8 +209,12 @@ int ParseFloatList(const char* text, float* out, int count) {
 void LoadStringToIndexCSV(TStringToIndexTable* table, const char* fileName, const char* section) {
   table->Count = 0;
   char path[512];
-  if (!DataFilePath(4, fileName, path, sizeof path)) return;
-  FILE* file = myOpen(path, "rt");
+  FILE* file = nullptr;
+  {
+    const plat::LookupBatch lookups;  // found, then opened: one look at the changes
+    if (!DataFilePath(4, fileName, path, sizeof path)) return;
+    file = myOpen(path, "rt");
+  }
   if (!file) return;
   SearchStringInFile(file, section, 1);
   static char buffer[CSV_LINE_SIZE];

@@ -9,6 +9,7 @@
 #include "ai/core/InstallPaths.h"
 #include "ai/data/CSVTables.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -55,6 +56,7 @@ struct CellPlace {
 }  // namespace
 
 FILE* OpenUnitDataFile(const char* fileName) {
+  const plat::LookupBatch lookups;  // found, then opened: one look at the changes
   char path[512];
   if (!DataFilePath(4, fileName, path, sizeof path)) {
     _AddToLog(0, "myOpen", "%s not found (Att:%s)", fileName, "rt");

@@ -651,6 +651,7 @@ bool openScenario(const char* name) {
   CopyText(g_load.scenarioName, sizeof g_load.scenarioName, name);
   char fileName[160];
   std::snprintf(fileName, sizeof fileName, "%s.scn", name);
+  const plat::LookupBatch lookups;  // found, then opened: one look at the changes
   if (!DataFilePath(33, fileName, _mg.ScenarioPath, sizeof _mg.ScenarioPath)) {
     _AddToLog(0, "LoadSCNFile", "Scenario path too long: %s", fileName);
     return false;

@@ -472,3 +472,25 @@ TEST(FileCopies, AFolderAskedForAsAFileHasNoCopyAndStillFollowsChanges) {
   writeFile(dir.file("Data/Second.txt"), "y");
   EXPECT_EQ(plat::resolvePath(root + "\\DATA\\second.txt"), dir.file("Data/Second.txt"));
 }
+
+// Within a lookup batch the reports of changes are taken in once, yet a file
+// made after the batch's first lookup is found, and a removed one is not.
+TEST(Paths, ALookupBatchStillSeesFilesMadeAndRemovedDuringIt) {
+  ScratchDir dir("plat_test");
+  fs::create_directories(dir.path() / "Data");
+  const std::string root = dir.path().string();
+  writeFile(dir.file("Data/first.txt"), "x");
+  const plat::LookupBatch batch;
+  EXPECT_TRUE(plat::fileExists(root + "\\DATA\\FIRST.TXT"));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "Made" + std::to_string(i) + ".txt";
+    writeFile(dir.file("Data/" + name), "y");
+    EXPECT_EQ(plat::resolvePath(root + "\\data\\made" + std::to_string(i) + ".TXT"), dir.file("Data/" + name));
+    fs::remove(dir.file("Data/" + name));
+    EXPECT_FALSE(plat::fileExists(root + "\\data\\made" + std::to_string(i) + ".TXT"));
+  }
+  const plat::LookupBatch inner;
+  writeFile(dir.file("Data/Nested.txt"), "z");
+  EXPECT_TRUE(plat::fileExists(root + "\\data\\nested.txt")) << "in a nested batch too";
+}
