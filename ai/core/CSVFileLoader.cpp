@@ -49,6 +49,18 @@ char* TrimString(char* text) {
 }
 char* _TrimString(char*) AI_ALIAS(TrimString);
 
+namespace {
+
+// TrimString of a field whose end is known: [text, end) with *end == 0.
+char* trimField(char* text, char* end) {
+  while (end > text && isBlank(end[-1])) *--end = 0;
+  if (end == text) return text;
+  while (isBlank(*text)) ++text;
+  return text;
+}
+
+}  // namespace
+
 int SplitString(char* text, char** fields, int n, char separator) {
   static char empty[1] = "";
   if (n <= 0) return 0;
@@ -56,13 +68,15 @@ int SplitString(char* text, char** fields, int n, char separator) {
   if (!text) return 1;
   fields[0] = text;
   int count = 1;
-  for (char* p = text; *p; ++p) {
+  char* p = text;
+  for (; *p; ++p) {
     if (*p != separator) continue;
     *p = 0;
-    if (count == n) break;  // the last field ends here; the rest is dropped
+    fields[count - 1] = trimField(fields[count - 1], p);
+    if (count == n) return count;  // the last field ends here; the rest is dropped
     fields[count++] = p + 1;
   }
-  for (int i = 0; i < count; ++i) fields[i] = TrimString(fields[i]);
+  fields[count - 1] = trimField(fields[count - 1], p);
   return count;
 }
 

@@ -95,6 +95,13 @@ bool readPiece(char* line, size_t* length) {
   return true;
 }
 
+// strstr(line, marker) for a marker starting with '[': most lines hold no
+// '[' at all and are passed over without a search. `length` may run past a
+// zero byte; the search stops there as strstr does.
+bool holds(const char* line, size_t length, const char* marker) {
+  return std::memchr(line, '[', length) && std::strstr(line, marker);
+}
+
 void stripNewline(char* line, size_t n) {
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
 }
@@ -683,7 +690,7 @@ int ReadSCNChunk() {
   size_t length = 0;
   do {
     if (!readPiece(c.Line[0], &length)) return CHUNK_EOF;
-  } while (!std::strstr(c.Line[0], "[Chunk:"));
+  } while (!holds(c.Line[0], length, "[Chunk:"));
   stripNewline(c.Line[0], length);
   c.Index = chunkIndexOf(c.Line[0]);
   bool refused = c.Index < 0;
@@ -698,7 +705,7 @@ int ReadSCNChunk() {
       return CHUNK_UNKNOWN;
     }
     stripNewline(c.Line[n], length);
-    if (std::strstr(c.Line[n], "[ChunkEnd]")) break;
+    if (holds(c.Line[n], length, "[ChunkEnd]")) break;
     if (n < kChunkLines - 1) {
       ++n;
     } else if (!refused) {
