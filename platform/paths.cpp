@@ -165,6 +165,7 @@ class FolderCache {
     if (auto it = copies_.find(path); it != copies_.end()) return it->second.copy;
     // Only a watch of its own: a folder's watch (or the file's under another
     // spelling) is left as it is, and the file is read around a shared one.
+    errno = 0;
     const int watch = addWatchLocked(path, kFileEvents | IN_MASK_CREATE);
     if (watch < 0) return errno == ENOENT || errno == ENOTDIR ? nullptr : copyAroundSharedWatch(path);
     std::string bytes;
