@@ -493,3 +493,34 @@ TEST_F(ScenarioTest, LongLinesSplitAlikeFromTheCopyAndFromTheStream) {
     }
   }
 }
+
+// The scenario is read from a kept copy of its file: rewritten between two
+// loads (in place with the same size, then by rename), it is read anew.
+TEST_F(ScenarioTest, AScenarioRewrittenBetweenLoadsIsReadAnew) {
+  const auto file = env.target / "Scenario" / "Again.scn";
+  const std::string renamed = (env.target / "Scenario" / "Again.new").string();
+  struct Step {
+    const char* what;
+    int experience;
+    bool byRename;
+  };
+  for (const Step s : {Step{"first", 2, false}, Step{"in place", 7, false}, Step{"by rename", 4, true}}) {
+    SCOPED_TRACE(s.what);
+    const std::string text = demoWith("  Experience:2\n  ID:32769", "  Experience:" + std::to_string(s.experience) + "\n  ID:32769");
+    if (s.byRename) {
+      AITestEnv::write(renamed, text);
+      std::filesystem::rename(renamed, file);
+    } else {
+      AITestEnv::write(file, text);
+    }
+    ASSERT_EQ(LoadSCNFile("Again", GAME_SINGLE, 0, 0), 1);
+    int found = 0;
+    for (int u = 0; u < MAXUNIT; ++u) {
+      if (!_Unit[u].Type || _Unit[u].ID != 32769) continue;
+      ++found;
+      EXPECT_EQ(_Unit[u].Experience, s.experience);
+    }
+    EXPECT_EQ(found, 1);
+    ShutDownSCNFile();
+  }
+}
