@@ -70,6 +70,10 @@ constexpr uint32_t kFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DEL
 constexpr size_t kWatchedFolderEntries = 100;
 constexpr size_t kKeptResolutions = 4096;
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+// A watched folder also reports changes to the files in it: a copy of a file
+// there needs no watch of its own (unless the file has other links, through
+// which it could change unseen by its folder).
+constexpr uint32_t kFolderFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
 
 class FolderCache {
  public:
@@ -163,6 +167,17 @@ class FolderCache {
   FileCopyPtr copyOf(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = copies_.find(path); it != copies_.end()) return it->second.copy;
+    if (watchedFolderOf(path)) {
+      // The folder's watch came before this read: every change since is reported.
+      std::string bytes;
+      nlink_t links = 0;
+      if (!readWhole(path, &bytes, &links)) return nullptr;
+      auto copy = std::make_shared<const FileCopy>(std::move(bytes));
+      if (links == 1) {
+        copies_[path] = Copy{copy, -1};
+        return copy;
+      }
+    }
     // Only a watch of its own: a folder's watch (or the file's under another
     // spelling) is left as it is, and the file is read around a shared one.
     errno = 0;
@@ -278,13 +293,47 @@ class FolderCache {
     copies_.erase(it);
   }
 
-  // A regular file of at most kMaxFileCopy bytes, read whole.
-  static bool readWhole(const std::string& path, std::string* out) {
+  // The folder holding `path`, when it is watched: its reports cover the file.
+  bool watchedFolderOf(const std::string& path) const {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const auto it = folders_.find(slash == 0 ? "/" : path.substr(0, slash));
+    return it != folders_.end() && it->second.watch >= 0;
+  }
+
+  // The copies that rely on `dir`'s watch, when it stops reporting for them.
+  void dropCopiesCoveredByLocked(const std::string& dir) {
+    for (auto it = copies_.begin(); it != copies_.end();) {
+      const size_t slash = it->first.rfind('/');
+      const bool inDir = slash != std::string::npos && (slash == 0 ? dir == "/" : it->first.compare(0, slash, dir) == 0 && slash == dir.size());
+      if (it->second.watch < 0 && inDir) {
+        files_.erase(it->first);
+        it = copies_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void dropNamedLocked(const std::string& dir, const char* name) {
+    const std::string path = dir == "/" ? "/" + std::string(name) : dir + "/" + name;
+    files_.erase(path);
+    dropCopyLocked(path);
+  }
+
+  // A regular file of at most kMaxFileCopy bytes, read whole; `links` (when
+  // asked for) takes its number of links.
+  static bool readWhole(const std::string& path, std::string* out, nlink_t* links = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;
+    if (links) {
+      struct stat st;
+      ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      *links = ok ? st.st_nlink : 0;
+    }
     char buffer[16384];
-    for (;;) {
+    while (ok) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
@@ -317,6 +366,7 @@ class FolderCache {
       if (!old->second.folder && old->second.path == path) return watch;  // already ours
       if (old->second.folder) {
         if (auto f = folders_.find(old->second.path); f != folders_.end()) f->second.watch = -1, f->second.stale = true;
+        dropCopiesCoveredByLocked(old->second.path);
       } else {
         files_.erase(old->second.path);
         copies_.erase(old->second.path);
@@ -331,7 +381,7 @@ class FolderCache {
   bool readFolder(const std::string& dir, Folder* out) {
     const bool watchNow = out->watch < 0;
     if (watchNow) {
-      out->watch = addWatchLocked(dir, kFolderEvents | IN_ONLYDIR);
+      out->watch = addWatchLocked(dir, kFolderEvents | kFolderFileEvents | IN_ONLYDIR);
       if (out->watch >= 0) watched_[out->watch] = {dir, true};
     }
     resolved_.clear();
@@ -346,6 +396,7 @@ class FolderCache {
       watched_.erase(out->watch);
       ::inotify_rm_watch(notify_, out->watch);
       out->watch = -1;
+      dropCopiesCoveredByLocked(dir);
     }
     // Only an unwatched folder needs its time stamp. Taken after the listing,
     // a change in between leaves it within a tick of now: the listing counts
@@ -388,6 +439,7 @@ class FolderCache {
 
   void forgetFolderLocked(const std::string& dir) {
     resolved_.clear();
+    dropCopiesCoveredByLocked(dir);
     auto it = folders_.find(dir);
     if (it == folders_.end()) return;
     if (it->second.watch >= 0) {
@@ -434,7 +486,13 @@ class FolderCache {
           if (!(event->mask & IN_IGNORED)) ::inotify_rm_watch(notify_, event->wd);
           watched_.erase(owner);
           continue;
-        } else if (auto f = folders_.find(owner->second.path); f != folders_.end()) {
+        }
+        const std::string& dir = owner->second.path;
+        if (event->len > 0 && event->name[0]) dropNamedLocked(dir, event->name);
+        // A file changed in place leaves the listing as it is.
+        const bool contentOnly = (event->mask & ~(kFolderFileEvents | IN_ISDIR)) == 0;
+        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) dropCopiesCoveredByLocked(dir);
+        if (auto f = folders_.find(dir); f != folders_.end() && !contentOnly) {
           resolved_.clear();
           f->second.stale = true;
           if (event->mask & IN_IGNORED) f->second.watch = -1;  // the folder is gone; its watch with it

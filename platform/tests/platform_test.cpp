@@ -494,3 +494,50 @@ TEST(Paths, ALookupBatchStillSeesFilesMadeAndRemovedDuringIt) {
   writeFile(dir.file("Data/Nested.txt"), "z");
   EXPECT_TRUE(plat::fileExists(root + "\\data\\nested.txt")) << "in a nested batch too";
 }
+
+// A copy follows its file however the change comes: through a second link
+// in another folder, in a folder too big to watch, and after its folder was
+// moved away and another made under the same name.
+TEST(FileCopies, FollowChangesFromEveryDirection) {
+  ScratchDir dir("plat_test");
+  const std::string root = dir.path().string();
+  auto copyText = [&](const std::string& asked) {
+    const plat::FileCopyPtr copy = plat::fileCopy(plat::resolvePath(root + asked));
+    return copy ? copy->bytes() : std::string("(none)");
+  };
+  {
+    SCOPED_TRACE("a second link");
+    fs::create_directories(dir.path() / "Linked");
+    fs::create_directories(dir.path() / "Elsewhere");
+    writeFile(dir.file("Linked/t.csv"), "a1");
+    fs::create_hard_link(dir.file("Linked/t.csv"), dir.file("Elsewhere/t2.csv"));
+    EXPECT_EQ(copyText("\\linked\\T.CSV"), "a1");
+    FILE* f = std::fopen(dir.file("Elsewhere/t2.csv").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fputs("a2", f);
+    std::fclose(f);
+    EXPECT_EQ(copyText("\\linked\\T.CSV"), "a2");
+  }
+  {
+    SCOPED_TRACE("a folder too big to watch");
+    fs::create_directories(dir.path() / "Big");
+    for (int i = 0; i < 150; ++i) writeFile(dir.file("Big/f" + std::to_string(i)), "x");
+    writeFile(dir.file("Big/t.csv"), "b1");
+    EXPECT_EQ(copyText("\\big\\t.CSV"), "b1");
+    writeFile(dir.file("Big/t.csv"), "b2");
+    EXPECT_EQ(copyText("\\big\\t.CSV"), "b2");
+  }
+  {
+    SCOPED_TRACE("the folder moved away and made again");
+    fs::create_directories(dir.path() / "Moving");
+    writeFile(dir.file("Moving/t.csv"), "c1");
+    EXPECT_EQ(copyText("\\moving\\t.csv"), "c1");
+    fs::rename(dir.path() / "Moving", dir.path() / "Moved");
+    fs::create_directories(dir.path() / "Moving");
+    writeFile(dir.file("Moving/t.csv"), "c2");
+    EXPECT_EQ(copyText("\\moving\\t.csv"), "c2");
+    writeFile(dir.file("Moved/t.csv"), "c9");
+    writeFile(dir.file("Moving/t.csv"), "c3");
+    EXPECT_EQ(copyText("\\moving\\t.csv"), "c3") << "the new folder is followed, not the moved one";
+  }
+}
