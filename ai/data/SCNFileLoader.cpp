@@ -1,6 +1,7 @@
 // The scenario loader: reads the editor's .scn chunk file in two passes into
 // the scenario's record blocks, the strikes, user groups and behaviour sets.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ai/core/coMyGlobals.h"
@@ -102,6 +103,22 @@ bool holds(const char* line, size_t length, const char* marker) {
   return std::memchr(line, '[', length) && std::strstr(line, marker);
 }
 
+// "<prefix><n>:" as snprintf writes it: the chunk keys numbered 0 to 99 are
+// built many times a load.
+void numberedKey(char* out, size_t size, const char* prefix, int n) {
+  const size_t length = std::strlen(prefix);
+  if (n < 0 || n > 99 || length + 4 > size) {
+    std::snprintf(out, size, "%s%d:", prefix, n);
+    return;
+  }
+  std::memcpy(out, prefix, length);
+  char* p = out + length;
+  if (n >= 10) *p++ = static_cast<char>('0' + n / 10);
+  *p++ = static_cast<char>('0' + n % 10);
+  *p++ = ':';
+  *p = 0;
+}
+
 void stripNewline(char* line, size_t n) {
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
 }
@@ -186,7 +203,7 @@ void parseCombatGroup(int index) {
   TPlatoon& p = _Platoon[index];
   for (int v = 0; v < 3; ++v) {
     char key[16];
-    std::snprintf(key, sizeof key, "Variation%d:", v);
+    numberedKey(key, sizeof key, "Variation", v);
     p.Variation[v] = static_cast<int8_t>(GetChunkInt(key, 0));
   }
   const bool everywhere = !p.Variation[0] && !p.Variation[1] && !p.Variation[2];
@@ -242,7 +259,7 @@ const UNITCSV* unitTypeRecord(int nation, int type) {
 
 uint16_t optionWord(const UNITCSV* type, int k) {
   char key[20];
-  std::snprintf(key, sizeof key, "Modification%d:", k);
+  numberedKey(key, sizeof key, "Modification", k);
   const int value = GetChunkInt(key, 255);
   if (value == 255) return 0xFFFF;
   if (!type) return static_cast<uint16_t>(value);
@@ -554,7 +571,7 @@ void parseUserDefGroup(int index) {
   g.Count = 0;
   for (int id = 0; id < 64; ++id) {
     char key[12];
-    std::snprintf(key, sizeof key, "ID%d:", id);
+    numberedKey(key, sizeof key, "ID", id);
     const int32_t value = GetChunkInt(key, 0);
     if (!(value & 0x8000)) continue;
     const int unit = activeUnitWithId(value);
@@ -574,7 +591,7 @@ void parseBehaviourSet(int index) {
   set.Enabled = !name || name[0] != '_';
   for (int row = 0; row < 7; ++row) {
     char key[12];
-    std::snprintf(key, sizeof key, "Row%d:", row);
+    numberedKey(key, sizeof key, "Row", row);
     int32_t v[3];
     valueCount(key, v, 3);
     for (int k = 0; k < 3; ++k) set.Value[k][row] = v[k];

@@ -524,3 +524,12 @@ TEST_F(ScenarioTest, AScenarioRewrittenBetweenLoadsIsReadAnew) {
     ShutDownSCNFile();
   }
 }
+
+// Numbered keys past nine ("ID12:") are looked up as well as the first ones.
+TEST_F(ScenarioTest, UserGroupMembersPastTheNinthAreRead) {
+  scenario("Twelve", demoWith("  ID12:0\n", "  ID12:32770\n"));
+  ASSERT_EQ(LoadSCNFile("Twelve", GAME_SINGLE, 0, 0), 1);
+  EXPECT_EQ(UserDefGroup[0].Count, 3);
+  EXPECT_EQ(UserDefGroup[0].Member[12], UserDefGroup[0].Member[1]);
+  EXPECT_EQ(UserDefGroup[0].Member[11], 0xFF);
+}
