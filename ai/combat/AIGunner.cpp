@@ -173,7 +173,7 @@ struct WordContext {
 // Some gun of an armoured target's choice penetrates armour a within d.
 bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
   for (int i = 0; i < c.armouredCount; ++i)
-    if (CalcMaxPenetrationRange(c.armoured[i].ammo, a) > d) return true;
+    if (c.armoured[i].maxPenetrationRange(a) > d) return true;
   return false;
 }
 

@@ -185,9 +185,9 @@ float CalcEffectiveArmour(int si, int ti, int zone) {
 
 namespace {
 
-// The plate normal of one target's face turned by its matrix, kept per target
-// with what it came from: the observers weighing a target in one tick mostly
-// see the same face of it, and the turn does not depend on the observer.
+// The plate normal of one target's face turned by its matrix, kept with what
+// it came from: the observers weighing a target in one tick see it from a
+// few sectors only, and the turn does not depend on the observer.
 struct TurnedNormal {
   uint32_t type = 0;
   int zone = -1, sector = -1;
@@ -195,7 +195,7 @@ struct TurnedNormal {
   float matrix[3][3] = {};
   float w[3] = {};
 };
-TurnedNormal g_turnedNormal[MAXUNIT];
+TurnedNormal g_turnedNormal[MAXUNIT][8];
 
 bool sameMatrix(const float (&kept)[3][3], const TUnit& t) {
   for (int r = 0; r < 3; ++r)
@@ -225,7 +225,7 @@ float CalcEffectiveArmourAt(int si, int ti, int zone, int bearing) {
   float slope = type->ArmourSlope[4 * zone + face];
   if (zone == 0) slope = 180.0f - slope;
   if (armour == 0.0f) return 0.0f;
-  TurnedNormal& kept = g_turnedNormal[ti];
+  TurnedNormal& kept = g_turnedNormal[ti][sector];
   // Bit equality: a kept NaN never matches, so it is worked out again.
   const bool known = kept.type == t.Type.off && kept.zone == zone && kept.sector == sector &&
                      std::memcmp(&kept.slope, &slope, sizeof slope) == 0 && sameMatrix(kept.matrix, t);

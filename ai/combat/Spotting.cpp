@@ -336,9 +336,10 @@ struct WalkPoint {
 };
 
 // The part of a sight line's walk that crosses a major-axis cell's steps in
-// one go: the one or two cells they lie in hold no unit, smoke or object, and
-// the highest of their fine heights lies below the line's lowest point over
-// those steps, so no step could close the line or add cover.
+// one go: the one or two cells they lie in hold no smoke, no object and no
+// unit but the line's own two, and the highest of their fine heights lies
+// below the line's lowest point over those steps, so no step could close the
+// line or add cover.
 struct ClearRun {
   const MapTile* cells;
   const MapBlock* blocks;
@@ -346,6 +347,7 @@ struct ClearRun {
   const uint32_t* smokeMap;
   int32_t width, blockCount, setCount, endCellX, endCellY;
   bool mapNotEmpty, haveUnits;
+  int observer, observed;
   int steps;
   int32_t slope, majorStep, minorStep, majorStart, minorStart, dz;
   int32_t pageX = INT32_MIN, pageY = INT32_MIN;
@@ -381,7 +383,19 @@ struct ClearRun {
       pageX = cellX >> 2, pageY = cellY >> 2;
       page = OccupancyBlockBytes(cellX << 2, cellY << 2);
     }
-    return !(haveUnits && cellQuarters(page, cellX, cellY));
+    const uint8_t* quarters = haveUnits ? cellQuarters(page, cellX, cellY) : nullptr;
+    return !quarters || onlyEnds(quarters);
+  }
+
+  // The walk passes over the observer's and the observed unit's own marks.
+  bool onlyEnds(const uint8_t* quarters) const {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        const uint8_t mark = quarters[16 * r + c];
+        const int unit = mark >> 2;
+        if (mark != 0 && unit != observer && unit != observed) return false;
+      }
+    return true;
   }
 
   // Moves p over every clear major-axis cell from where it stands.
@@ -727,7 +741,7 @@ void TraceSightLine(TSightLine* l) {
   // ground lies under them and the ground stays below the line; the rest is
   // walked step by step.
   ClearRun run{cells, blocks, sets, smokeMap, width, blockCount, setCount, endCellX, endCellY,
-               mapNotEmpty, haveUnits, step.Steps, step.Slope, majorStep, minorStep, majorStart, minorStart, dz};
+               mapNotEmpty, haveUnits, l->Observer, l->Observed, step.Steps, step.Slope, majorStep, minorStep, majorStart, minorStart, dz};
   while (i < step.Steps) {
     if (!nearOwnCell) {
       WalkPoint p{i, minor, majorOffset, z};

@@ -18,6 +18,12 @@ struct TGunChoices {
     int8_t slot, kind;
     const AMMOCSV* ammo;
     int score;  // armoured targets: rounds left, + 1 for the wanted kind
+    // The last armour asked of this round and its penetration range: the
+    // targets weighed in a row are mostly of a few kinds.
+    mutable bool rangeKnown;
+    mutable uint32_t rangeArmour;
+    mutable int range;
+    int maxPenetrationRange(float armour) const;
   };
   Gun armoured[5 * AMMOKINDS];  // slots 0..4, kinds 0..5, in that order
   int armouredCount;
