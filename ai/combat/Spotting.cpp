@@ -389,6 +389,18 @@ struct ClearRun {
 
   // The walk passes over the observer's and the observed unit's own marks.
   bool onlyEnds(const uint8_t* quarters) const {
+#if defined(__SSE2__)
+    uint32_t rows[4];
+    for (int r = 0; r < 4; ++r) std::memcpy(&rows[r], quarters + 16 * r, sizeof rows[r]);
+    const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
+    // A mark holds its unit in its top six bits; a unit outside 0-63 matches none.
+    const __m128i units = _mm_and_si128(_mm_srli_epi16(marks, 2), _mm_set1_epi8(0x3F));
+    auto byteOf = [](int unit) { return static_cast<char>(unit >= 0 && unit < MAXUNIT ? unit : 0xFF); };
+    const __m128i own = _mm_or_si128(_mm_cmpeq_epi8(units, _mm_set1_epi8(byteOf(observer))),
+                                     _mm_cmpeq_epi8(units, _mm_set1_epi8(byteOf(observed))));
+    const __m128i empty = _mm_cmpeq_epi8(marks, _mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_or_si128(own, empty)) == 0xFFFF;
+#else
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) {
         const uint8_t mark = quarters[16 * r + c];
@@ -396,6 +408,7 @@ struct ClearRun {
         if (mark != 0 && unit != observer && unit != observed) return false;
       }
     return true;
+#endif
   }
 
   // Moves p over every clear major-axis cell from where it stands.

@@ -133,7 +133,7 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
     for (int k = 0; k < AMMOKINDS; ++k) {
       if (!hasAmmo(u, s, k)) continue;
       const int score = u->AmmoCount[s][k] + (u->WantedAmmo[s] == k ? 1 : 0);
-      c->armoured[c->armouredCount++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score, false, 0, 0};
+      c->armoured[c->armouredCount++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score, 0, 0, {}, {}};
     }
   }
   // The candidates of FindGunForAmmo, in its order.
@@ -144,19 +144,21 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
       if (s == 0 && u->StatusCache[9]) continue;
       if (s == 2 && u->StatusCache[10]) continue;
       if (!hasAmmo(u, s, k)) continue;
-      c->soft[k][c->softCount[k]++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0, false, 0, 0};
+      c->soft[k][c->softCount[k]++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0, 0, 0, {}, {}};
     }
   }
 }
 
 int TGunChoices::Gun::maxPenetrationRange(float armour) const {
   const uint32_t bits = std::bit_cast<uint32_t>(armour);
-  if (!rangeKnown || rangeArmour != bits) {
-    range = CalcMaxPenetrationRange(ammo, armour);
-    rangeArmour = bits;
-    rangeKnown = true;
-  }
-  return range;
+  for (int k = 0; k < rangesKnown; ++k)
+    if (rangeArmour[k] == bits) return range[k];
+  const int k = rangeNext;
+  rangeArmour[k] = bits;
+  range[k] = CalcMaxPenetrationRange(ammo, armour);
+  rangeNext = static_cast<uint8_t>(1 - k);
+  if (rangesKnown < 2) ++rangesKnown;
+  return range[k];
 }
 
 namespace {
