@@ -329,6 +329,21 @@ bool fineHeightsAtMost(const int8_t* h, int32_t ceiling) {
 #endif
 }
 
+// The occupancy page of the 4 x 4-cell block holding a cell, as the motion
+// step keeps it: a block without a page is told by its word in the matrix,
+// without a call.
+struct OccupancyPages {
+  const uint32_t* matrix = MovingObjMatrix;
+  int32_t across = (std::max(_mg.MapWidth, 0) + 3) / 4, down = (std::max(_mg.MapHeight, 0) + 3) / 4;
+
+  const uint8_t* of(int32_t cellX, int32_t cellY) const {
+    const int32_t bx = cellX >> 2, by = cellY >> 2;
+    if (!matrix || bx < 0 || by < 0 || bx >= across || by >= down) return nullptr;
+    if ((matrix[by * across + bx] >> 16) == 0) return nullptr;
+    return OccupancyBlockBytes(cellX << 2, cellY << 2);
+  }
+};
+
 // Where the walk stands before step i.
 struct WalkPoint {
   int i;
@@ -350,6 +365,7 @@ struct ClearRun {
   int observer, observed;
   int steps;
   int32_t slope, majorStep, minorStep, majorStart, minorStart, dz;
+  OccupancyPages pages;
   int32_t pageX = INT32_MIN, pageY = INT32_MIN;
   const uint8_t* page = nullptr;
 
@@ -370,18 +386,20 @@ struct ClearRun {
         const uint32_t set = blockHeights(b.ref);
         if (sets && static_cast<int>(set) < setCount) {
           flat = false;
-          if (!fineHeightsAtMost(sets[set].h, static_cast<int32_t>(std::clamp<int64_t>(highest - 8 * c.height, -129, 127))))
+          if (!fineHeightsAtMost(sets[set].h,
+                                 static_cast<int32_t>(std::clamp<int64_t>(highest - 8 * c.height, -129, 127))))
             return false;
         }
       }
     }
     if (flat && highest < 0) return false;
-    if (inside && smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && !(cellX == endCellX && cellY == endCellY)) return false;
+    if (inside && smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && !(cellX == endCellX && cellY == endCellY))
+      return false;
     if ((cellX | cellY) < 0) {
       pageX = pageY = INT32_MIN, page = nullptr;
     } else if ((cellX >> 2) != pageX || (cellY >> 2) != pageY) {
       pageX = cellX >> 2, pageY = cellY >> 2;
-      page = OccupancyBlockBytes(cellX << 2, cellY << 2);
+      page = pages.of(cellX, cellY);
     }
     const uint8_t* quarters = haveUnits ? cellQuarters(page, cellX, cellY) : nullptr;
     return !quarters || onlyEnds(quarters);
@@ -429,7 +447,8 @@ struct ClearRun {
       if (std::max(zFirst, zLast) > INT32_MAX || low < INT32_MIN) break;
       const int32_t majorCell = along >> 16;
       if (!clearCell(kMajorX ? majorCell : firstCell, kMajorX ? firstCell : majorCell, low)) break;
-      if (lastCell != firstCell && !clearCell(kMajorX ? majorCell : lastCell, kMajorX ? lastCell : majorCell, low)) break;
+      if (lastCell != firstCell && !clearCell(kMajorX ? majorCell : lastCell, kMajorX ? lastCell : majorCell, low))
+        break;
       i += n;
       minor = minorLast;
       majorOffset += n * majorStep;
@@ -608,6 +627,7 @@ void TraceSightLine(TSightLine* l) {
   int32_t pageX = INT32_MIN, pageY = INT32_MIN;
   const uint8_t* page = nullptr;
   const bool haveUnits = _Unit != nullptr;
+  const OccupancyPages pages;
   uint64_t counted = 0;
   // What depends on the cell only is taken when the walk enters a cell: its
   // height set, its smoke bands (none in the end cell), its quarter cells in
@@ -642,7 +662,7 @@ void TraceSightLine(TSightLine* l) {
       pageX = pageY = INT32_MIN, page = nullptr;
     } else if ((cellX >> 2) != pageX || (cellY >> 2) != pageY) {
       pageX = cellX >> 2, pageY = cellY >> 2;
-      page = OccupancyBlockBytes(cellX << 2, cellY << 2);
+      page = pages.of(cellX, cellY);
     }
     occupied = haveUnits ? cellQuarters(page, cellX, cellY) : nullptr;
     objectsDue = cellBlock && cellBlock->objects;
@@ -664,7 +684,8 @@ void TraceSightLine(TSightLine* l) {
   // step along the major axis, and by one the other way when the minor
   // quarter advances. The step at (x, y) is tested too unless it was already.
   // False when the ground closes the line.
-  auto plainRun = [&](int32_t x, int32_t y, int qx, int qy, int32_t cellX, int32_t cellY, bool testThisStep, int until) {
+  auto plainRun = [&](int32_t x, int32_t y, int qx, int qy, int32_t cellX, int32_t cellY, bool testThisStep,
+                      int until) {
     int index = qy * 4 + qx;
     if (testThisStep && ((heights[index] + base) << 10) >= z) {
       l->SightCover[1] = l->FireCover[1] = kMaxCover;
@@ -753,8 +774,9 @@ void TraceSightLine(TSightLine* l) {
   // Whole major-axis cells of steps are crossed at once where nothing but
   // ground lies under them and the ground stays below the line; the rest is
   // walked step by step.
-  ClearRun run{cells, blocks, sets, smokeMap, width, blockCount, setCount, endCellX, endCellY,
-               mapNotEmpty, haveUnits, l->Observer, l->Observed, step.Steps, step.Slope, majorStep, minorStep, majorStart, minorStart, dz};
+  ClearRun run{cells,      blocks,    sets,        smokeMap,   width,       blockCount,  setCount,
+               endCellX,   endCellY,  mapNotEmpty, haveUnits,  l->Observer, l->Observed, step.Steps,
+               step.Slope, majorStep, minorStep,   majorStart, minorStart,  dz,          pages};
   while (i < step.Steps) {
     if (!nearOwnCell) {
       WalkPoint p{i, minor, majorOffset, z};

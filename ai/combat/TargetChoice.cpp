@@ -133,7 +133,8 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
     for (int k = 0; k < AMMOKINDS; ++k) {
       if (!hasAmmo(u, s, k)) continue;
       const int score = u->AmmoCount[s][k] + (u->WantedAmmo[s] == k ? 1 : 0);
-      c->armoured[c->armouredCount++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score, 0, 0, {}, {}};
+      c->armoured[c->armouredCount++] = {
+          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score, 0, 0, {}, {}};
     }
   }
   // The candidates of FindGunForAmmo, in its order.
@@ -144,7 +145,8 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
       if (s == 0 && u->StatusCache[9]) continue;
       if (s == 2 && u->StatusCache[10]) continue;
       if (!hasAmmo(u, s, k)) continue;
-      c->soft[k][c->softCount[k]++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0, 0, 0, {}, {}};
+      c->soft[k][c->softCount[k]++] = {
+          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0, 0, 0, {}, {}};
     }
   }
 }

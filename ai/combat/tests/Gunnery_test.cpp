@@ -235,12 +235,14 @@ TEST_F(GunneryTest, EffectiveArmourFollowsEveryChangeOfTheTarget) {
         u.ActorMatrix[1][1] = u.ActorMatrix[2][2] = std::cos(tilt);
         u.ActorMatrix[1][2] = -std::sin(tilt), u.ActorMatrix[2][1] = std::sin(tilt);
       },
-      [&](TUnit& u) { u.ActorMatrix[1][1] = u.ActorMatrix[2][2] = 1.0f, u.ActorMatrix[1][2] = u.ActorMatrix[2][1] = 0.0f; },
+      [&](TUnit& u) {
+        u.ActorMatrix[1][1] = u.ActorMatrix[2][2] = 1.0f, u.ActorMatrix[1][2] = u.ActorMatrix[2][1] = 0.0f;
+      },
       // The side plate sloped as the front: only the face turned to the shooter differs.
       [&](TUnit& u) { type->ArmourSlope[1] = 120.0f, u.Heading = 0x4000; },
       [&](TUnit& u) { u.Heading = 0; },
-      [&](TUnit& u) { type->ArmourSlope[0] = 150.0f; (void)u; },
-      [&](TUnit& u) { type->ArmourBase[0] = 100.0f; (void)u; },
+      [&](TUnit&) { type->ArmourSlope[0] = 150.0f; },
+      [&](TUnit&) { type->ArmourBase[0] = 100.0f; },
   };
   float before = CalcEffectiveArmour(0, 1, 0);
   int fresh = 2;

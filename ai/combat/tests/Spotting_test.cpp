@@ -330,7 +330,8 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
       const int32_t fromX = (below(size + 8) - 4) << 16 | static_cast<int32_t>(rng() & fraction);
       const int32_t fromY = (48 + below(size - 44)) << 16 | static_cast<int32_t>(rng() & fraction);
       l.StartX = fromX, l.StartY = fromY;
-      l.EndX = n % 4 ? fromX + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF) : fromX + below(5) * 0x4000;
+      l.EndX =
+          n % 4 ? fromX + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF) : fromX + below(5) * 0x4000;
       l.EndY = std::max(48 << 16, fromY + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF));
       l.StartZ = zLow + below(zHigh - zLow), l.EndZ = zLow + below(zHigh - zLow);
       const bool foot = l.Observer >= 0 && _Unit[l.Observer].Type && _Unit[l.Observer].Type->Kind == 10;
