@@ -189,9 +189,8 @@ namespace {
 // it came from: the observers weighing a target in one tick see it from a
 // few sectors only, and the turn does not depend on the observer.
 struct TurnedNormal {
-  uint32_t type = 0;
-  int zone = -1, sector = -1;
-  float slope = 0;
+  bool known = false;
+  float ss = 0, cs = 0;  // the plate's slope as the sine table gives it
   float matrix[3][3] = {};
   float w[3] = {};
 };
@@ -225,13 +224,14 @@ float CalcEffectiveArmourAt(int si, int ti, int zone, int bearing) {
   float slope = type->ArmourSlope[4 * zone + face];
   if (zone == 0) slope = 180.0f - slope;
   if (armour == 0.0f) return 0.0f;
+  const int angle = static_cast<int>(slope * 182.0f);
+  const float ss = sine(angle), cs = cosine(angle);
+  // Kept per sector: the normal's turn is the sector's, ss and cs give its
+  // tilt, the matrix turns it. Compared bit for bit.
   TurnedNormal& kept = g_turnedNormal[ti][sector];
-  // Bit equality: a kept NaN never matches, so it is worked out again.
-  const bool known = kept.type == t.Type.off && kept.zone == zone && kept.sector == sector &&
-                     std::memcmp(&kept.slope, &slope, sizeof slope) == 0 && sameMatrix(kept.matrix, t);
+  const bool known = kept.known && std::memcmp(&kept.ss, &ss, sizeof ss) == 0 &&
+                     std::memcmp(&kept.cs, &cs, sizeof cs) == 0 && sameMatrix(kept.matrix, t);
   if (!known) {
-    const int angle = static_cast<int>(slope * 182.0f);
-    const float ss = sine(angle), cs = cosine(angle);
     float n[3];
     switch (sector) {
       case 0: case 7: n[0] = 0, n[1] = -ss, n[2] = cs; break;
@@ -242,7 +242,7 @@ float CalcEffectiveArmourAt(int si, int ti, int zone, int bearing) {
     for (int k = 0; k < 3; ++k)
       kept.w[k] = n[0] * t.ActorMatrix[0][k] + n[1] * t.ActorMatrix[1][k] + n[2] * t.ActorMatrix[2][k];
     normalise(kept.w);
-    kept.type = t.Type.off, kept.zone = zone, kept.sector = sector, kept.slope = slope;
+    kept.known = true, kept.ss = ss, kept.cs = cs;
     for (int r = 0; r < 3; ++r) std::memcpy(kept.matrix[r], t.ActorMatrix[r], sizeof kept.matrix[r]);
   }
   constexpr float kScale = 1.5788808e-5f;
