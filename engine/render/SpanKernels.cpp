@@ -1,4 +1,5 @@
 #include "SpanKernels.h"
+#include "WideSpans.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -564,6 +565,8 @@ constexpr std::array<GouraudSpanLongFn, kSpanLongEntries> makeGouraudLongTable(s
 }
 
 }  // namespace
+
+bool vxWideSpansInUse() { return useWide; }
 
 bool vxUseWideSpanKernels(bool wanted) {
   useWide = wanted && cpuHasWideKernels();
