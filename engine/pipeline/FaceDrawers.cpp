@@ -235,13 +235,15 @@ VX_WIDE_TARGET void drawBandWide(const SpanJob& job, const WideFace& face, const
   const int64_t dbl = 16 * left.borderSlope, dbr = 16 * right.borderSlope;
   const ptrdiff_t pitch = fb.pitch / 2;
   uint16_t* row = fb.base + first * pitch;
+  // A copy the pixel stores cannot alias, so that it stays in registers.
+  const widespan::FaceSource source = face.source;
 
   for (; count > 0; --count, row += pitch, xl += dxl, xr += dxr, bl += dbl, br += dbr) {
     const int64_t xL = xl >> 16, xR = xr >> 16;
     if (xR < xL) break;
     const int64_t n = xR - xL + 1;
     if (!clipped && n <= kSpanLongMax) {
-      const widespan::SpanSamples samples = widespan::samplesOf<masked>(face.source, lineBetween(job, bl, br)->texel);
+      const widespan::SpanSamples samples = widespan::samplesOf<masked>(source, lineBetween(job, bl, br)->texel);
       if (n <= kSpanShortMax)
         widespan::drawShort<masked>(row + xL, int(n), samples);
       else
@@ -255,7 +257,7 @@ VX_WIDE_TARGET void drawBandWide(const SpanJob& job, const WideFace& face, const
     const int64_t xStart = std::max<int64_t>(xL, fb.clipLeft);
     if (xEnd < xStart) continue;
     const int entry = static_cast<int>(std::min<int64_t>(xEnd - xStart + 1, kSpanLongMax));
-    const widespan::SpanSamples samples = widespan::samplesOf<masked>(face.source, lineBetween(job, bl, br)->texel);
+    const widespan::SpanSamples samples = widespan::samplesOf<masked>(source, lineBetween(job, bl, br)->texel);
     widespan::drawStepped<masked>(row + xEnd + 1 - entry, entry, samples, static_cast<uint32_t>((xStart - xL) * step),
                                   static_cast<uint32_t>(step));
   }

@@ -19,7 +19,14 @@ bool vxWideSpansInUse();
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VX_WIDE_SPANS 1
 
+// GCC 12 takes the intrinsics' deliberately undefined pass-through operands
+// for uninitialised reads once they are inlined; the state set here covers
+// the intrinsic headers' own lines.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #define VX_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
