@@ -206,7 +206,7 @@ struct WideFace {
   widespan::FaceSource source;
 };
 
-VX_WIDE_TARGET [[gnu::noinline]] void loadWideFace(WideFace& face, const SpanJob& job) {
+[[gnu::noinline]] VX_WIDE_TARGET void loadWideFace(WideFace& face, const SpanJob& job) {
   widespan::loadFaceSource(face.source, job.page, job.shades);
 }
 
