@@ -34,12 +34,13 @@ bool vxWideSpansInUse();
 
 namespace widespan {
 
-// A face's source data by colour index: the page's texels and the low and
-// high bytes of the shade row's colours, 64 entries a register.
+// A face's source data by texel: the low and the high bytes of each texel's
+// colour (its shade-row entry at its colour index), and for the colour key
+// the texels' colour indices; 64 texels a register.
 struct FaceSource {
-  __m512i page[4];
   __m512i low[4];
   __m512i high[4];
+  __m512i page[4];
 };
 
 // The sixteen samples of one span: colour words 0..15 (twice over, so that a
@@ -86,19 +87,6 @@ alignas(64) inline constexpr std::array<uint16_t, 32> kHighWords = [] {
   return words;
 }();
 
-VX_WIDE_TARGET inline void loadFaceSource(FaceSource& source, const uint8_t* page, const uint32_t* shades) {
-  const __m512i pick = _mm512_load_si512(kColourBytes.data());
-  for (int r = 0; r < 4; ++r) {
-    source.page[r] = _mm512_loadu_si512(page + 64 * r);
-    const uint32_t* entries = shades + 64 * r;
-    const __m512i first = _mm512_permutex2var_epi8(_mm512_loadu_si512(entries), pick, _mm512_loadu_si512(entries + 16));
-    const __m512i second =
-        _mm512_permutex2var_epi8(_mm512_loadu_si512(entries + 32), pick, _mm512_loadu_si512(entries + 48));
-    source.low[r] = _mm512_shuffle_i64x2(first, second, 0x44);   // low halves of both
-    source.high[r] = _mm512_shuffle_i64x2(first, second, 0xEE);  // high halves of both
-  }
-}
-
 // A 256-entry byte table in four registers, read at 64 byte indices.
 VX_WIDE_TARGET inline __m512i lookUp(const __m512i (&table)[4], __m512i at) {
   const __m512i below = _mm512_permutex2var_epi8(table[0], at, table[1]);
@@ -106,14 +94,32 @@ VX_WIDE_TARGET inline __m512i lookUp(const __m512i (&table)[4], __m512i at) {
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), below, above);
 }
 
+VX_WIDE_TARGET inline void loadFaceSource(FaceSource& source, const uint8_t* page, const uint32_t* shades) {
+  const __m512i pick = _mm512_load_si512(kColourBytes.data());
+  __m512i low[4], high[4];  // by colour index
+  for (int r = 0; r < 4; ++r) {
+    source.page[r] = _mm512_loadu_si512(page + 64 * r);
+    const uint32_t* entries = shades + 64 * r;
+    const __m512i first = _mm512_permutex2var_epi8(_mm512_loadu_si512(entries), pick, _mm512_loadu_si512(entries + 16));
+    const __m512i second =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(entries + 32), pick, _mm512_loadu_si512(entries + 48));
+    low[r] = _mm512_shuffle_i64x2(first, second, 0x44);   // low halves of both
+    high[r] = _mm512_shuffle_i64x2(first, second, 0xEE);  // high halves of both
+  }
+  for (int r = 0; r < 4; ++r) {
+    source.low[r] = lookUp(low, source.page[r]);
+    source.high[r] = lookUp(high, source.page[r]);
+  }
+}
+
 template <bool Masked>
 VX_WIDE_TARGET inline SpanSamples samplesOf(const FaceSource& source, const uint8_t* line) {
   const __m512i at = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
-  const __m512i index = lookUp(source.page, at);
   const __m512i words = _mm512_load_si512(kColourWords.data());
   SpanSamples samples;
-  samples.colours = _mm512_permutex2var_epi8(lookUp(source.low, index), words, lookUp(source.high, index));
+  samples.colours = _mm512_permutex2var_epi8(lookUp(source.low, at), words, lookUp(source.high, at));
   if constexpr (Masked) {
+    const __m512i index = lookUp(source.page, at);
     const __mmask64 opaque = _mm512_test_epi8_mask(index, index) & 0xFFFF;
     samples.opaque = _mm512_movm_epi16(__mmask32(opaque | opaque << 16));
   } else {
@@ -122,15 +128,19 @@ VX_WIDE_TARGET inline SpanSamples samplesOf(const FaceSource& source, const uint
   return samples;
 }
 
+// The first `count` of 32 pixels (none for a count below 1).
 inline __mmask32 firstPixels(int count) {
-  return count >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << count) - 1);
+  const int bits = count < 0 ? 0 : count > 32 ? 32 : count;
+  return __mmask32((uint64_t(1) << bits) - 1);
 }
 
 // A span of n = 1..63 pixels with the short members' samples.
 template <bool Masked>
 VX_WIDE_TARGET inline void drawShort(uint16_t* dst, int n, const SpanSamples& samples) {
+  // Both blocks unconditionally: a store whose mask is empty writes nothing
+  // and cannot fault, and the span lengths' mix leaves a branch unpredictable.
   const uint16_t* lanes = kShortLanes[size_t(n)].data();
-  for (int k = 0; k < n; k += 32) {
+  for (int k = 0; k < 64; k += 32) {
     const __m512i at = _mm512_load_si512(lanes + k);
     __mmask32 write = firstPixels(n - k);
     if constexpr (Masked) write &= _mm512_movepi16_mask(_mm512_permutexvar_epi16(at, samples.opaque));
