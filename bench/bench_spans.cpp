@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/render/WideSpans.h"
 #include "engine/render/vxrender.h"
 
 namespace {
@@ -118,6 +119,39 @@ void BM_AlphaSpriteRow(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+#ifdef VX_WIDE_SPANS
+// Flat spans as the face drawers draw them where the processor has the wide
+// forms: the face's page and shade row loaded once, then per span its sixteen
+// sample colours and the fill (short members' samples below 64 pixels, the
+// stepped form from 64 on), 256 spans of one face a call.
+VX_WIDE_TARGET void spansOfOneFace(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                   const uint32_t* shades, int spans) {
+  widespan::FaceSource source;
+  widespan::loadFaceSource(source, page, shades);
+  for (int i = 0; i < spans; ++i) {
+    const widespan::SpanSamples samples = widespan::samplesOf<false>(source, line);
+    if (n < 64)
+      widespan::drawShort<false>(dst, n, samples);
+    else
+      widespan::drawStepped<false>(dst, n, samples, 0, spanReciprocal[n]);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FaceSourceFlatSpan(benchmark::State& state) {
+  Sources& s = sources();
+  const int n = int(state.range(0));
+  if (!vxWideSpansInUse()) {
+    state.SkipWithError("this processor has no wide forms");
+    return;
+  }
+  constexpr int kSpans = 256;
+  for (auto _ : state) spansOfOneFace(s.row.data() + 8, n, s.line.data(), s.page.data(), s.palette.data(), kSpans);
+  state.SetItemsProcessed(state.iterations() * kSpans * n);
+}
+BENCHMARK(BM_FaceSourceFlatSpan)->Arg(8)->Arg(24)->Arg(64)->Arg(640);
+#endif
 
 void BM_FullScreenFill(benchmark::State& state) {
   vxResetColourFormat();

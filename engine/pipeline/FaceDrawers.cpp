@@ -8,6 +8,7 @@
 #include "PipelineAccess.h"
 #include "RenderList.h"
 #include "engine/render/SpanKernels.h"
+#include "engine/render/WideSpans.h"
 
 int32_t wireLineCount = 0;
 
@@ -199,13 +200,86 @@ void drawBandOf(const SpanJob& job, const Edge& left, const Edge& right, int64_t
   }
 }
 
-void drawBand(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
+#ifdef VX_WIDE_SPANS
+// The face's page and shade row, loaded once for all its bands.
+struct WideFace {
+  widespan::FaceSource source;
+};
+
+[[gnu::noinline]] VX_WIDE_TARGET void loadWideFace(WideFace& face, const SpanJob& job) {
+  widespan::loadFaceSource(face.source, job.page, job.shades);
+}
+
+// drawBandOf for flat and masked spans with the face's source in registers:
+// the same rows, lines, samples and clipping, drawn without the kernels'
+// per-span look-ups and calls.
+template <SpanKind K>
+VX_WIDE_TARGET void drawBandWide(const SpanJob& job, const WideFace& face, const Edge& left, const Edge& right,
+                                 int64_t hi, int64_t hj, bool clipped) {
+  constexpr bool masked = K == SpanKind::Masked;
+  const FrameBuffer& fb = vxFrameBuffer;
+  int64_t first = (hi + 15) >> 4;
+  const int64_t c = (-hi) & 15;
+  int64_t count = ((hj - hi) - c + 15) >> 4;
+  if (first < fb.clipTop) {
+    count -= fb.clipTop - first;
+    first = fb.clipTop;
+  }
+  count = std::min<int64_t>(count, int64_t{job.limitRow} - first);
+  if (count <= 0) return;
+
+  const int64_t h = 16 * first;
+  int64_t xl = left.x + left.xSlope * (h - left.ha), xr = right.x + right.xSlope * (h - right.ha);
+  int64_t bl = left.border + left.borderSlope * (h - left.ha), br = right.border + right.borderSlope * (h - right.ha);
+  const int64_t dxl = 16 * left.xSlope, dxr = 16 * right.xSlope;
+  const int64_t dbl = 16 * left.borderSlope, dbr = 16 * right.borderSlope;
+  const ptrdiff_t pitch = fb.pitch / 2;
+  uint16_t* row = fb.base + first * pitch;
+  // A copy the pixel stores cannot alias, so that it stays in registers.
+  const widespan::FaceSource source = face.source;
+
+  for (; count > 0; --count, row += pitch, xl += dxl, xr += dxr, bl += dbl, br += dbr) {
+    const int64_t xL = xl >> 16, xR = xr >> 16;
+    if (xR < xL) break;
+    const int64_t n = xR - xL + 1;
+    if (!clipped && n <= kSpanLongMax) {
+      const widespan::SpanSamples samples = widespan::samplesOf<masked>(source, lineBetween(job, bl, br)->texel);
+      if (n <= kSpanShortMax)
+        widespan::drawShort<masked>(row + xL, int(n), samples);
+      else
+        widespan::drawStepped<masked>(row + xL, int(n), samples, 0, spanReciprocal[n]);
+      continue;
+    }
+    if (clipped && (xR < fb.clipLeft || xL >= fb.clipRight)) continue;
+    // As clippedSpan: the whole span's step, started at the pixels cut off.
+    const int64_t step = kBorderSide / n;
+    const int64_t xEnd = std::min<int64_t>(xR, fb.clipRight - 1);
+    const int64_t xStart = std::max<int64_t>(xL, fb.clipLeft);
+    if (xEnd < xStart) continue;
+    const int entry = static_cast<int>(std::min<int64_t>(xEnd - xStart + 1, kSpanLongMax));
+    const widespan::SpanSamples samples = widespan::samplesOf<masked>(source, lineBetween(job, bl, br)->texel);
+    widespan::drawStepped<masked>(row + xEnd + 1 - entry, entry, samples, static_cast<uint32_t>((xStart - xL) * step),
+                                  static_cast<uint32_t>(step));
+  }
+}
+#else
+struct WideFace {};
+#endif
+
+void drawBand(const SpanJob& job, [[maybe_unused]] const WideFace* wide, const Edge& left, const Edge& right,
+              int64_t hi, int64_t hj, bool clipped) {
   switch (job.kind) {
     case SpanKind::Fill:
       return drawBandOf<SpanKind::Fill>(job, left, right, hi, hj, clipped);
     case SpanKind::Flat:
+#ifdef VX_WIDE_SPANS
+      if (wide) return drawBandWide<SpanKind::Flat>(job, *wide, left, right, hi, hj, clipped);
+#endif
       return drawBandOf<SpanKind::Flat>(job, left, right, hi, hj, clipped);
     case SpanKind::Masked:
+#ifdef VX_WIDE_SPANS
+      if (wide) return drawBandWide<SpanKind::Masked>(job, *wide, left, right, hi, hj, clipped);
+#endif
       return drawBandOf<SpanKind::Masked>(job, left, right, hi, hj, clipped);
     case SpanKind::Gouraud:
       return drawBandOf<SpanKind::Gouraud>(job, left, right, hi, hj, clipped);
@@ -282,6 +356,14 @@ void drawPolygon(const Corner* c, int n, const SpanJob& job) {
   const Edge* right = forwardIsLeft ? b : a;
   const int nl = forwardIsLeft ? na : nbEdges, nr = forwardIsLeft ? nbEdges : na;
 
+  [[maybe_unused]] WideFace wideFace;
+  const WideFace* wide = nullptr;
+#ifdef VX_WIDE_SPANS
+  if ((job.kind == SpanKind::Flat || job.kind == SpanKind::Masked) && vxWideSpansInUse()) {
+    loadWideFace(wideFace, job);
+    wide = &wideFace;
+  }
+#endif
   int64_t heights[4];
   for (int i = 0; i < n; ++i) heights[i] = c[i].h;
   for (int i = 1; i < n; ++i)  // three or four values: an insertion sort beats the library's
@@ -289,7 +371,7 @@ void drawPolygon(const Corner* c, int n, const SpanJob& job) {
   for (int k = 0; k + 1 < n; ++k) {
     const int64_t hi = heights[k], hj = heights[k + 1];
     if (hj <= hi) continue;
-    drawBand(job, edgeCovering(left, nl, hi), edgeCovering(right, nr, hi), hi, hj, anyOutside);
+    drawBand(job, wide, edgeCovering(left, nl, hi), edgeCovering(right, nr, hi), hi, hj, anyOutside);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "SpanKernels.h"
+#include "WideSpans.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -198,11 +199,7 @@ SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8
 // high words (the sample numbers) one word permute gathers; a second picks
 // each pixel's colour from the sixteen colours, held twice over so that the
 // fifth index bit, which the 32-word permute reads, changes nothing.
-alignas(64) constexpr std::array<uint16_t, 32> kHighWords = [] {
-  std::array<uint16_t, 32> words{};
-  for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t(2 * i + 1);
-  return words;
-}();
+using widespan::kHighWords;
 
 SPAN_WIDE_TARGET inline __m512i twice(__m256i half) {
   return _mm512_inserti64x4(_mm512_castsi256_si512(half), half, 1);
@@ -233,14 +230,7 @@ SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const u
   }
 }
 
-// Every short member's pixels as sample numbers (row N, pixel k), 32 a
-// block, for the word permute.
-alignas(64) constexpr std::array<std::array<uint16_t, 64>, 64> kShortLanes = [] {
-  std::array<std::array<uint16_t, 64>, 64> lanes{};
-  for (int n = 1; n < 64; ++n)
-    for (int k = 0; k < n; ++k) lanes[size_t(n)][size_t(k)] = uint16_t(vxShortSample(n, k));
-  return lanes;
-}();
+using widespan::kShortLanes;  // every short member's pixels as sample numbers
 
 // A short member from the sixteen sample colours: one or two permutes and
 // stores in place of a store per pixel. One body serves every member, so the
@@ -564,6 +554,8 @@ constexpr std::array<GouraudSpanLongFn, kSpanLongEntries> makeGouraudLongTable(s
 }
 
 }  // namespace
+
+bool vxWideSpansInUse() { return useWide; }
 
 bool vxUseWideSpanKernels(bool wanted) {
   useWide = wanted && cpuHasWideKernels();

@@ -1,5 +1,8 @@
 #include "PipelineTestEnv.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace {
 
 using Points = std::vector<std::pair<int, int>>;
@@ -277,6 +280,55 @@ TEST_F(FaceDrawerTest, CornersOutsideTheVertexArrayAreNotDrawn) {
   draw(mesh.part, 0);
   draw(mesh.part, 1);
   EXPECT_EQ(changedPixels(), 0);
+}
+
+// Where the processor has the wide span forms the drawers draw flat and
+// masked spans from the face's page and shade row in registers. Random
+// triangles and quad grids (unlit, lit, fog, base and masked), inside the clip
+// and across every edge of it, over pages with colour-key texels: the wide
+// drawers and the span kernels give the same picture, pixel for pixel.
+TEST_F(FaceDrawerTest, WideSpansDrawTheKernelsPicture) {
+  if (!vxUseWideSpanKernels(true)) GTEST_SKIP() << "this processor has no wide forms";
+  uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int t = 0; t < 8; ++t) setTile(t, [&](int) { return next() % 5 == 0 ? 0 : int(next() >> 24); });
+  const uint32_t modes[] = {8, 9, 11, 4, 12, 24, 25, 27, 20, 28, 29};
+  int drawnPixels = 0;
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t mode = modes[next() % std::size(modes)];
+    const bool quadFace = mode >= 16;
+    // Small and large faces, some reaching far past the frame.
+    const double cx = -100.0 + next() % 840, cy = -80.0 + next() % 640;
+    const double radius = 2.0 + next() % (next() % 4 == 0 ? 700 : 90);
+    double xy[8];
+    double angle = (next() % 628) / 100.0;
+    for (int k = 0; k < 4; ++k, angle += 0.3 + (next() % 120) / 100.0) {
+      xy[2 * k] = cx + radius * std::cos(angle) + (next() % 65536) / 65536.0;
+      xy[2 * k + 1] = cy + radius * std::sin(angle) + (next() % 65536) / 65536.0;
+    }
+    const uint32_t word = textureWord(int(next() % 8), int(next() % 4));
+    const bool inset = round % 3 == 0;
+    SCOPED_TRACE(::testing::Message() << "round " << round << " mode " << mode << " inset " << inset);
+    TestPart mesh(4, 1);
+    mesh.faceNormals[0] = {int32_t(next() % 0x20000) - 0x10000, -kFixOne / 2, 0};
+    if (quadFace)
+      quad(mesh, xy, word, mode | (next() % 0x10000 & 0x3300));
+    else
+      triangle(mesh, 0, xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], word, mode);
+    std::vector<uint16_t> pictures[2];
+    for (bool wide : {false, true}) {
+      vxUseWideSpanKernels(wide);
+      clearSurface();
+      if (inset) vxSetClipRect(37, 21, 601, 455);
+      draw(mesh.part, 0);
+      vxSetClipRect(0, 0, kWidth, kHeight);
+      pictures[wide] = std::vector<uint16_t>(surface_->pixels16(), surface_->pixels16() + kWidth * (kHeight + 2));
+    }
+    vxUseWideSpanKernels(true);
+    ASSERT_EQ(pictures[1], pictures[0]);
+    drawnPixels += changedPixels();
+  }
+  EXPECT_GT(drawnPixels, 1000000) << "the faces drew";
 }
 
 }  // namespace
