@@ -70,19 +70,23 @@ int32_t HeaderIndex(const std::string& header) {
 }
 
 // Where each value line of the chunk just read starts after its indentation,
-// and a small hash table of the lines' leading names: a line starts with
-// "Name:" exactly when its text up to its first ':' is "Name:", so the usual
-// key is found by one probe instead of a comparison per line. Fixed arrays:
-// a chunk holds at most 98 value lines, and building the index allocates
-// nothing.
+// where its first ':' is, and a small hash table of the lines' leading names:
+// a line starts with "Name:" exactly when its text up to its first ':' is
+// "Name:", so the usual key is found by one probe instead of a comparison per
+// line. Fixed arrays: a chunk holds at most 98 value lines, and building the
+// index allocates nothing.
 struct ChunkLineIndex {
   static constexpr int kSlots = 256;  // a power of two, well above the line count
+  static constexpr uint32_t kNoColon = 0xFFFFFFFFu;
   bool valid = false;
   int count = 0;
   uint32_t start[ChunkLines] = {};
+  uint32_t colon[ChunkLines] = {};       // the line's first ':', kNoColon without one
   uint32_t nameLength[ChunkLines] = {};  // up to and including the first ':'; 0 without one
   uint32_t nameHash[ChunkLines] = {};
+  bool firstOfName[ChunkLines] = {};  // no line before holds the same name
   uint8_t slots[kSlots] = {};  // line number, 0 empty
+  int cursor = 0;  // the line of the last name found: readers ask in about file order
   bool joinedValid = false;  // joined and tails are of this chunk
   bool tailsUsable = false;
   uint32_t tails[kSlots] = {};
@@ -92,69 +96,100 @@ struct ChunkLineIndex {
   // From the first and last eight bytes (four, or each byte, for shorter
   // names) and the length: names differ at their ends, and a collision only
   // costs a comparison.
-  static uint32_t Hash(std::string_view name) {
-    const size_t n = name.size();
+  static uint32_t Hash(const char* name, size_t n) {
     uint64_t head = 0, tail = 0;
     if (n >= 8) {
-      std::memcpy(&head, name.data(), 8);
-      std::memcpy(&tail, name.data() + n - 8, 8);
+      std::memcpy(&head, name, 8);
+      std::memcpy(&tail, name + n - 8, 8);
     } else if (n >= 4) {
       uint32_t h4, t4;
-      std::memcpy(&h4, name.data(), 4);
-      std::memcpy(&t4, name.data() + n - 4, 4);
+      std::memcpy(&h4, name, 4);
+      std::memcpy(&t4, name + n - 4, 4);
       head = h4;
       tail = t4;
     } else {
-      for (unsigned char c : name) head = head << 8 | c;
+      for (size_t i = 0; i < n; ++i) head = head << 8 | static_cast<unsigned char>(name[i]);
     }
     const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
     return static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
   }
 
-  std::string_view Name(const TChunkLineBuffer& buffer, int line) const {
-    return std::string_view(buffer.Lines[line]).substr(start[line], nameLength[line]);
-  }
-
-  void Build(const TChunkLineBuffer& buffer) {
-    count = buffer.Count;
-    joinedValid = false;
-    std::memset(slots, 0, sizeof slots);
-    for (int i = 1; i <= count; ++i) {
-      const std::string& line = buffer.Lines[i];
-      const size_t from = line.size() - SkipBlanks(line).size();
-      const size_t colon = line.find(':', from);
-      const bool named = colon != std::string::npos && colon < 0xFFFFFFFFu;
-      start[i] = static_cast<uint32_t>(std::min<size_t>(from, 0xFFFFFFFFu));
-      nameLength[i] = named ? static_cast<uint32_t>(colon + 1 - from) : 0;
-      if (!named) continue;
-      const std::string_view name = Name(buffer, i);
-      nameHash[i] = Hash(name);
-      // The first line of a name keeps its slot.
-      for (uint32_t s = nameHash[i];; ++s) {
-        uint8_t& slot = slots[s & (kSlots - 1)];
-        if (slot == 0) {
-          slot = static_cast<uint8_t>(i);
-          break;
-        }
-        if (nameHash[slot] == nameHash[i] && Name(buffer, slot) == name) break;
-      }
+  // Equal bytes of a short name, in a few word compares.
+  static bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8 && n <= 16) {
+      uint64_t a0, a1, b0, b1;
+      std::memcpy(&a0, a, 8);
+      std::memcpy(&b0, b, 8);
+      std::memcpy(&a1, a + n - 8, 8);
+      std::memcpy(&b1, b + n - 8, 8);
+      return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
-    valid = true;
+    if (n >= 4 && n < 8) {
+      uint32_t a0, a1, b0, b1;
+      std::memcpy(&a0, a, 4);
+      std::memcpy(&b0, b, 4);
+      std::memcpy(&a1, a + n - 4, 4);
+      std::memcpy(&b1, b + n - 4, 4);
+      return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return std::memcmp(a, b, n) == 0;
   }
 
-  int FindName(const TChunkLineBuffer& buffer, std::string_view name) const {
-    const uint32_t h = Hash(name);
+  bool LineNameIs(const TChunkLineBuffer& buffer, int line, std::string_view name) const {
+    return nameLength[line] == name.size() &&
+           SameBytes(buffer.Lines[line].data() + start[line], name.data(), name.size());
+  }
+
+  void Clear() {
+    valid = false;
+    joinedValid = false;
+    if (count > 0) std::memset(slots, 0, sizeof slots);
+    count = 0;
+    cursor = 0;
+  }
+
+  // Line i of the chunk as it is read: `from` past its blanks, `colonAt`
+  // its first ':' (npos without one).
+  void Add(const TChunkLineBuffer& buffer, int i, size_t from, size_t colonAt) {
+    count = i;
+    const bool named = colonAt != std::string_view::npos && colonAt < kNoColon;
+    start[i] = static_cast<uint32_t>(std::min<size_t>(from, kNoColon));
+    colon[i] = named ? static_cast<uint32_t>(colonAt) : kNoColon;
+    nameLength[i] = named ? static_cast<uint32_t>(colonAt + 1 - from) : 0;
+    firstOfName[i] = false;
+    if (!named) return;
+    const std::string_view name(buffer.Lines[i].data() + from, nameLength[i]);
+    const uint32_t h = nameHash[i] = Hash(name.data(), name.size());
+    // The first line of a name keeps its slot.
+    for (uint32_t s = h;; ++s) {
+      uint8_t& slot = slots[s & (kSlots - 1)];
+      if (slot == 0) {
+        slot = static_cast<uint8_t>(i);
+        firstOfName[i] = true;
+        break;
+      }
+      if (nameHash[slot] == h && LineNameIs(buffer, slot, name)) break;
+    }
+  }
+
+  int FindName(const TChunkLineBuffer& buffer, std::string_view name) {
+    // The line after the last one found first: one comparison when it holds the name.
+    const int next = cursor + 1;
+    if (next <= count && firstOfName[next] && LineNameIs(buffer, next, name)) return cursor = next;
+    const uint32_t h = Hash(name.data(), name.size());
     for (uint32_t s = h;; ++s) {
       const int line = slots[s & (kSlots - 1)];
       if (line == 0) return -1;
-      if (nameHash[line] == h && Name(buffer, line) == name) return line;
+      if (nameHash[line] == h && LineNameIs(buffer, line, name)) return cursor = line;
     }
   }
 
-  int Find(const TChunkLineBuffer& buffer, std::string_view key) {
-    const std::string_view bareKey = SkipBlanks(key);
+  // `bareKey` is the key without its leading blanks; `simpleName` says it
+  // ends with its only ':'.
+  int Find(const TChunkLineBuffer& buffer, std::string_view key, std::string_view bareKey,
+           bool simpleName) {
     int found = -1;
-    if (!bareKey.empty() && bareKey.find(':') == bareKey.size() - 1) {
+    if (simpleName) {
       found = FindName(buffer, bareKey);
     } else {
       for (int i = 1; i <= count && found < 0; ++i)
@@ -263,7 +298,7 @@ bool ParseChunkInt(std::string_view text, int32_t& value) {
   return true;
 }
 
-void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char separator) {
+void SplitChunkValue(std::string_view value, SplitFieldArray& fields, char separator) {
   if (value.empty()) return;
   size_t pos = 0;
   for (auto& field : fields) {
@@ -272,43 +307,23 @@ void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char sep
     size_t end = value.find(separator, pos);
     if (end == std::string::npos) end = value.size();
     if (end - pos > static_cast<size_t>(MaxSplitField))
-      throw ChunkError("A field of \"" + value.substr(0, 40) + "...\" is longer than 255 characters");
-    field = value.substr(pos, end - pos);
+      throw ChunkError("A field of \"" + std::string(value.substr(0, 40)) + "...\" is longer than 255 characters");
+    field.assign(value.substr(pos, end - pos));
     pos = end + 1;
   }
 }
 
 // ---------------------------------------------------------------- reading
 
-// Lines come from a buffer filled in large reads: a line ends at '\n' (a
-// '\r' before it is dropped), and text after the last '\n' is a last line.
-bool ChunkReader::readLine(std::string_view& line) {
-  for (;;) {
-    const size_t end = buf_.find('\n', pos_);
-    if (end != std::string::npos) {
-      line = std::string_view(buf_).substr(pos_, end - pos_);
-      pos_ = end + 1;
-      break;
-    }
-    if (end_) {
-      if (pos_ >= buf_.size()) return false;
-      line = std::string_view(buf_).substr(pos_);
-      pos_ = buf_.size();
-      break;
-    }
-    fill();
-  }
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
-}
-
+// A stream is read whole before its first chunk is taken, in large reads
+// through the stream, which turns a read error into its state as getline
+// would: the text read up to the error is the file.
 void ChunkReader::fill() {
   constexpr size_t kBlock = 64 * 1024;
   buf_.erase(0, pos_);
   pos_ = 0;
   const size_t had = buf_.size();
   buf_.resize(had + kBlock);
-  // Through the stream, which turns a read error into its state, as getline would.
   std::streamsize got = 0;
   if (in_ && *in_) {
     in_->read(buf_.data() + had, kBlock);
@@ -320,8 +335,34 @@ void ChunkReader::fill() {
 
 namespace {
 
-bool Contains(std::string_view line, std::string_view mark) {
-  return line.size() >= mark.size() && line.find(mark) != std::string_view::npos;
+constexpr size_t npos = std::string_view::npos;
+
+// The start of the first line at or after `from` (a line start) that holds
+// `mark` (which starts with '['), or npos. No line holds a '\n', so the first
+// place of the mark is in that line.
+size_t LineHolding(std::string_view text, size_t from, std::string_view mark) {
+  for (size_t at = from; at < text.size();) {
+    const void* hit = std::memchr(text.data() + at, mark.front(), text.size() - at);
+    if (!hit) return npos;
+    const size_t found = size_t(static_cast<const char*>(hit) - text.data());
+    if (text.substr(found, mark.size()) == mark) {
+      const size_t lineBreak = found == from ? npos : text.rfind('\n', found - 1);
+      return lineBreak == npos || lineBreak < from ? from : lineBreak + 1;
+    }
+    at = found + 1;
+  }
+  return npos;
+}
+
+// The line starting at `at`, without its '\n' and a '\r' before it; `next`
+// is where the line after it starts.
+std::string_view LineAt(std::string_view text, size_t at, size_t& next) {
+  const void* hit = std::memchr(text.data() + at, '\n', text.size() - at);
+  const size_t end = hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
+  next = hit ? end + 1 : end;
+  std::string_view line = text.substr(at, end - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
 
 // The kind of a header: every "[Chunk:" in it is matched against the kind
@@ -341,39 +382,60 @@ int HeaderKind(std::string_view header) {
   return best < 0 ? ctERROR : kKindTests[best].kind;
 }
 
+// Only ReadChunk writes the line buffer: lines from this one on are empty.
+int linesInUse = ChunkLines;
+
+void ClearLines(TChunkLineBuffer& buffer) {
+  for (int i = 0; i < linesInUse && i < ChunkLines; ++i) buffer.Lines[static_cast<size_t>(i)].clear();
+  linesInUse = 0;
+}
+
 }  // namespace
 
 int ChunkReader::ReadChunk() {
-  chunkLineIndex.valid = false;
+  while (!end_) fill();
   auto& buffer = ScenarioDocument.ChunkLineBuffer;
-  for (auto& line : buffer.Lines)
-    if (!line.empty()) line.clear();
+  chunkLineIndex.Clear();
+  ClearLines(buffer);
   buffer.Index = 0;
   buffer.Count = 0;
 
-  std::string_view line;
-  do {
-    if (!readLine(line)) return ctEOF;
-  } while (!Contains(line, "[Chunk:"));
-  buffer.Lines[0].assign(line);
+  const std::string_view text = buf_;
+  const size_t header = LineHolding(text, pos_, "[Chunk:");
+  if (header == npos) {
+    pos_ = text.size();
+    return ctEOF;
+  }
+  size_t at = 0;
+  buffer.Lines[0].assign(LineAt(text, header, at));
+  linesInUse = 1;
 
+  const size_t endLine = LineHolding(text, at, "[ChunkEnd]");
+  const size_t bodyEnd = endLine == npos ? text.size() : endLine;
   int count = 0;
-  for (;;) {
-    if (!readLine(line)) return ctERROR;
-    if (Contains(line, "[ChunkEnd]")) break;
+  while (at < bodyEnd) {
+    const std::string_view line = LineAt(text, at, at);
     if (count >= MaxChunkValueLines)
       throw ChunkError("More than 98 lines in " + buffer.Lines[0]);
-    buffer.Lines[++count].assign(line);
+    ++count;
+    buffer.Lines[static_cast<size_t>(count)].assign(line);
+    linesInUse = count + 1;
+    const size_t from = line.find_first_not_of(' ');
+    const size_t blanks = from == npos ? line.size() : from;
+    chunkLineIndex.Add(buffer, count, blanks, line.find(':', blanks));
   }
+  if (endLine == npos) {
+    pos_ = text.size();
+    return ctERROR;
+  }
+  LineAt(text, endLine, pos_);
   buffer.Count = count;
-  chunkLineIndex.Build(buffer);
+  chunkLineIndex.valid = true;
 
   const int kind = HeaderKind(buffer.Lines[0]);
   if (kind != ctERROR) buffer.Index = HeaderIndex(buffer.Lines[0]);
   return kind;
 }
-
-namespace {
 
 // A key is found on the first line that starts with it (after the blanks of
 // the indentation), so that a value that happens to contain another key's
@@ -381,24 +443,36 @@ namespace {
 // value is everything after the line's first ':', left in the line buffer.
 bool FindChunkValue(std::string_view key, std::string_view& value) {
   const auto& buffer = ScenarioDocument.ChunkLineBuffer;
-  int found = -1;
-  if (chunkLineIndex.valid && key.find('\n') == std::string_view::npos) {
-    found = chunkLineIndex.Find(buffer, key);
-  } else {
-    std::string_view bareKey = SkipBlanks(key);
-    for (int i = 1; i <= buffer.Count && found < 0; ++i)
-      if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
-    for (int i = 1; i <= buffer.Count && found < 0; ++i)
-      if (std::string_view(buffer.Lines[i]).find(key) != std::string_view::npos) found = i;
+  size_t blanks = 0;
+  while (blanks < key.size() && key[blanks] == ' ') ++blanks;
+  const std::string_view bareKey = key.substr(blanks);
+  int colons = 0;
+  bool lineBreak = false;
+  for (char c : bareKey) {
+    colons += c == ':';
+    lineBreak |= c == '\n';
   }
+  int found = -1;
+  if (chunkLineIndex.valid && !lineBreak) {
+    const bool simpleName = colons == 1 && bareKey.back() == ':';
+    found = chunkLineIndex.Find(buffer, key, bareKey, simpleName);
+    if (found < 0) return false;
+    const uint32_t colon = chunkLineIndex.colon[found];
+    value = colon == ChunkLineIndex::kNoColon
+                ? std::string_view()
+                : std::string_view(buffer.Lines[static_cast<size_t>(found)]).substr(colon + 1);
+    return true;
+  }
+  for (int i = 1; i <= buffer.Count && found < 0; ++i)
+    if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
+  for (int i = 1; i <= buffer.Count && found < 0; ++i)
+    if (std::string_view(buffer.Lines[i]).find(key) != std::string_view::npos) found = i;
   if (found < 0) return false;
   const std::string_view line = buffer.Lines[found];
   const size_t colon = line.find(':');
   value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
   return true;
 }
-
-}  // namespace
 
 bool FindChunkLine(std::string_view key, std::string& value) {
   std::string_view found;
@@ -413,11 +487,22 @@ std::string GetChunkString(std::string_view key) {
   return std::string(value);
 }
 
-int32_t GetChunkInt(std::string_view key, int32_t def) {
+void AssignChunkString(std::string& text, std::string_view key) {
+  std::string_view value;
+  FindChunkValue(key, value);
+  text.assign(value);
+}
+
+bool GetChunkIntIf(std::string_view key, int32_t& value) {
   std::string_view text;
-  if (!FindChunkValue(key, text)) return def;
-  int32_t value = 0;
+  if (!FindChunkValue(key, text)) return false;
   if (!ParseChunkInt(text, value)) BadValue(std::string(key), std::string(text));
+  return true;
+}
+
+int32_t GetChunkInt(std::string_view key, int32_t def) {
+  int32_t value = def;
+  GetChunkIntIf(key, value);
   return value;
 }
 

@@ -1,5 +1,9 @@
 // The reader and the writer of every chunk kind of the scenario file.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "DocumentEdit.h"
 #include "ScenarioDocument.h"
@@ -12,24 +16,45 @@ TScenarioDocument& Doc() { return ScenarioDocument; }
 
 std::string Num(int64_t value) { return std::to_string(value); }
 
-std::string Indexed(const std::string& key, int n) { return key + std::to_string(n) + ":"; }
+// "key" followed by n and ":", without a heap string.
+class IndexedKey {
+ public:
+  IndexedKey(std::string_view key, int n) {
+    size_ = std::min(key.size(), sizeof text_ - 16);
+    std::memcpy(text_, key.data(), size_);
+    size_ = size_t(std::to_chars(text_ + size_, text_ + sizeof text_ - 1, n).ptr - text_);
+    text_[size_++] = ':';
+  }
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  char text_[48];
+  size_t size_;
+};
+
+std::string_view ChunkValue(std::string_view key) {
+  std::string_view value;
+  FindChunkValue(key, value);
+  return value;
+}
 
 // Splits a list value into fresh fields: a missing or empty value gives no
 // fields at all rather than the fields of the previous list.
-bool ReadList(const std::string& key, char separator) {
+bool ReadList(std::string_view key, char separator) {
   auto& fields = Doc().SplitFieldBuffer;
   for (auto& field : fields) field.clear();
-  std::string value = GetChunkString(key);
+  std::string_view value;
+  FindChunkValue(key, value);
   if (value.empty()) return false;
   SplitChunkValue(value, fields, separator);
   return true;
 }
 
-int32_t FieldInt(int k, const std::string& key) {
+int32_t FieldInt(int k, std::string_view key) {
   const std::string& text = Doc().SplitFieldBuffer[k];
   int32_t value = 0;
   if (!ParseChunkInt(text, value))
-    throw ChunkError("Field " + std::to_string(k) + " \"" + text + "\" of " + key +
+    throw ChunkError("Field " + std::to_string(k) + " \"" + text + "\" of " + std::string(key) +
                      " is not a whole number in " + Doc().ChunkLineBuffer.Lines[0]);
   return value;
 }
@@ -129,7 +154,7 @@ void ReadNode(int slot) {
 void ReadArea(int slot) {
   CheckSlot(slot, MaxAreas);
   TScnArea& area = Doc().Areas[slot];
-  area.Name = GetChunkString("Name:");
+  AssignChunkString(area.Name, "Name:");
   area.Type = static_cast<uint8_t>(GetChunkIntRange("Type:", 0, 0, 255));
   int32_t root = slot;
   if (ReadList("Nodes:", ',')) {
@@ -172,7 +197,7 @@ void ReadPathNode(int slot) {
 void ReadPath(int slot) {
   CheckSlot(slot, MaxPaths);
   TScnPath& path = Doc().Paths[slot];
-  SetText(path.Name, GetChunkString("Name:"));
+  SetText(path.Name, ChunkValue("Name:"));
   path.SENode[0] = path.SENode[1] = -1;
   if (ReadList("SENode:", ',')) {
     for (int k = 0; k < 2; ++k) {
@@ -212,16 +237,16 @@ void StoreStrongpointTypes() {
 void ReadCombatScript(int slot) {
   CheckSlot(slot, MaxCombatScripts - 1);
   TCombatScript& script = Doc().CombatScripts[slot];
-  script.NameShort = GetChunkString("NameShort:");
-  script.NameLong = GetChunkString("NameLong:");
+  AssignChunkString(script.NameShort, "NameShort:");
+  AssignChunkString(script.NameLong, "NameLong:");
   script.Priority = GetChunkInt("Priority:", 0);
   script.ScriptSet = GetChunkInt("ScriptSet:", 0);
-  script.Event = GetChunkString("Event:");
-  script.EventParm1 = GetChunkString("EventParm1:");
-  script.EventParm2 = GetChunkString("EventParm2:");
-  script.EventParm1Group = GetChunkString("EventParm1Group:");
-  script.EventParm2Group = GetChunkString("EventParm2Group:");
-  script.BehaviourSet = GetChunkString("BehaviourSet:");
+  AssignChunkString(script.Event, "Event:");
+  AssignChunkString(script.EventParm1, "EventParm1:");
+  AssignChunkString(script.EventParm2, "EventParm2:");
+  AssignChunkString(script.EventParm1Group, "EventParm1Group:");
+  AssignChunkString(script.EventParm2Group, "EventParm2Group:");
+  AssignChunkString(script.BehaviourSet, "BehaviourSet:");
   int32_t first = GetChunkInt("FirstScriptRow:", -1);
   script.FirstScriptRow = first == -1 ? -1 : RemapRow(first);
   int32_t next = GetChunkInt("NextScript:", -1);
@@ -234,11 +259,11 @@ void ReadCombatScript(int slot) {
 void ReadScriptRow(int slot) {
   CheckSlot(slot, MaxScriptRows);
   TScriptRow& row = Doc().ScriptRows[slot];
-  row.Command = GetChunkString("Command:");
-  row.Parm1 = GetChunkString("Parm1:");
-  row.Parm1Group = GetChunkString("Parm1Group:");
-  row.Parm2 = GetChunkString("Parm2:");
-  row.Parm2Group = GetChunkString("Parm2Group:");
+  AssignChunkString(row.Command, "Command:");
+  AssignChunkString(row.Parm1, "Parm1:");
+  AssignChunkString(row.Parm1Group, "Parm1Group:");
+  AssignChunkString(row.Parm2, "Parm2:");
+  AssignChunkString(row.Parm2Group, "Parm2Group:");
   row.Formation = GetChunkInt("Formation:", 0);
   if (row.Formation >= 4 || row.Formation < 0) row.Formation = 0;
   int32_t next = GetChunkInt("NextRow:", -1);
@@ -254,23 +279,24 @@ void ReadScriptRow(int slot) {
 void ReadGlobalSettings() {
   auto& doc = Doc();
   TGlobalSettings& s = doc.Settings;
-  s.ScenarioName = GetChunkString("ScenarioName:");
-  s.BriefMapFilename = GetChunkString("BriefMapFilename:");
-  s.Date = GetChunkString("Date:");
-  s.Time = GetChunkString("Time:");
-  s.Duration = GetChunkString("Duration:");
-  s.Temperature = GetChunkString("Temperature:");
-  s.CloudText = GetChunkString("Clouds:");
+  AssignChunkString(s.ScenarioName, "ScenarioName:");
+  AssignChunkString(s.BriefMapFilename, "BriefMapFilename:");
+  AssignChunkString(s.Date, "Date:");
+  AssignChunkString(s.Time, "Time:");
+  AssignChunkString(s.Duration, "Duration:");
+  AssignChunkString(s.Temperature, "Temperature:");
+  AssignChunkString(s.CloudText, "Clouds:");
   s.CloudIndex = IndexOfItem(CloudItems, s.CloudText);
-  for (int i = 0; i < BorderBoxes; ++i) s.Border[i] = GetChunkByte(Indexed("Border", i), 0) != 0;
-  s.VarA = GetChunkString("VarA:");
-  s.VarB = GetChunkString("VarB:");
-  s.VarC = GetChunkString("VarC:");
+  for (int i = 0; i < BorderBoxes; ++i) s.Border[i] = GetChunkByte(IndexedKey("Border", i), 0) != 0;
+  AssignChunkString(s.VarA, "VarA:");
+  AssignChunkString(s.VarB, "VarB:");
+  AssignChunkString(s.VarC, "VarC:");
 
   auto& fields = doc.SplitFieldBuffer;
   for (int g = 0; g < MaxMissionGoals; ++g) {
-    std::string key = Indexed("MissionGoal", g);
-    std::string value = GetChunkString(key);
+    const IndexedKey key("MissionGoal", g);
+    std::string_view value;
+    FindChunkValue(key, value);
     if (value.empty()) value = ";;;0;;;;";
     for (auto& field : fields) field.clear();
     SplitChunkValue(value, fields, ';');
@@ -290,7 +316,7 @@ void ReadGlobalSettings() {
   for (int r = 0; r < WeatherRows; ++r) {
     TWeatherRow& row = s.Weather[r];
     row = TWeatherRow{};
-    if (!ReadList(Indexed("Weather", r), ';')) continue;
+    if (!ReadList(IndexedKey("Weather", r), ';')) continue;
     row.EventText = fields[0];
     row.EventIndex = IndexOfItem(WeatherEventItems, fields[0]);
     row.Start = fields[1];
@@ -298,37 +324,39 @@ void ReadGlobalSettings() {
     row.Parm1 = fields[3];
     row.Parm2 = fields[4];
   }
-  s.DefWindForce = GetChunkString("DefWindForce:");
-  s.DefWindDirection = GetChunkString("DefWindDirection:");
+  AssignChunkString(s.DefWindForce, "DefWindForce:");
+  AssignChunkString(s.DefWindDirection, "DefWindDirection:");
   doc.Language.TextsModified = false;
   NotifyDocument(DocumentEvent::SettingsChanged);
 }
 
 void ReadArtAirStrikes() {
   auto& doc = Doc();
-  for (int i = 0; i < ArtAirTexts; ++i) doc.ArtAirTable[i] = GetChunkString(Indexed("ParmG", i));
+  for (int i = 0; i < ArtAirTexts; ++i) AssignChunkString(doc.ArtAirTable[i], IndexedKey("ParmG", i));
   doc.Settings.ArtAirGerman = doc.ArtAirTable;
-  for (int i = 0; i < ArtAirTexts; ++i) doc.ArtAirTable[i] = GetChunkString(Indexed("ParmA", i));
+  for (int i = 0; i < ArtAirTexts; ++i) AssignChunkString(doc.ArtAirTable[i], IndexedKey("ParmA", i));
   doc.Settings.ArtAirAmerican = doc.ArtAirTable;
 }
 
 void ReadUserDefGroup(int group) {
   CheckSlot(group, UserDefGroups);
   for (int k = 0; k < 128; ++k)
-    Doc().UserDefGroupTable[group][k] = GetChunkInt("  " + Indexed("ID", k), 0);
+    Doc().UserDefGroupTable[group][k] = GetChunkInt(IndexedKey("  ID", k), 0);
 }
 
 void ReadBehaviourSet(int slot) {
   CheckSlot(slot, MaxBehaviourSets);
   auto& doc = Doc();
   TScnBehaviourSet& set = doc.BehaviourSets[slot];
-  SetText(set.Name, GetChunkString("Name:"));
+  SetText(set.Name, ChunkValue("Name:"));
   set.Used = 1;
   auto& fields = doc.SplitFieldBuffer;
   for (int r = 0; r < 7; ++r) {
-    std::string key = Indexed("Row", r);
+    const IndexedKey key("Row", r);
     fields[0] = fields[1] = fields[2] = "0";
-    SplitChunkValue(GetChunkString(key), fields, ';');
+    std::string_view value;
+    FindChunkValue(key, value);
+    SplitChunkValue(value, fields, ';');
     int32_t v[3] = {FieldInt(0, key), FieldInt(1, key), FieldInt(2, key)};
     if (r == 4 || r == 5) {
       if (v[0] > 8) v[0] = 0;
@@ -343,12 +371,12 @@ void ReadBehaviourSet(int slot) {
 }
 
 void ReadCombatGroupKeys(TScnCombatGroup& group) {
-  SetText(group.Name, GetChunkString("Name:"));
+  SetText(group.Name, ChunkValue("Name:"));
   group.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
   group.NrUnits = static_cast<int8_t>(GetChunkIntRange("NrUnits:", 0, -128, 127));
-  std::string unused;
-  group.PositionX = FindChunkLine("PositionX:", unused) ? GetChunkInt("PositionX:", 0) + MapOrigin : 0;
-  group.PositionY = FindChunkLine("PositionY:", unused) ? GetChunkInt("PositionY:", 0) + MapOrigin : 0;
+  int32_t position = 0;
+  group.PositionX = GetChunkIntIf("PositionX:", position) ? position + MapOrigin : 0;
+  group.PositionY = GetChunkIntIf("PositionY:", position) ? position + MapOrigin : 0;
   group.LookAtNode = CheckedLink(GetChunkInt("LookAtNode:", -1), MaxNodes, "LookAtNode");
   group.NodeExpanded = GetChunkByte("NodeExpanded:", 0);
   int32_t first = GetChunkInt("FirstCombatScript:", -1);
@@ -360,26 +388,25 @@ void ReadCombatGroupKeys(TScnCombatGroup& group) {
   group.DefaultFormation =
       CheckedRange(GetChunkInt("DefaultFormation:", 0), 0, 3, 0, "DefaultFormation");
   group.MultiPlayer = GetChunkByte("MultiPlayer:", 0);
-  for (int v = 0; v < 3; ++v) group.Variation[v] = GetChunkByte(Indexed("Variation", v), 1);
+  for (int v = 0; v < 3; ++v) group.Variation[v] = GetChunkByte(IndexedKey("Variation", v), 1);
   group.PlayerPlatoon = GetChunkByte("PlayerPlatoon:", 0);
 }
 
 void ReadUnitKeys(TUnits& unit) {
-  SetText(unit.Name, GetChunkString("Name:"));
+  SetText(unit.Name, ChunkValue("Name:"));
   unit.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
   unit.Experience = static_cast<int8_t>(GetChunkIntRange("Experience:", 0, -128, 127));
   unit.Score = GetChunkInt("Score", 0);
-  std::string unused;
-  unit.PositionX = FindChunkLine("PositionX:", unused) ? GetChunkInt("PositionX:", 0) + MapOrigin : 0;
-  unit.PositionY = FindChunkLine("PositionY:", unused) ? GetChunkInt("PositionY:", 0) + MapOrigin : 0;
+  int32_t position = 0;
+  unit.PositionX = GetChunkIntIf("PositionX:", position) ? position + MapOrigin : 0;
+  unit.PositionY = GetChunkIntIf("PositionY:", position) ? position + MapOrigin : 0;
   unit.LookAtNode = CheckedLink(GetChunkInt("LookAtNode:", -1), MaxNodes, "LookAtNode");
   unit.NodeExpanded = GetChunkByte("NodeExpanded:", 0);
   unit.FuelLevel = GetChunkInt("FuelLevel:", 100);
   unit.AmmoLevel = GetChunkInt("AmmoLevel:", 100);
-  std::string idText;
-  unit.ID = FindChunkLine("ID:", idText) ? GetChunkInt("ID:", 0) : 0;
+  unit.ID = GetChunkInt("ID:", 0);
   if (unit.ID == 0) unit.ID = NewUnitID();
-  for (int m = 0; m < 8; ++m) unit.Modification[m] = GetChunkInt(Indexed("Modification", m), 0);
+  for (int m = 0; m < 8; ++m) unit.Modification[m] = GetChunkInt(IndexedKey("Modification", m), 0);
 }
 
 // ---------------------------------------------------------------- writers

@@ -535,7 +535,7 @@ void WalkChain(int first, int tableSize, Next next, Visit visit) {
 
 // Copies text into a char[n] field, cutting it to n - 1 characters.
 template <size_t N>
-void SetText(char (&field)[N], const std::string& text) {
+void SetText(char (&field)[N], std::string_view text) {
   size_t n = text.size() < N - 1 ? text.size() : N - 1;
   text.copy(field, n);
   for (size_t i = n; i < N; ++i) field[i] = 0;
@@ -575,9 +575,10 @@ bool ParseChunkInt(std::string_view text, int32_t& value);
 // Splits a value at the separator into nine fields (SplitFieldBuffer in the
 // readers). An empty value leaves the fields as they were; text after the
 // ninth field is dropped. A field over 255 characters throws.
-void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char separator);
+void SplitChunkValue(std::string_view value, SplitFieldArray& fields, char separator);
 
-// Reads chunks from an open stream into the document's ChunkLineBuffer.
+// Reads chunks from an open stream (read whole at the first chunk) or a
+// file's text into the document's ChunkLineBuffer.
 class ChunkReader {
  public:
   explicit ChunkReader(std::istream& in) : in_(&in) {}
@@ -586,17 +587,22 @@ class ChunkReader {
   int ReadChunk();
 
  private:
-  bool readLine(std::string_view& line);
   void fill();
   std::istream* in_;
-  std::string buf_;  // read ahead of the stream; lines are taken from pos_
+  std::string buf_;  // the whole text; chunks are taken from pos_
   size_t pos_ = 0;
   bool end_ = false;
 };
 
-// Value getters over the current chunk.
+// Value getters over the current chunk. FindChunkValue leaves a view of the
+// value in the line buffer, valid until the next chunk is read.
+bool FindChunkValue(std::string_view key, std::string_view& value);
 bool FindChunkLine(std::string_view key, std::string& value);
 std::string GetChunkString(std::string_view key);
+// The value under key into text (empty without the key).
+void AssignChunkString(std::string& text, std::string_view key);
+// The whole number under key; false, value untouched, without the key.
+bool GetChunkIntIf(std::string_view key, int32_t& value);
 int32_t GetChunkInt(std::string_view key, int32_t def);
 int32_t GetChunkIntRange(std::string_view key, int32_t def, int32_t lo, int32_t hi);
 uint8_t GetChunkByte(std::string_view key, uint8_t def);
