@@ -520,16 +520,38 @@ uint8_t GetChunkByte(std::string_view key, uint8_t def) {
 
 // ---------------------------------------------------------------- writing
 
+namespace {
+
+char* Put(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
+
+}  // namespace
+
+// Room for n more bytes at the end of the text, returned for writing.
+char* ChunkWriter::grow(size_t n) {
+  if (capacity_ - size_ < n) {
+    const size_t capacity = std::max(capacity_ * 2, size_ + n);
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (size_ > 0) std::memcpy(larger.get(), text_.get(), size_);
+    text_ = std::move(larger);
+    capacity_ = capacity;
+  }
+  char* at = text_.get() + size_;
+  size_ += n;
+  return at;
+}
+
 void ChunkWriter::line(std::string_view text) {
   if (text.size() > MaxLineLength) {
     NoteChange(chunk_ + " " + std::string(text.substr(0, 24)) + "...: line shortened to 127 characters");
     text = text.substr(0, MaxLineLength);
   }
-  text_ += text;
-  text_ += "\r\n";
+  Put(Put(grow(text.size() + 2), text), "\r\n");
 }
 
-void ChunkWriter::Header(const std::string& kind, int index) {
+void ChunkWriter::Header(std::string_view kind, int index) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
   chunk_.assign("[Chunk:").append(kind).append("(").append(digits, end).append(")]");
@@ -537,52 +559,69 @@ void ChunkWriter::Header(const std::string& kind, int index) {
   line(chunk_);
 }
 
-void ChunkWriter::Header(const std::string& kind) {
+void ChunkWriter::Header(std::string_view kind) {
   chunk_.assign("[Chunk:").append(kind).append("]");
   valueLines_ = 0;
   line(chunk_);
 }
 
-void ChunkWriter::Key(const std::string& key, std::string_view value) {
+void ChunkWriter::Key(std::string_view key, std::string_view value) {
   if (valueLines_ >= MaxValueLines) {
-    NoteChange(chunk_ + " " + key + ": left out, the chunk is full");
+    NoteChange(chunk_ + " " + std::string(key) + ": left out, the chunk is full");
     return;
   }
   ++valueLines_;
-  // A value must stay on its line and must not look like a chunk mark.
-  const bool breaks = std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; });
-  if (breaks || value.find("[Chunk") != std::string_view::npos) {
-    std::string clean(value);
-    for (char& c : clean)
-      if (c == '\r' || c == '\n') c = ' ';
-    for (size_t at = clean.find("[Chunk"); at != std::string::npos; at = clean.find("[Chunk", at))
-      clean[at] = '(';
-    NoteChange(chunk_ + " " + key + ": line breaks or chunk marks replaced");
-    keyLine(key, clean);
+  // A value must stay on its line and must not look like a chunk mark: one
+  // look at each byte, and a closer one only where a '\r', '\n' or '[' is.
+  bool suspect = false;
+  for (char c : value) suspect |= (c == '\r') | (c == '\n') | (c == '[');
+  if (suspect)
+    suspectKeyLine(key, value);
+  else
+    keyLine(key, value);
+}
+
+void ChunkWriter::suspectKeyLine(std::string_view key, std::string_view value) {
+  if (value.find_first_of("\r\n") == std::string_view::npos && value.find("[Chunk") == std::string_view::npos) {
+    keyLine(key, value);
     return;
   }
-  keyLine(key, value);
+  std::string clean(value);
+  for (char& c : clean)
+    if (c == '\r' || c == '\n') c = ' ';
+  for (size_t at = clean.find("[Chunk"); at != std::string::npos; at = clean.find("[Chunk", at))
+    clean[at] = '(';
+  NoteChange(chunk_ + " " + std::string(key) + ": line breaks or chunk marks replaced");
+  keyLine(key, clean);
+}
+
+// A line too long for the reader: shortened, and the change noted.
+void ChunkWriter::longKeyLine(std::string_view key, std::string_view value) {
+  line("  " + std::string(key) + ":" + std::string(value));
 }
 
 // "  key:value", written straight into the text when it fits the line.
-void ChunkWriter::keyLine(const std::string& key, std::string_view value) {
-  if (2 + key.size() + 1 + value.size() > MaxLineLength) {
-    line("  " + key + ":" + std::string(value));
+void ChunkWriter::keyLine(std::string_view key, std::string_view value) {
+  const size_t length = 2 + key.size() + 1 + value.size();
+  if (length > MaxLineLength) {
+    longKeyLine(key, value);
     return;
   }
-  text_.append("  ").append(key).append(":").append(value).append("\r\n");
+  char* to = grow(length + 2);
+  to = Put(to, "  ");
+  to = Put(to, key);
+  *to++ = ':';
+  to = Put(to, value);
+  Put(to, "\r\n");
 }
 
-void ChunkWriter::Key(const std::string& key, int64_t value) {
+void ChunkWriter::Key(std::string_view key, int64_t value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   Key(key, std::string_view(digits, size_t(end - digits)));
 }
 
-void ChunkWriter::RawLine(const std::string& text) {
-  text_ += text;
-  text_ += "\r\n";
-}
+void ChunkWriter::RawLine(std::string_view text) { Put(Put(grow(text.size() + 2), text), "\r\n"); }
 
 void ChunkWriter::End() {
   line("[ChunkEnd]");
@@ -618,7 +657,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents,
+bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          std::string& error) {
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);

@@ -286,7 +286,7 @@ std::string ScenarioText(std::vector<std::string>* changes) {
   WriteBehaviourSets(w);
   WriteUserDefGroups(w);
   if (changes) *changes = w.Changes();
-  return w.Text();
+  return w.TakeText();
 }
 
 bool SaveScenario(const std::string& fileName) {

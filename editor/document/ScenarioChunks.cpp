@@ -16,14 +16,15 @@ TScenarioDocument& Doc() { return ScenarioDocument; }
 
 std::string Num(int64_t value) { return std::to_string(value); }
 
-// "key" followed by n and ":", without a heap string.
+// "key" followed by n and ":" (as a reader looks it up, or without the ":"
+// as the writer writes it), without a heap string.
 class IndexedKey {
  public:
-  IndexedKey(std::string_view key, int n) {
+  IndexedKey(std::string_view key, int n, bool colon = true) {
     size_ = std::min(key.size(), sizeof text_ - 16);
     std::memcpy(text_, key.data(), size_);
     size_ = size_t(std::to_chars(text_ + size_, text_ + sizeof text_ - 1, n).ptr - text_);
-    text_[size_++] = ':';
+    if (colon) text_[size_++] = ':';
   }
   operator std::string_view() const { return {text_, size_}; }
 
@@ -107,16 +108,34 @@ std::string GroupNameForFile(const char* name) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Join(std::initializer_list<std::string> parts, char separator) {
-  std::string out;
-  bool first = true;
-  for (const auto& part : parts) {
-    if (!first) out += separator;
-    out += part;
-    first = false;
+// A list value: texts and numbers joined by a separator, in one buffer.
+class ListText {
+ public:
+  explicit ListText(char separator) : separator_(separator) {}
+  ListText& Add(std::string_view part) {
+    if (parts_++ > 0) text_ += separator_;
+    text_ += part;
+    return *this;
   }
-  return out;
-}
+  ListText& Add(int64_t number) {
+    char digits[24];
+    return Add(std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
+  }
+  ListText& Add(int32_t number) { return Add(int64_t{number}); }
+  // The separator after the last part as well.
+  ListText& Close() {
+    text_ += separator_;
+    return *this;
+  }
+  operator std::string_view() const { return text_; }
+
+ private:
+  char separator_;
+  int parts_ = 0;
+  std::string text_;
+};
+
+
 
 template <class Item, size_t N>
 int IndexOfItem(const std::array<Item, N>& items, const std::string& text) {
@@ -126,8 +145,21 @@ int IndexOfItem(const std::array<Item, N>& items, const std::string& text) {
 }
 
 template <class Item, size_t N>
-std::string ItemText(const std::array<Item, N>& items, int index) {
-  return index >= 0 && index < static_cast<int>(N) ? std::string(items[index]) : std::string();
+std::string_view ItemText(const std::array<Item, N>& items, int index) {
+  return index >= 0 && index < static_cast<int>(N) ? std::string_view(items[index]) : std::string_view();
+}
+
+// The slots whose record is used, in order: one pass without branches over a
+// table that is mostly free.
+template <class Record, size_t N, class IsUsed>
+int UsedSlots(const std::array<Record, N>& table, std::array<uint16_t, N>& used, IsUsed isUsed) {
+  static_assert(N <= 65536);
+  int count = 0;
+  for (size_t i = 0; i < N; ++i) {
+    used[static_cast<size_t>(count)] = static_cast<uint16_t>(i);
+    count += isUsed(table[i]) ? 1 : 0;
+  }
+  return count;
 }
 
 }  // namespace
@@ -428,8 +460,8 @@ void WriteGlobalSettings(ChunkWriter& w) {
   w.Key("Time", s.Time);
   w.Key("Duration", s.Duration);
   w.Key("Temperature", s.Temperature);
-  w.Key("Clouds", s.CloudIndex < 0 ? s.CloudText : ItemText(CloudItems, s.CloudIndex));
-  for (int i = 0; i < BorderBoxes; ++i) w.Key("Border" + Num(i), int64_t{s.Border[i] ? 1 : 0});
+  w.Key("Clouds", s.CloudIndex < 0 ? std::string_view(s.CloudText) : ItemText(CloudItems, s.CloudIndex));
+  for (int i = 0; i < BorderBoxes; ++i) w.Key(IndexedKey("Border", i, false), int64_t{s.Border[i] ? 1 : 0});
   w.Key("VarA", s.VarA);
   w.Key("VarB", s.VarB);
   w.Key("VarC", s.VarC);
@@ -437,18 +469,22 @@ void WriteGlobalSettings(ChunkWriter& w) {
   w.Key("BorderMid1", int64_t{mid.Mid1});
   for (int g = 0; g < MaxMissionGoals; ++g) {
     const TScnMissionGoal& goal = doc.MissionGoals[g];
-    w.Key("MissionGoal" + Num(g),
-          Join({goal.Description, goal.Priority, goal.GoalType, Num(goal.Percent), goal.Parm1Group,
-                goal.Parm1, goal.Parm2Group, goal.Parm2},
-               ';'));
+    w.Key(IndexedKey("MissionGoal", g, false), ListText(';')
+                                                   .Add(goal.Description)
+                                                   .Add(goal.Priority)
+                                                   .Add(goal.GoalType)
+                                                   .Add(goal.Percent)
+                                                   .Add(goal.Parm1Group)
+                                                   .Add(goal.Parm1)
+                                                   .Add(goal.Parm2Group)
+                                                   .Add(goal.Parm2));
   }
   for (int r = 0; r < WeatherRows; ++r) {
     const TWeatherRow& row = s.Weather[r];
-    std::string event =
-        row.EventIndex < 0 ? row.EventText : ItemText(WeatherEventItems, row.EventIndex);
-    w.Key("Weather" + Num(r), Join({event, row.Start,
-                                    row.Stop, row.Parm1, row.Parm2},
-                                   ';'));
+    const std::string_view event =
+        row.EventIndex < 0 ? std::string_view(row.EventText) : ItemText(WeatherEventItems, row.EventIndex);
+    w.Key(IndexedKey("Weather", r, false),
+          ListText(';').Add(event).Add(row.Start).Add(row.Stop).Add(row.Parm1).Add(row.Parm2));
   }
   w.Key("DefWindForce", s.DefWindForce);
   w.Key("DefWindDirection", s.DefWindDirection);
@@ -458,11 +494,13 @@ void WriteGlobalSettings(ChunkWriter& w) {
 
 void WriteNodes(ChunkWriter& w) {
   const auto& nodes = Doc().Nodes;
-  for (int i = 0; i < MaxNodes; ++i) {
+  std::array<uint16_t, MaxNodes> used;
+  const int count = UsedSlots(nodes, used, [](const TScnNode& node) { return (node.X | node.Y) != 0; });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScnNode& node = nodes[i];
-    if (node.X == 0 && node.Y == 0) continue;
     w.Header("Node", i);
-    w.Key("Position", Num(node.X - MapOrigin) + "," + Num(node.Y - MapOrigin));
+    w.Key("Position", ListText(',').Add(node.X - MapOrigin).Add(node.Y - MapOrigin));
     w.Key("BelongsTo", int64_t{node.BelongsTo});
     w.Key("Width", int64_t{node.Width});
     w.End();
@@ -477,8 +515,8 @@ void WriteAreas(ChunkWriter& w) {
     w.Header("Area", i);
     w.Key("Name", area.Name);
     w.Key("Type", int64_t{area.Type});
-    w.Key("Nodes", Num(area.Nodes[0]) + "," + Num(area.Nodes[1]));
-    w.Key("NPArea", Num(area.NPArea[0]) + "," + Num(area.NPArea[1]) + "," + Num(area.NPArea[2]));
+    w.Key("Nodes", ListText(',').Add(area.Nodes[0]).Add(area.Nodes[1]));
+    w.Key("NPArea", ListText(',').Add(area.NPArea[0]).Add(area.NPArea[1]).Add(area.NPArea[2]));
     w.Key("Link", int64_t{area.Link});
     w.Key("Flags", int64_t{area.Flags});
     w.End();
@@ -487,12 +525,14 @@ void WriteAreas(ChunkWriter& w) {
 
 void WritePathNodes(ChunkWriter& w) {
   const auto& pathNodes = Doc().PathNodes;
-  for (int i = 0; i < MaxPathNodes; ++i) {
+  std::array<uint16_t, MaxPathNodes> used;
+  const int count = UsedSlots(pathNodes, used, [](const TScnPathNode& pathNode) { return pathNode.Node != -1; });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScnPathNode& pathNode = pathNodes[i];
-    if (pathNode.Node == -1) continue;
     w.Header("PathNode", i);
     w.Key("Node", int64_t{pathNode.Node});
-    w.Key("NPNode", Num(pathNode.NPNode[0]) + "," + Num(pathNode.NPNode[1]));
+    w.Key("NPNode", ListText(',').Add(pathNode.NPNode[0]).Add(pathNode.NPNode[1]));
     w.End();
   }
 }
@@ -504,7 +544,7 @@ void WritePaths(ChunkWriter& w) {
     if (path.Name[0] == 0) continue;
     w.Header("Path", i);
     w.Key("Name", std::string(path.Name));
-    w.Key("SENode", Num(path.SENode[0]) + "," + Num(path.SENode[1]));
+    w.Key("SENode", ListText(',').Add(path.SENode[0]).Add(path.SENode[1]));
     w.Key("Defensive", int64_t{path.Defensive});
     w.Key("Offensive", int64_t{path.Offensive});
     w.Key("Retreat", int64_t{path.Retreat});
@@ -521,7 +561,7 @@ void WritePreDefPos(ChunkWriter& w) {
     if (pos.Nodes[0] == 0 && pos.Nodes[1] == 0) continue;
     w.Header("PreDefPos", i);
     w.Key("Area", int64_t{pos.Area});
-    w.Key("Nodes", Num(pos.Nodes[0]) + "," + Num(pos.Nodes[1]));
+    w.Key("Nodes", ListText(',').Add(pos.Nodes[0]).Add(pos.Nodes[1]));
     w.Key("Type", int64_t{pos.Type});
     w.End();
   }
@@ -531,9 +571,9 @@ void WriteArtAirStrikes(ChunkWriter& w) {
   auto& doc = Doc();
   w.Header("ArtAirStrikes");
   doc.ArtAirTable = doc.Settings.ArtAirGerman;
-  for (int i = 0; i < ArtAirTexts; ++i) w.Key("ParmG" + Num(i), doc.ArtAirTable[i]);
+  for (int i = 0; i < ArtAirTexts; ++i) w.Key(IndexedKey("ParmG", i, false), doc.ArtAirTable[i]);
   doc.ArtAirTable = doc.Settings.ArtAirAmerican;
-  for (int i = 0; i < ArtAirTexts; ++i) w.Key("ParmA" + Num(i), doc.ArtAirTable[i]);
+  for (int i = 0; i < ArtAirTexts; ++i) w.Key(IndexedKey("ParmA", i, false), doc.ArtAirTable[i]);
   w.End();
 }
 
@@ -554,7 +594,7 @@ void WriteCombatGroup(ChunkWriter& w, int slot) {
   w.Key("LoadedInfantry", int64_t{g.LoadedInfantry});
   w.Key("DefaultFormation", int64_t{g.DefaultFormation});
   w.Key("MultiPlayer", int64_t{g.MultiPlayer});
-  for (int v = 0; v < 3; ++v) w.Key("Variation" + Num(v), int64_t{g.Variation[v]});
+  for (int v = 0; v < 3; ++v) w.Key(IndexedKey("Variation", v, false), int64_t{g.Variation[v]});
   w.Key("PlayerPlatoon", int64_t{g.PlayerPlatoon});
   w.End();
 }
@@ -573,12 +613,14 @@ void WriteUnit(ChunkWriter& w, int slot) {
   w.Key("FuelLevel", int64_t{u.FuelLevel});
   w.Key("AmmoLevel", int64_t{u.AmmoLevel});
   w.Key("ID", int64_t{u.ID});
-  for (int m = 0; m < 8; ++m) w.Key("Modification" + Num(m), int64_t{u.Modification[m]});
+  for (int m = 0; m < 8; ++m) w.Key(IndexedKey("Modification", m, false), int64_t{u.Modification[m]});
   w.End();
 }
 
 void WriteCombatScripts(ChunkWriter& w) {
   const auto& scripts = Doc().CombatScripts;
+  std::array<int16_t, MaxCombatScripts> groups;
+  GroupsOfScripts(groups);
   for (int i = 0; i < GlobalScriptEntry; ++i) {
     const TCombatScript& s = scripts[i];
     if (s.NameShort.empty()) continue;
@@ -598,17 +640,21 @@ void WriteCombatScripts(ChunkWriter& w) {
     w.Key("Collapsed", int64_t{s.Collapsed});
     w.Key("RemoveOnExit", int64_t{s.RemoveOnExit});
     w.Key("ReturnToTop", int64_t{s.ReturnToTop});
-    w.Key("CombatGroup", int64_t{GetGroupOfScript(i)});
+    w.Key("CombatGroup", int64_t{groups[static_cast<size_t>(i)]});
     w.End();
   }
 }
 
 void WriteScriptRows(ChunkWriter& w) {
   const auto& rows = Doc().ScriptRows;
+  std::array<int16_t, MaxScriptRows> scripts;
+  std::array<int16_t, MaxCombatScripts> groups;
+  ScriptsOfRows(scripts);
+  GroupsOfScripts(groups);
   for (int i = 0; i < MaxScriptRows; ++i) {
     const TScriptRow& r = rows[i];
     if (r.Command.empty()) continue;
-    int script = GetScriptOfRow(i);
+    const int script = scripts[static_cast<size_t>(i)];
     w.Header("ScriptRow", i);
     w.Key("Command", r.Command);
     w.Key("Parm1", r.Parm1);
@@ -622,7 +668,7 @@ void WriteScriptRows(ChunkWriter& w) {
     w.Key("SendTime", int64_t{r.SendTime});
     w.Key("SendTo", int64_t{r.SendTo});
     w.Key("CombatScript", int64_t{script});
-    w.Key("CombatGroup", int64_t{script == -1 ? -1 : GetGroupOfScript(script)});
+    w.Key("CombatGroup", int64_t{script == -1 ? -1 : groups[static_cast<size_t>(script)]});
     w.End();
   }
 }
@@ -635,9 +681,9 @@ void WriteBehaviourSets(ChunkWriter& w) {
     w.Header("BehaviourSetNew", i);
     w.Key("Name", std::string(set.Name));
     for (int r = 0; r < 7; ++r) {
-      std::string row;
-      for (int k = 0; k < 3; ++k) row += Num(set.RowValues[k][r]) + ";";
-      w.Key("Row" + Num(r), row);
+      ListText row(';');
+      for (int k = 0; k < 3; ++k) row.Add(set.RowValues[k][r]);
+      w.Key(IndexedKey("Row", r, false), row.Close());
     }
     w.End();
   }
@@ -655,7 +701,7 @@ void WriteUserDefGroups(ChunkWriter& w) {
         ++dropped;
         continue;
       }
-      w.Key("ID" + Num(k), int64_t{table[g][k]});
+      w.Key(IndexedKey("ID", k, false), int64_t{table[g][k]});
       ++written;
     }
     if (dropped > 0)

@@ -329,6 +329,28 @@ int GetGroupOfScript(int script) {
   return -1;
 }
 
+void ScriptsOfRows(std::array<int16_t, MaxScriptRows>& owners) {
+  const auto& doc = ScenarioDocument;
+  owners.fill(-1);
+  for (int script = 0; script < 128; ++script)
+    WalkChain(doc.CombatScripts[script].FirstScriptRow, MaxScriptRows,
+              [&](int r) { return doc.ScriptRows[r].NextRow; }, [&](int r) {
+                if (owners[static_cast<size_t>(r)] < 0) owners[static_cast<size_t>(r)] = static_cast<int16_t>(script);
+                return false;
+              });
+}
+
+void GroupsOfScripts(std::array<int16_t, MaxCombatScripts>& owners) {
+  const auto& doc = ScenarioDocument;
+  owners.fill(-1);
+  for (int group = 0; group < MaxCombatGroups; ++group)
+    WalkChain(doc.CombatGroups[group].FirstCombatScript, MaxCombatScripts,
+              [&](int s) { return doc.CombatScripts[s].NextScript; }, [&](int s) {
+                if (owners[static_cast<size_t>(s)] < 0) owners[static_cast<size_t>(s)] = static_cast<int16_t>(group);
+                return false;
+              });
+}
+
 std::vector<int> ScriptChain(int firstScript) {
   const auto& scripts = ScenarioDocument.CombatScripts;
   std::vector<int> chain;

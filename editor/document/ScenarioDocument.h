@@ -486,6 +486,10 @@ void ClearScenario();
 // whose script chain holds the script; -1 when none.
 int GetScriptOfRow(int row);
 int GetGroupOfScript(int script);
+// The same for every row and every script at once (-1 where none), in one
+// walk of each chain.
+void ScriptsOfRows(std::array<int16_t, MaxScriptRows>& owners);
+void GroupsOfScripts(std::array<int16_t, MaxCombatScripts>& owners);
 // The slots of a group's script chain and of a script's row chain, in chain
 // order; a chain that leaves its table or loops ends there.
 std::vector<int> ScriptChain(int firstScript);
@@ -614,25 +618,31 @@ class ChunkWriter {
   static constexpr size_t MaxLineLength = 127;
   static constexpr int MaxValueLines = 97;
 
-  ChunkWriter() { text_.reserve(16 * 1024); }
+  ChunkWriter() : text_(new char[16 * 1024]), capacity_(16 * 1024) {}
 
-  void Header(const std::string& kind, int index);  // indexed kinds
-  void Header(const std::string& kind);             // unindexed kinds
-  void Key(const std::string& key, std::string_view value);
-  void Key(const std::string& key, const std::string& value) { Key(key, std::string_view(value)); }
-  void Key(const std::string& key, const char* value) { Key(key, std::string_view(value)); }
-  void Key(const std::string& key, int64_t value);
-  void RawLine(const std::string& line);
+  void Header(std::string_view kind, int index);  // indexed kinds
+  void Header(std::string_view kind);             // unindexed kinds
+  void Key(std::string_view key, std::string_view value);
+  void Key(std::string_view key, const std::string& value) { Key(key, std::string_view(value)); }
+  void Key(std::string_view key, const char* value) { Key(key, std::string_view(value)); }
+  void Key(std::string_view key, int64_t value);
+  void RawLine(std::string_view line);
   void End();
   int ValueLines() const { return valueLines_; }
-  const std::string& Text() const { return text_; }
+  std::string_view Text() const { return {text_.get(), size_}; }
+  std::string TakeText() const { return std::string(Text()); }
   const std::vector<std::string>& Changes() const { return changes_; }
   void NoteChange(const std::string& what) { changes_.push_back(what); }
 
  private:
   void line(std::string_view text);
-  void keyLine(const std::string& key, std::string_view value);
-  std::string text_;
+  void keyLine(std::string_view key, std::string_view value);
+  [[gnu::noinline]] void longKeyLine(std::string_view key, std::string_view value);
+  [[gnu::noinline]] void suspectKeyLine(std::string_view key, std::string_view value);
+  char* grow(size_t n);
+  // The text in a buffer of its own: room is made without filling it first.
+  std::unique_ptr<char[]> text_;
+  size_t size_ = 0, capacity_ = 0;
   std::string chunk_;
   int valueLines_ = 0;
   std::vector<std::string> changes_;
@@ -643,7 +653,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 
 // Writes a file whole: into a temporary file beside it, then renamed over it.
 // On failure the old file is intact and the reason is in error.
-bool WriteFileAtomically(const std::string& path, const std::string& contents,
+bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          std::string& error);
 
 // ---------------------------------------------------------------- chunk readers and writers
