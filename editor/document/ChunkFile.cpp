@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +70,37 @@ int32_t HeaderIndex(const std::string& header) {
   return index;
 }
 
+// What a lookup needs to know of a key: whether it ends with its only ':'
+// (a line's leading name), and whether it holds a line break (no line does).
+// Eight bytes at a time: keys are short, and a byte loop costs more.
+struct KeyShape {
+  bool simpleName = false;
+  bool lineBreak = false;
+};
+
+// Bit 7 of each byte that equals c, exactly (no borrow between bytes).
+uint64_t BytesEqual(uint64_t word, unsigned char c) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x = word ^ (0x0101010101010101ull * c);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+KeyShape ShapeOf(std::string_view key) {
+  KeyShape shape;
+  if (key.empty()) return shape;
+  int colons = 0;
+  uint64_t breaks = 0;
+  for (size_t at = 0; at < key.size(); at += 8) {
+    uint64_t word = 0;  // zero bytes past the end are neither ':' nor '\n'
+    std::memcpy(&word, key.data() + at, std::min<size_t>(8, key.size() - at));
+    colons += std::popcount(BytesEqual(word, ':'));
+    breaks |= BytesEqual(word, '\n');
+  }
+  shape.simpleName = colons == 1 && key.back() == ':';
+  shape.lineBreak = breaks != 0;
+  return shape;
+}
+
 // Where each value line of the chunk just read starts after its indentation,
 // where its first ':' is, and a small hash table of the lines' leading names:
 // a line starts with "Name:" exactly when its text up to its first ':' is
@@ -87,9 +119,9 @@ struct ChunkLineIndex {
   bool firstOfName[ChunkLines] = {};  // no line before holds the same name
   uint8_t slots[kSlots] = {};  // line number, 0 empty
   int cursor = 0;  // the line of the last name found: readers ask in about file order
-  bool joinedValid = false;  // joined and tails are of this chunk
-  bool tailsUsable = false;
-  uint32_t tails[kSlots] = {};
+  bool tailsValid = false;   // tailBits are of this chunk
+  bool joinedValid = false;  // joined is of this chunk
+  uint64_t tailBits[16] = {};
   std::string joined;
   size_t joinedAt[ChunkLines] = {};  // offset of line i's '\n' in joined
 
@@ -142,6 +174,7 @@ struct ChunkLineIndex {
 
   void Clear() {
     valid = false;
+    tailsValid = false;
     joinedValid = false;
     if (count > 0) std::memset(slots, 0, sizeof slots);
     count = 0;
@@ -184,18 +217,22 @@ struct ChunkLineIndex {
     }
   }
 
-  // `bareKey` is the key without its leading blanks; `simpleName` says it
-  // ends with its only ':'.
-  int Find(const TChunkLineBuffer& buffer, std::string_view key, std::string_view bareKey,
-           bool simpleName) {
-    int found = -1;
-    if (simpleName) {
-      found = FindName(buffer, bareKey);
-    } else {
-      for (int i = 1; i <= count && found < 0; ++i)
-        if (std::string_view(buffer.Lines[i]).substr(start[i]).starts_with(bareKey)) found = i;
+  // The first line whose leading name is `bareKey` (the key without its
+  // blanks), else the first that starts with it, else the first that holds
+  // `key` anywhere. A name ends with its only ':', so a key that matches one
+  // needs no other look at its text.
+  int Find(const TChunkLineBuffer& buffer, std::string_view key, std::string_view bareKey) {
+    const bool mayBeName = !bareKey.empty() && bareKey.back() == ':';
+    if (mayBeName) {
+      const int found = FindName(buffer, bareKey);
+      if (found >= 0) return found;
     }
-    return found >= 0 ? found : FindAnywhere(buffer, key);
+    const KeyShape shape = ShapeOf(bareKey);
+    if (shape.lineBreak) return -1;  // no line holds one
+    if (!shape.simpleName)
+      for (int i = 1; i <= count; ++i)
+        if (std::string_view(buffer.Lines[i]).substr(start[i]).starts_with(bareKey)) return i;
+    return FindAnywhere(buffer, key);
   }
 
   // The four bytes before a ':' as one word.
@@ -205,41 +242,35 @@ struct ChunkLineIndex {
     return word;
   }
 
+  static uint32_t TailBit(uint32_t tail) { return (tail * 2654435761u) >> 22; }  // 0-1023
+
   // Every ':' of the chunk with at least four bytes before it on its line
-  // leaves those bytes in `tails`: a key "name:" with a name of four bytes or
-  // more can only be inside a line whose colons include its own tail.
+  // marks those bytes in `tailBits`: a key "name:" with a name of four bytes
+  // or more can only be inside a line whose colons include its own tail.
   void BuildTails(const TChunkLineBuffer& buffer) {
-    std::memset(tails, 0, sizeof tails);
-    tailsUsable = true;
-    int used = 0;
-    for (int i = 1; i <= count && tailsUsable; ++i) {
+    std::memset(tailBits, 0, sizeof tailBits);
+    for (int i = 1; i <= count; ++i) {
       const std::string& line = buffer.Lines[i];
-      for (size_t c = line.find(':', 4); c != std::string::npos && tailsUsable; c = line.find(':', c + 1)) {
-        const uint32_t tail = Tail(line.data() + c);
-        if (tail == 0 || ++used > kSlots / 2) tailsUsable = false;  // no room, or no empty mark
-        for (uint32_t s = tail * 2654435761u >> 24;; ++s) {
-          uint32_t& slot = tails[s & (kSlots - 1)];
-          if (slot == 0) slot = tail;
-          if (slot == tail) break;
-        }
+      if (colon[i] == kNoColon && line.size() < kNoColon) continue;
+      for (size_t c = line.find(':', std::max<size_t>(colon[i], 4)); c != std::string::npos; c = line.find(':', c + 1)) {
+        const uint32_t bit = TailBit(Tail(line.data() + c));
+        tailBits[bit >> 6] |= uint64_t{1} << (bit & 63);
       }
     }
+    tailsValid = true;
   }
 
-  bool MayHoldTail(std::string_view key) const {
-    if (!tailsUsable || key.size() < 5 || key.back() != ':') return true;
-    const uint32_t tail = Tail(key.data() + key.size() - 1);
-    for (uint32_t s = tail * 2654435761u >> 24;; ++s) {
-      const uint32_t slot = tails[s & (kSlots - 1)];
-      if (slot == tail) return true;
-      if (slot == 0) return false;
-    }
+  bool MayHoldTail(const TChunkLineBuffer& buffer, std::string_view key) {
+    if (key.size() < 5 || key.back() != ':') return true;
+    if (!tailsValid) BuildTails(buffer);
+    const uint32_t bit = TailBit(Tail(key.data() + key.size() - 1));
+    return (tailBits[bit >> 6] >> (bit & 63)) & 1;
   }
 
   // The first line that holds `key` anywhere: one search of the chunk's lines
   // joined after '\n's (no line holds one), made when a chunk first needs it.
   int FindAnywhere(const TChunkLineBuffer& buffer, std::string_view key) {
-    if (count == 0) return -1;
+    if (count == 0 || !MayHoldTail(buffer, key)) return -1;
     if (!joinedValid) {
       joined.clear();
       for (int i = 1; i <= count; ++i) {
@@ -247,10 +278,8 @@ struct ChunkLineIndex {
         joined += '\n';
         joined += buffer.Lines[i];
       }
-      BuildTails(buffer);
       joinedValid = true;
     }
-    if (!MayHoldTail(key)) return -1;
     const void* hit = ::memmem(joined.data(), joined.size(), key.data(), key.size());
     if (!hit) return -1;
     const size_t offset = size_t(static_cast<const char*>(hit) - joined.data());
@@ -446,21 +475,14 @@ bool FindChunkValue(std::string_view key, std::string_view& value) {
   size_t blanks = 0;
   while (blanks < key.size() && key[blanks] == ' ') ++blanks;
   const std::string_view bareKey = key.substr(blanks);
-  int colons = 0;
-  bool lineBreak = false;
-  for (char c : bareKey) {
-    colons += c == ':';
-    lineBreak |= c == '\n';
-  }
   int found = -1;
-  if (chunkLineIndex.valid && !lineBreak) {
-    const bool simpleName = colons == 1 && bareKey.back() == ':';
-    found = chunkLineIndex.Find(buffer, key, bareKey, simpleName);
+  if (chunkLineIndex.valid) {
+    found = chunkLineIndex.Find(buffer, key, bareKey);
     if (found < 0) return false;
+    const std::string_view line = buffer.Lines[static_cast<size_t>(found)];
     const uint32_t colon = chunkLineIndex.colon[found];
-    value = colon == ChunkLineIndex::kNoColon
-                ? std::string_view()
-                : std::string_view(buffer.Lines[static_cast<size_t>(found)]).substr(colon + 1);
+    const size_t at = colon != ChunkLineIndex::kNoColon ? colon : line.find(':');
+    value = at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
     return true;
   }
   for (int i = 1; i <= buffer.Count && found < 0; ++i)

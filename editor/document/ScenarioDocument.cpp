@@ -62,8 +62,7 @@ int FindFreeSlot(const SlotSearch& search, int start, IsFree isFree) {
 void RefreshNodeCounter() {
   auto& doc = ScenarioDocument;
   int used = 0;
-  for (const auto& node : doc.Nodes)
-    if (node.X != 0 || node.Y != 0) ++used;
+  for (const auto& node : doc.Nodes) used += (node.X | node.Y) != 0 ? 1 : 0;
   doc.NodeCounterText = "Nodes:" + std::to_string(used + 1);
   NotifyDocument(DocumentEvent::NodeCountChanged);
 }
