@@ -170,6 +170,8 @@ TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
         for (int i = 0; i < 300; ++i) colons += "k" + std::to_string(i) + ":";
         return colons;
       }() + "\r\n  Last:1\r\n[ChunkEnd]\r\n",
+      // Names that come again: a later line of a name never hides the first.
+      "[Chunk:Node(6)]\r\n  A:1\r\n  B:2\r\n  A:3\r\n  B:4\r\n  C:5\r\n  C:6\r\n[ChunkEnd]\r\n",
   };
   const std::string keys[] = {
       "Name:", "NameLong:", "Nationality:", "State:", "Comment:", "PositionX:", "Node:", "Missing:", "",
@@ -177,9 +179,12 @@ TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
       "Odd:", "Od", "O", "d:d", "PositionX:13",
       "LongKey:", "gKey:", "yLongKey:", "Key:", "10:30", "Time:1", "0:30", "k299:", "k150:", "Last:", "ast:",
   };
-  for (const std::string& chunk : chunks) {
+  std::vector<std::string> orders[2] = {{std::begin(keys), std::end(keys)}, {"A:", "B:", "C:", "B:", "A:", "C:", "C:"}};
+  orders[1].insert(orders[1].end(), std::rbegin(keys), std::rend(keys));  // the readers' order, and others
+  for (const std::string& chunk : chunks)
+  for (const auto& order : orders) {
     ReadOne(chunk);
-    for (const std::string& key : keys) {
+    for (const std::string& key : order) {
       SCOPED_TRACE(::testing::Message() << chunk.substr(0, 16) << " key \"" << key << '"');
       const int line = ReferenceLine(key);
       std::string value = "unchanged";
@@ -196,6 +201,27 @@ TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
   EXPECT_THROW(ReadOne(tooLong + "[ChunkEnd]\r\n"), ChunkError);
   std::string value;
   EXPECT_EQ(FindChunkLine("X5:", value), ReferenceLine("X5:") >= 0);
+}
+
+// A text far longer than the writer's first buffer comes out whole and in order.
+TEST(ChunkWriter, LongTextsComeOutWhole) {
+  ChunkWriter w;
+  std::string expected;
+  for (int chunk = 0; chunk < 400; ++chunk) {
+    w.Header("Node", chunk);
+    expected += "[Chunk:Node(" + std::to_string(chunk) + ")]\r\n";
+    for (int k = 0; k < 20; ++k) {
+      const std::string value(static_cast<size_t>(k * 5), static_cast<char>('a' + k));
+      w.Key("K" + std::to_string(k), value);
+      expected += "  K" + std::to_string(k) + ":" + value + "\r\n";
+    }
+    w.End();
+    expected += "[ChunkEnd]\r\n\r\n";
+  }
+  ASSERT_GT(expected.size(), 200000u);
+  EXPECT_EQ(w.Text(), expected);
+  EXPECT_EQ(w.TakeText(), expected);
+  EXPECT_TRUE(w.Changes().empty());
 }
 
 TEST(ChunkWriter, WritesCrLfChunksAndKeepsLinesReadable) {
