@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -648,6 +649,24 @@ void ChunkWriter::RawLine(std::string_view text) { Put(Put(grow(text.size() + 2)
 void ChunkWriter::End() {
   line("[ChunkEnd]");
   line("");
+}
+
+bool IsPlainPath(std::string_view path) {
+  if (path.empty() || path.back() == '/' || path.find('\\') != std::string_view::npos) return false;
+  size_t from = path.front() == '/' ? 1 : 0;
+  for (;;) {
+    const size_t slash = path.find('/', from);
+    const std::string_view part = path.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    from = slash + 1;
+  }
+}
+
+std::string ExactOrResolvedPath(const std::string& fileName) {
+  struct stat st {};
+  if (IsPlainPath(fileName) && ::lstat(fileName.c_str(), &st) == 0) return fileName;
+  return plat::resolvePath(fileName);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {

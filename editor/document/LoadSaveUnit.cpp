@@ -293,7 +293,9 @@ bool SaveScenario(const std::string& fileName) {
   std::vector<std::string> changes;
   std::string text = ScenarioText(&changes);
   std::string error;
-  if (!WriteFileAtomically(plat::resolvePath(fileName), text, error)) {
+  // The file a save replaces is usually there under its own name; the folder
+  // need not be listed again for it after the last save changed it.
+  if (!WriteFileAtomically(ExactOrResolvedPath(fileName), text, error)) {
     std::string message = "Can\xB4t write " + fileName + ": " + error;
     plat::messageBox(message.c_str(), kSaveCaption);
     return false;
@@ -307,7 +309,11 @@ bool SaveScenario(const std::string& fileName) {
 
 bool LoadCombatGroups(const std::string& fileName) {
   std::string text, error;
-  if (!ReadWholeFile(plat::resolvePath(fileName), text, error)) {
+  // A file there under exactly its name is read at once; any other name
+  // is resolved without regard to case.
+  const bool read = (IsPlainPath(fileName) && ReadWholeFile(fileName, text, error)) ||
+                    ReadWholeFile(plat::resolvePath(fileName), text, error);
+  if (!read) {
     std::string message = "Can\xB4t open " + fileName + " for reading";
     plat::messageBox(message.c_str(), kLoadCaption);
     return false;

@@ -648,6 +648,15 @@ class ChunkWriter {
   std::vector<std::string> changes_;
 };
 
+// A path with "/" between non-empty names other than "." and "..", and no
+// "\\": one that names an existing entry under exactly its own spelling is
+// also what matching without regard to case gives, as the exact name comes
+// first.
+bool IsPlainPath(std::string_view path);
+// The file's name as it exists, by one look at the file system when it is
+// plain and exists under that spelling, else resolved like any system path.
+std::string ExactOrResolvedPath(const std::string& fileName);
+
 // Reads a file whole. False, with the reason in error, when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
 
