@@ -1,6 +1,9 @@
 // The scenario chunk syntax: reading chunks into the line buffer, finding and
 // converting values, splitting lists, and writing chunks as CR LF text.
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -395,6 +398,38 @@ std::string_view LineAt(std::string_view text, size_t at, size_t& next) {
   return line;
 }
 
+// A value line from `at`: where it ends (its '\n', or the end of the text)
+// and its first ':' (npos without one), in one pass of sixteen bytes at a
+// time where the text has them.
+struct LineScan {
+  size_t end;
+  size_t colon;
+};
+
+LineScan ScanLine(std::string_view text, size_t at) {
+  size_t colon = npos;
+#ifdef __SSE2__
+  const __m128i lineBreaks = _mm_set1_epi8('\n');
+  const __m128i colons = _mm_set1_epi8(':');
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const unsigned breakBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineBreaks)));
+    unsigned colonBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, colons)));
+    if (breakBits != 0) {
+      colonBits &= (breakBits & (0u - breakBits)) - 1;  // those before the line break
+      if (colon == npos && colonBits != 0) colon = at + static_cast<size_t>(std::countr_zero(colonBits));
+      return {at + static_cast<size_t>(std::countr_zero(breakBits)), colon};
+    }
+    if (colon == npos && colonBits != 0) colon = at + static_cast<size_t>(std::countr_zero(colonBits));
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') return {at, colon};
+    if (text[at] == ':' && colon == npos) colon = at;
+  }
+  return {text.size(), colon};
+}
+
 // The kind of a header: every "[Chunk:" in it is matched against the kind
 // texts, and the text latest in the test order wins. At one place at most
 // one text can match, as no text of the table is a prefix of another.
@@ -444,15 +479,19 @@ int ChunkReader::ReadChunk() {
   const size_t bodyEnd = endLine == npos ? text.size() : endLine;
   int count = 0;
   while (at < bodyEnd) {
-    const std::string_view line = LineAt(text, at, at);
+    const LineScan scan = ScanLine(text, at);
+    std::string_view line = text.substr(at, scan.end - at);
+    const size_t colon = scan.colon == npos ? npos : scan.colon - at;
+    at = scan.end < text.size() ? scan.end + 1 : scan.end;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (count >= MaxChunkValueLines)
       throw ChunkError("More than 98 lines in " + buffer.Lines[0]);
     ++count;
     buffer.Lines[static_cast<size_t>(count)].assign(line);
     linesInUse = count + 1;
-    const size_t from = line.find_first_not_of(' ');
-    const size_t blanks = from == npos ? line.size() : from;
-    chunkLineIndex.Add(buffer, count, blanks, line.find(':', blanks));
+    size_t blanks = 0;
+    while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+    chunkLineIndex.Add(buffer, count, blanks, colon);
   }
   if (endLine == npos) {
     pos_ = text.size();
