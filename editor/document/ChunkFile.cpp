@@ -121,6 +121,7 @@ struct ChunkLineIndex {
   uint32_t nameLength[ChunkLines] = {};  // up to and including the first ':'; 0 without one
   uint32_t nameHash[ChunkLines] = {};
   bool firstOfName[ChunkLines] = {};  // no line before holds the same name
+  uint8_t slotOf[ChunkLines] = {};    // the slot such a line took
   uint8_t slots[kSlots] = {};  // line number, 0 empty
   int cursor = 0;  // the line of the last name found: readers ask in about file order
   bool tailsValid = false;   // tailBits are of this chunk
@@ -180,14 +181,16 @@ struct ChunkLineIndex {
     valid = false;
     tailsValid = false;
     joinedValid = false;
-    if (count > 0) std::memset(slots, 0, sizeof slots);
+    for (int i = 1; i <= count; ++i)
+      if (firstOfName[i]) slots[slotOf[i]] = 0;
     count = 0;
     cursor = 0;
   }
 
-  // Line i of the chunk as it is read: `from` past its blanks, `colonAt`
-  // its first ':' (npos without one).
-  void Add(const TChunkLineBuffer& buffer, int i, size_t from, size_t colonAt) {
+  // Line i of the chunk as it is read (`text`, the same bytes as its copy in
+  // the buffer, which was only just written): `from` past its blanks,
+  // `colonAt` its first ':' (npos without one).
+  void Add(const TChunkLineBuffer& buffer, int i, std::string_view text, size_t from, size_t colonAt) {
     count = i;
     const bool named = colonAt != std::string_view::npos && colonAt < kNoColon;
     start[i] = static_cast<uint32_t>(std::min<size_t>(from, kNoColon));
@@ -195,13 +198,14 @@ struct ChunkLineIndex {
     nameLength[i] = named ? static_cast<uint32_t>(colonAt + 1 - from) : 0;
     firstOfName[i] = false;
     if (!named) return;
-    const std::string_view name(buffer.Lines[i].data() + from, nameLength[i]);
+    const std::string_view name = text.substr(from, nameLength[i]);
     const uint32_t h = nameHash[i] = Hash(name.data(), name.size());
     // The first line of a name keeps its slot.
     for (uint32_t s = h;; ++s) {
       uint8_t& slot = slots[s & (kSlots - 1)];
       if (slot == 0) {
         slot = static_cast<uint8_t>(i);
+        slotOf[i] = static_cast<uint8_t>(s & (kSlots - 1));
         firstOfName[i] = true;
         break;
       }
@@ -491,7 +495,7 @@ int ChunkReader::ReadChunk() {
     linesInUse = count + 1;
     size_t blanks = 0;
     while (blanks < line.size() && line[blanks] == ' ') ++blanks;
-    chunkLineIndex.Add(buffer, count, blanks, colon);
+    chunkLineIndex.Add(buffer, count, line, blanks, colon);
   }
   if (endLine == npos) {
     pos_ = text.size();
@@ -584,9 +588,29 @@ uint8_t GetChunkByte(std::string_view key, uint8_t def) {
 
 namespace {
 
+// Keys and values are mostly short: their bytes move in two overlapping
+// words rather than through a call.
 char* Put(char* to, std::string_view text) {
-  std::memcpy(to, text.data(), text.size());
-  return to + text.size();
+  const char* from = text.data();
+  const size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+  return to + n;
 }
 
 }  // namespace
@@ -677,10 +701,16 @@ void ChunkWriter::keyLine(std::string_view key, std::string_view value) {
   Put(to, "\r\n");
 }
 
+// A number never holds a line break or a chunk mark.
 void ChunkWriter::Key(std::string_view key, int64_t value) {
+  if (valueLines_ >= MaxValueLines) {
+    NoteChange(chunk_ + " " + std::string(key) + ": left out, the chunk is full");
+    return;
+  }
+  ++valueLines_;
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  Key(key, std::string_view(digits, size_t(end - digits)));
+  keyLine(key, std::string_view(digits, size_t(end - digits)));
 }
 
 void ChunkWriter::RawLine(std::string_view text) { Put(Put(grow(text.size() + 2), text), "\r\n"); }
