@@ -149,15 +149,22 @@ std::string_view ItemText(const std::array<Item, N>& items, int index) {
   return index >= 0 && index < static_cast<int>(N) ? std::string_view(items[index]) : std::string_view();
 }
 
-// The slots whose record is used, in order: one pass without branches over a
-// table that is mostly free.
+// The slots whose record is used, in order, from a table that is mostly
+// free: a block of records is first judged whole, with reads only.
 template <class Record, size_t N, class IsUsed>
 int UsedSlots(const std::array<Record, N>& table, std::array<uint16_t, N>& used, IsUsed isUsed) {
   static_assert(N <= 65536);
+  constexpr size_t kBlock = 32;
   int count = 0;
-  for (size_t i = 0; i < N; ++i) {
-    used[static_cast<size_t>(count)] = static_cast<uint16_t>(i);
-    count += isUsed(table[i]) ? 1 : 0;
+  for (size_t at = 0; at < N; at += kBlock) {
+    const size_t end = std::min(N, at + kBlock);
+    bool any = false;
+    for (size_t i = at; i < end; ++i) any |= isUsed(table[i]);
+    if (!any) continue;
+    for (size_t i = at; i < end; ++i) {
+      used[static_cast<size_t>(count)] = static_cast<uint16_t>(i);
+      count += isUsed(table[i]) ? 1 : 0;
+    }
   }
   return count;
 }
@@ -539,9 +546,11 @@ void WritePathNodes(ChunkWriter& w) {
 
 void WritePaths(ChunkWriter& w) {
   const auto& paths = Doc().Paths;
-  for (int i = 0; i < MaxPaths; ++i) {
+  std::array<uint16_t, MaxPaths> used;
+  const int count = UsedSlots(paths, used, [](const TScnPath& path) { return path.Name[0] != 0; });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScnPath& path = paths[i];
-    if (path.Name[0] == 0) continue;
     w.Header("Path", i);
     w.Key("Name", std::string(path.Name));
     w.Key("SENode", ListText(',').Add(path.SENode[0]).Add(path.SENode[1]));
@@ -651,9 +660,11 @@ void WriteScriptRows(ChunkWriter& w) {
   std::array<int16_t, MaxCombatScripts> groups;
   ScriptsOfRows(scripts);
   GroupsOfScripts(groups);
-  for (int i = 0; i < MaxScriptRows; ++i) {
+  std::array<uint16_t, MaxScriptRows> used;
+  const int count = UsedSlots(rows, used, [](const TScriptRow& row) { return !row.Command.empty(); });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScriptRow& r = rows[i];
-    if (r.Command.empty()) continue;
     const int script = scripts[static_cast<size_t>(i)];
     w.Header("ScriptRow", i);
     w.Key("Command", r.Command);
