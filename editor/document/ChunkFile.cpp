@@ -173,8 +173,9 @@ struct ChunkLineIndex {
   }
 
   bool LineNameIs(const TChunkLineBuffer& buffer, int line, std::string_view name) const {
-    return nameLength[line] == name.size() &&
-           SameBytes(buffer.Lines[line].data() + start[line], name.data(), name.size());
+    const std::string& text = buffer.Lines[static_cast<size_t>(line)];
+    return nameLength[line] == name.size() && start[line] + name.size() <= text.size() &&
+           SameBytes(text.data() + start[line], name.data(), name.size());
   }
 
   void Clear() {
@@ -239,7 +240,8 @@ struct ChunkLineIndex {
     if (shape.lineBreak) return -1;  // no line holds one
     if (!shape.simpleName)
       for (int i = 1; i <= count; ++i)
-        if (std::string_view(buffer.Lines[i]).substr(start[i]).starts_with(bareKey)) return i;
+        if (const std::string_view line = buffer.Lines[i]; start[i] <= line.size() && line.substr(start[i]).starts_with(bareKey))
+          return i;
     return FindAnywhere(buffer, key);
   }
 
@@ -520,12 +522,14 @@ bool FindChunkValue(std::string_view key, std::string_view& value) {
   while (blanks < key.size() && key[blanks] == ' ') ++blanks;
   const std::string_view bareKey = key.substr(blanks);
   int found = -1;
-  if (chunkLineIndex.valid) {
+  // The index is of the lines in the buffer unless the document was put back
+  // since the chunk was read.
+  if (chunkLineIndex.valid && chunkLineIndex.count == buffer.Count) {
     found = chunkLineIndex.Find(buffer, key, bareKey);
     if (found < 0) return false;
     const std::string_view line = buffer.Lines[static_cast<size_t>(found)];
     const uint32_t colon = chunkLineIndex.colon[found];
-    const size_t at = colon != ChunkLineIndex::kNoColon ? colon : line.find(':');
+    const size_t at = colon != ChunkLineIndex::kNoColon && colon < line.size() ? colon : line.find(':');
     value = at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
     return true;
   }

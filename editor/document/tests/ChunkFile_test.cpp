@@ -224,6 +224,17 @@ TEST(ChunkWriter, LongTextsComeOutWhole) {
   EXPECT_TRUE(w.Changes().empty());
 }
 
+// Putting the document back empties the line buffer: the chunk read before
+// is gone for every lookup.
+TEST_F(ChunkReaderTest, NothingIsFoundAfterTheDocumentIsPutBack) {
+  ASSERT_EQ(ReadOne("[Chunk:Node(1)]\r\n  Width:2\r\n  LongerName:3\r\n[ChunkEnd]\r\n"), ctNode);
+  ASSERT_EQ(GetChunkInt("Width:", 0), 2);
+  ResetDocument();
+  std::string value;
+  for (const char* key : {"Width:", "LongerName:", "Width", "dth:", ""}) EXPECT_FALSE(FindChunkLine(key, value)) << key;
+  EXPECT_EQ(GetChunkInt("Width:", 7), 7);
+}
+
 TEST(ChunkWriter, WritesCrLfChunksAndKeepsLinesReadable) {
   ChunkWriter w;
   w.Header("Node", 5);
