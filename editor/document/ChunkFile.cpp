@@ -119,10 +119,11 @@ struct ChunkLineIndex {
   uint32_t start[ChunkLines] = {};
   uint32_t colon[ChunkLines] = {};       // the line's first ':', kNoColon without one
   uint32_t nameLength[ChunkLines] = {};  // up to and including the first ':'; 0 without one
-  uint32_t nameHash[ChunkLines] = {};
+  uint64_t nameHead[ChunkLines] = {};    // the name's words (see NameWords)
+  uint64_t nameTail[ChunkLines] = {};
   bool firstOfName[ChunkLines] = {};  // no line before holds the same name
   uint8_t slotOf[ChunkLines] = {};    // the slot such a line took
-  uint8_t slots[kSlots] = {};  // line number, 0 empty
+  uint32_t slots[kSlots] = {};  // the upper 24 bits of the name's hash and the line number; 0 empty
   int cursor = 0;  // the line of the last name found: readers ask in about file order
   bool tailsValid = false;   // tailBits are of this chunk
   bool joinedValid = false;  // joined is of this chunk
@@ -130,52 +131,41 @@ struct ChunkLineIndex {
   std::string joined;
   size_t joinedAt[ChunkLines] = {};  // offset of line i's '\n' in joined
 
-  // From the first and last eight bytes (four, or each byte, for shorter
-  // names) and the length: names differ at their ends, and a collision only
-  // costs a comparison.
-  static uint32_t Hash(const char* name, size_t n) {
+  // A name as two words: its first and last eight bytes (four, or every byte
+  // in the first word, for shorter names). With the length they are the whole
+  // name up to sixteen bytes; longer names are compared byte by byte as well.
+  struct NameWords {
     uint64_t head = 0, tail = 0;
+    size_t size = 0;
+    uint32_t hash = 0;
+  };
+
+  static NameWords WordsOf(const char* name, size_t n) {
+    NameWords words;
+    words.size = n;
     if (n >= 8) {
-      std::memcpy(&head, name, 8);
-      std::memcpy(&tail, name + n - 8, 8);
+      std::memcpy(&words.head, name, 8);
+      std::memcpy(&words.tail, name + n - 8, 8);
     } else if (n >= 4) {
       uint32_t h4, t4;
       std::memcpy(&h4, name, 4);
       std::memcpy(&t4, name + n - 4, 4);
-      head = h4;
-      tail = t4;
+      words.head = h4;
+      words.tail = t4;
     } else {
-      for (size_t i = 0; i < n; ++i) head = head << 8 | static_cast<unsigned char>(name[i]);
+      for (size_t i = 0; i < n; ++i) words.head = words.head << 8 | static_cast<unsigned char>(name[i]);
     }
-    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
-    return static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
+    // Names differ at their ends, and a collision only costs a comparison.
+    const uint64_t mixed = (words.head * 0x9E3779B97F4A7C15ull) ^ (words.tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    words.hash = static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
+    return words;
   }
 
-  // Equal bytes of a short name, in a few word compares.
-  static bool SameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8 && n <= 16) {
-      uint64_t a0, a1, b0, b1;
-      std::memcpy(&a0, a, 8);
-      std::memcpy(&b0, b, 8);
-      std::memcpy(&a1, a + n - 8, 8);
-      std::memcpy(&b1, b + n - 8, 8);
-      return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4 && n < 8) {
-      uint32_t a0, a1, b0, b1;
-      std::memcpy(&a0, a, 4);
-      std::memcpy(&b0, b, 4);
-      std::memcpy(&a1, a + n - 4, 4);
-      std::memcpy(&b1, b + n - 4, 4);
-      return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    return std::memcmp(a, b, n) == 0;
-  }
-
-  bool LineNameIs(const TChunkLineBuffer& buffer, int line, std::string_view name) const {
+  bool LineNameIs(const TChunkLineBuffer& buffer, int line, const NameWords& words, const char* name) const {
+    if (nameLength[line] != words.size || nameHead[line] != words.head || nameTail[line] != words.tail) return false;
+    if (words.size <= 16) return true;
     const std::string& text = buffer.Lines[static_cast<size_t>(line)];
-    return nameLength[line] == name.size() && start[line] + name.size() <= text.size() &&
-           SameBytes(text.data() + start[line], name.data(), name.size());
+    return start[line] + words.size <= text.size() && std::memcmp(text.data() + start[line], name, words.size) == 0;
   }
 
   void Clear() {
@@ -198,31 +188,39 @@ struct ChunkLineIndex {
     colon[i] = named ? static_cast<uint32_t>(colonAt) : kNoColon;
     nameLength[i] = named ? static_cast<uint32_t>(colonAt + 1 - from) : 0;
     firstOfName[i] = false;
-    if (!named) return;
-    const std::string_view name = text.substr(from, nameLength[i]);
-    const uint32_t h = nameHash[i] = Hash(name.data(), name.size());
+    if (!named) {
+      nameHead[i] = nameTail[i] = 0;
+      return;
+    }
+    const char* name = text.data() + from;
+    const NameWords words = WordsOf(name, nameLength[i]);
+    nameHead[i] = words.head;
+    nameTail[i] = words.tail;
     // The first line of a name keeps its slot.
-    for (uint32_t s = h;; ++s) {
-      uint8_t& slot = slots[s & (kSlots - 1)];
+    const uint32_t mark = words.hash & ~0xFFu;
+    for (uint32_t s = words.hash;; ++s) {
+      uint32_t& slot = slots[s & (kSlots - 1)];
       if (slot == 0) {
-        slot = static_cast<uint8_t>(i);
+        slot = mark | static_cast<uint32_t>(i);
         slotOf[i] = static_cast<uint8_t>(s & (kSlots - 1));
         firstOfName[i] = true;
         break;
       }
-      if (nameHash[slot] == h && LineNameIs(buffer, slot, name)) break;
+      if ((slot & ~0xFFu) == mark && LineNameIs(buffer, static_cast<int>(slot & 0xFF), words, name)) break;
     }
   }
 
   int FindName(const TChunkLineBuffer& buffer, std::string_view name) {
+    const NameWords words = WordsOf(name.data(), name.size());
     // The line after the last one found first: one comparison when it holds the name.
     const int next = cursor + 1;
-    if (next <= count && firstOfName[next] && LineNameIs(buffer, next, name)) return cursor = next;
-    const uint32_t h = Hash(name.data(), name.size());
-    for (uint32_t s = h;; ++s) {
-      const int line = slots[s & (kSlots - 1)];
-      if (line == 0) return -1;
-      if (nameHash[line] == h && LineNameIs(buffer, line, name)) return cursor = line;
+    if (next <= count && firstOfName[next] && LineNameIs(buffer, next, words, name.data())) return cursor = next;
+    const uint32_t mark = words.hash & ~0xFFu;
+    for (uint32_t s = words.hash;; ++s) {
+      const uint32_t slot = slots[s & (kSlots - 1)];
+      if (slot == 0) return -1;
+      const int line = static_cast<int>(slot & 0xFF);
+      if ((slot & ~0xFFu) == mark && LineNameIs(buffer, line, words, name.data())) return cursor = line;
     }
   }
 
