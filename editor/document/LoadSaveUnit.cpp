@@ -269,9 +269,10 @@ void SaveCombatGroupTree(ChunkWriter& w) {
   }
 }
 
-std::string ScenarioText(std::vector<std::string>* changes) {
+namespace {
+
+void WriteScenario(ChunkWriter& w) {
   ResetReservedEntries();
-  ChunkWriter w;
   WriteGlobalSettings(w);
   WriteNodes(w);
   WriteAreas(w);
@@ -285,13 +286,22 @@ std::string ScenarioText(std::vector<std::string>* changes) {
   WriteScriptRows(w);
   WriteBehaviourSets(w);
   WriteUserDefGroups(w);
+}
+
+}  // namespace
+
+std::string ScenarioText(std::vector<std::string>* changes) {
+  ChunkWriter w;
+  WriteScenario(w);
   if (changes) *changes = w.Changes();
   return w.TakeText();
 }
 
 bool SaveScenario(const std::string& fileName) {
-  std::vector<std::string> changes;
-  std::string text = ScenarioText(&changes);
+  ChunkWriter w;
+  WriteScenario(w);
+  const std::string_view text = w.Text();
+  const std::vector<std::string>& changes = w.Changes();
   std::string error;
   // The file a save replaces is usually there under its own name; the folder
   // need not be listed again for it after the last save changed it.
