@@ -1,6 +1,7 @@
 // The scenario chunk syntax: reading chunks into the line buffer, finding and
 // converting values, splitting lists, and writing chunks as CR LF text.
 #include <fcntl.h>
+#include <pthread.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -769,6 +770,20 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
+namespace {
+
+// This process's id for temporary names: asked once, and again in a child
+// after a fork.
+pid_t ProcessId() {
+  static pid_t pid = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+    return ::getpid();
+  }();
+  return pid;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          std::string& error) {
   size_t slash = path.find_last_of('/');
@@ -780,7 +795,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents,
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    temp = dir + "/." + base + "." + std::to_string(ProcessId()) + "." + std::to_string(serial++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
