@@ -98,7 +98,8 @@ KeyShape ShapeOf(std::string_view key) {
   for (size_t at = 0; at < key.size(); at += 8) {
     uint64_t word = 0;  // zero bytes past the end are neither ':' nor '\n'
     std::memcpy(&word, key.data() + at, std::min<size_t>(8, key.size() - at));
-    colons += std::popcount(BytesEqual(word, ':'));
+    const uint64_t marks = BytesEqual(word, ':');
+    colons += (marks != 0) + ((marks & (marks - 1)) != 0);  // enough to tell one from more
     breaks |= BytesEqual(word, '\n');
   }
   shape.simpleName = colons == 1 && key.back() == ':';

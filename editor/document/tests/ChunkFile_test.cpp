@@ -178,6 +178,7 @@ TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
       "  ", "  Name:", "Nam", "ame:", "Tiger I", ":", " :colon", "Tab\tKey:", "Name:Tiger", "x\nName:",
       "Odd:", "Od", "O", "d:d", "PositionX:13",
       "LongKey:", "gKey:", "yLongKey:", "Key:", "10:30", "Time:1", "0:30", "k299:", "k150:", "Last:", "ast:",
+      "Many:k0:", "k0:k1:", "Odd:a:", "Time:10:", "ScenarioName:Date:",
   };
   std::vector<std::string> orders[2] = {{std::begin(keys), std::end(keys)}, {"A:", "B:", "C:", "B:", "A:", "C:", "C:"}};
   orders[1].insert(orders[1].end(), std::rbegin(keys), std::rend(keys));  // the readers' order, and others
