@@ -635,29 +635,50 @@ char* ChunkWriter::grow(size_t n) {
 
 void ChunkWriter::line(std::string_view text) {
   if (text.size() > MaxLineLength) {
-    NoteChange(chunk_ + " " + std::string(text.substr(0, 24)) + "...: line shortened to 127 characters");
+    NoteChange(chunk() + " " + std::string(text.substr(0, 24)) + "...: line shortened to 127 characters");
     text = text.substr(0, MaxLineLength);
   }
   Put(Put(grow(text.size() + 2), text), "\r\n");
 }
 
+// A header that fits its line is written straight into the text, where the
+// notes of its chunk find it again.
+void ChunkWriter::header(std::string_view kind, std::string_view index) {
+  valueLines_ = 0;
+  const size_t length = 7 + kind.size() + (index.empty() ? 1 : index.size() + 3);
+  if (length > MaxLineLength) {
+    chunk_.assign("[Chunk:").append(kind);
+    if (index.empty())
+      chunk_.append("]");
+    else
+      chunk_.append("(").append(index).append(")]");
+    headerInText_ = false;
+    line(chunk_);
+    return;
+  }
+  headerAt_ = size_;
+  headerSize_ = length;
+  headerInText_ = true;
+  char* to = Put(Put(grow(length + 2), "[Chunk:"), kind);
+  to = index.empty() ? Put(to, "]") : Put(Put(Put(to, "("), index), ")]");
+  Put(to, "\r\n");
+}
+
 void ChunkWriter::Header(std::string_view kind, int index) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-  chunk_.assign("[Chunk:").append(kind).append("(").append(digits, end).append(")]");
-  valueLines_ = 0;
-  line(chunk_);
+  header(kind, std::string_view(digits, size_t(end - digits)));
 }
 
-void ChunkWriter::Header(std::string_view kind) {
-  chunk_.assign("[Chunk:").append(kind).append("]");
-  valueLines_ = 0;
-  line(chunk_);
+void ChunkWriter::Header(std::string_view kind) { header(kind, {}); }
+
+std::string ChunkWriter::chunk() const {
+  return headerInText_ ? std::string(text_.get() + headerAt_, headerSize_) : chunk_;
 }
 
 void ChunkWriter::Key(std::string_view key, std::string_view value) {
   if (valueLines_ >= MaxValueLines) {
-    NoteChange(chunk_ + " " + std::string(key) + ": left out, the chunk is full");
+    NoteChange(chunk() + " " + std::string(key) + ": left out, the chunk is full");
     return;
   }
   ++valueLines_;
@@ -681,7 +702,7 @@ void ChunkWriter::suspectKeyLine(std::string_view key, std::string_view value) {
     if (c == '\r' || c == '\n') c = ' ';
   for (size_t at = clean.find("[Chunk"); at != std::string::npos; at = clean.find("[Chunk", at))
     clean[at] = '(';
-  NoteChange(chunk_ + " " + std::string(key) + ": line breaks or chunk marks replaced");
+  NoteChange(chunk() + " " + std::string(key) + ": line breaks or chunk marks replaced");
   keyLine(key, clean);
 }
 
@@ -708,7 +729,7 @@ void ChunkWriter::keyLine(std::string_view key, std::string_view value) {
 // A number never holds a line break or a chunk mark.
 void ChunkWriter::Key(std::string_view key, int64_t value) {
   if (valueLines_ >= MaxValueLines) {
-    NoteChange(chunk_ + " " + std::string(key) + ": left out, the chunk is full");
+    NoteChange(chunk() + " " + std::string(key) + ": left out, the chunk is full");
     return;
   }
   ++valueLines_;
@@ -719,10 +740,7 @@ void ChunkWriter::Key(std::string_view key, int64_t value) {
 
 void ChunkWriter::RawLine(std::string_view text) { Put(Put(grow(text.size() + 2), text), "\r\n"); }
 
-void ChunkWriter::End() {
-  line("[ChunkEnd]");
-  line("");
-}
+void ChunkWriter::End() { Put(grow(14), "[ChunkEnd]\r\n\r\n"); }
 
 bool IsPlainPath(std::string_view path) {
   if (path.empty() || path.back() == '/' || path.find('\\') != std::string_view::npos) return false;

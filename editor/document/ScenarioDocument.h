@@ -643,7 +643,11 @@ class ChunkWriter {
   // The text in a buffer of its own: room is made without filling it first.
   std::unique_ptr<char[]> text_;
   size_t size_ = 0, capacity_ = 0;
-  std::string chunk_;
+  void header(std::string_view kind, std::string_view index);
+  std::string chunk() const;  // the current header, for notes
+  std::string chunk_;         // a header too long for its line, as given
+  size_t headerAt_ = 0, headerSize_ = 0;
+  bool headerInText_ = false;
   int valueLines_ = 0;
   std::vector<std::string> changes_;
 };

@@ -250,7 +250,18 @@ TEST(ChunkWriter, WritesCrLfChunksAndKeepsLinesReadable) {
       "[Chunk:Globalsettings]\r\n  ScenarioName:two  lines (ChunkEnd]\r\n  Long:" +
       std::string(127 - 7, 'x') + "\r\n[ChunkEnd]\r\n\r\n";
   EXPECT_EQ(w.Text(), expected);
-  EXPECT_EQ(w.Changes().size(), 2u);
+  ASSERT_EQ(w.Changes().size(), 2u);
+  EXPECT_EQ(w.Changes()[0], "[Chunk:Globalsettings] ScenarioName: line breaks or chunk marks replaced");
+  EXPECT_EQ(w.Changes()[1].substr(0, 28), "[Chunk:Globalsettings]   Lon");
+
+  // A header too long for its line is shortened, and its notes name it whole.
+  ChunkWriter longHeader;
+  const std::string kind(130, 'K');
+  longHeader.Header(kind, 7);
+  longHeader.Key("Bad", "a\nb");
+  EXPECT_EQ(longHeader.Text(), "[Chunk:" + std::string(120, 'K') + "\r\n  Bad:a b\r\n");
+  ASSERT_EQ(longHeader.Changes().size(), 2u);
+  EXPECT_EQ(longHeader.Changes()[1], "[Chunk:" + kind + "(7)] Bad: line breaks or chunk marks replaced");
 }
 
 }  // namespace
