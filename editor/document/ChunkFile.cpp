@@ -124,6 +124,7 @@ struct ChunkLineIndex {
   uint64_t nameHead[ChunkLines] = {};    // the name's words (see NameWords)
   uint64_t nameTail[ChunkLines] = {};
   bool firstOfName[ChunkLines] = {};  // no line before holds the same name
+  bool extraColons[ChunkLines] = {};  // the line holds a ':' after its first
   uint8_t slotOf[ChunkLines] = {};    // the slot such a line took
   uint32_t slots[kSlots] = {};  // the upper 24 bits of the name's hash and the line number; 0 empty
   int cursor = 0;  // the line of the last name found: readers ask in about file order
@@ -183,8 +184,10 @@ struct ChunkLineIndex {
   // Line i of the chunk as it is read (`text`, the same bytes as its copy in
   // the buffer, which was only just written): `from` past its blanks,
   // `colonAt` its first ':' (npos without one).
-  void Add(const TChunkLineBuffer& buffer, int i, std::string_view text, size_t from, size_t colonAt) {
+  void Add(const TChunkLineBuffer& buffer, int i, std::string_view text, size_t from, size_t colonAt,
+           bool moreColons) {
     count = i;
+    extraColons[i] = moreColons;
     const bool named = colonAt != std::string_view::npos && colonAt < kNoColon;
     start[i] = static_cast<uint32_t>(std::min<size_t>(from, kNoColon));
     colon[i] = named ? static_cast<uint32_t>(colonAt) : kNoColon;
@@ -239,9 +242,12 @@ struct ChunkLineIndex {
     const KeyShape shape = ShapeOf(bareKey);
     if (shape.lineBreak) return -1;  // no line holds one
     if (!shape.simpleName)
-      for (int i = 1; i <= count; ++i)
-        if (const std::string_view line = buffer.Lines[i]; start[i] <= line.size() && line.substr(start[i]).starts_with(bareKey))
+      for (int i = 1; i <= count; ++i) {
+        const std::string_view line = buffer.Lines[i];
+        if (start[i] + bareKey.size() <= line.size() && (bareKey.empty() || line[start[i]] == bareKey.front()) &&
+            line.substr(start[i]).starts_with(bareKey))
           return i;
+      }
     return FindAnywhere(buffer, key);
   }
 
@@ -259,13 +265,20 @@ struct ChunkLineIndex {
   // or more can only be inside a line whose colons include its own tail.
   void BuildTails(const TChunkLineBuffer& buffer) {
     std::memset(tailBits, 0, sizeof tailBits);
+    auto mark = [this](const char* colonAt) {
+      const uint32_t bit = TailBit(Tail(colonAt));
+      tailBits[bit >> 6] |= uint64_t{1} << (bit & 63);
+    };
     for (int i = 1; i <= count; ++i) {
       const std::string& line = buffer.Lines[i];
-      if (colon[i] == kNoColon && line.size() < kNoColon) continue;
-      for (size_t c = line.find(':', std::max<size_t>(colon[i], 4)); c != std::string::npos; c = line.find(':', c + 1)) {
-        const uint32_t bit = TailBit(Tail(line.data() + c));
-        tailBits[bit >> 6] |= uint64_t{1} << (bit & 63);
+      if (!extraColons[i] && colon[i] != kNoColon && colon[i] < line.size()) {
+        // Most lines hold one ':', found as they were read.
+        if (colon[i] >= 4) mark(line.data() + colon[i]);
+        continue;
       }
+      if (colon[i] == kNoColon && line.size() < kNoColon) continue;
+      for (size_t c = line.find(':', std::max<size_t>(colon[i], 4)); c != std::string::npos; c = line.find(':', c + 1))
+        mark(line.data() + c);
     }
     tailsValid = true;
   }
@@ -410,30 +423,40 @@ std::string_view LineAt(std::string_view text, size_t at, size_t& next) {
 struct LineScan {
   size_t end;
   size_t colon;
+  bool moreColons;  // another ':' after the first
 };
 
 LineScan ScanLine(std::string_view text, size_t at) {
   size_t colon = npos;
+  bool more = false;
+  // The colons of one stretch of the line, in order.
+  auto take = [&](size_t from, unsigned bits) {
+    if (bits == 0) return;
+    if (colon == npos) {
+      colon = from + static_cast<size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+    }
+    more |= bits != 0;
+  };
 #ifdef __SSE2__
   const __m128i lineBreaks = _mm_set1_epi8('\n');
   const __m128i colons = _mm_set1_epi8(':');
   for (; at + 16 <= text.size(); at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     const unsigned breakBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineBreaks)));
-    unsigned colonBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, colons)));
+    const unsigned colonBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, colons)));
     if (breakBits != 0) {
-      colonBits &= (breakBits & (0u - breakBits)) - 1;  // those before the line break
-      if (colon == npos && colonBits != 0) colon = at + static_cast<size_t>(std::countr_zero(colonBits));
-      return {at + static_cast<size_t>(std::countr_zero(breakBits)), colon};
+      take(at, colonBits & ((breakBits & (0u - breakBits)) - 1));  // those before the line break
+      return {at + static_cast<size_t>(std::countr_zero(breakBits)), colon, more};
     }
-    if (colon == npos && colonBits != 0) colon = at + static_cast<size_t>(std::countr_zero(colonBits));
+    take(at, colonBits);
   }
 #endif
   for (; at < text.size(); ++at) {
-    if (text[at] == '\n') return {at, colon};
-    if (text[at] == ':' && colon == npos) colon = at;
+    if (text[at] == '\n') return {at, colon, more};
+    if (text[at] == ':') take(at, 1);
   }
-  return {text.size(), colon};
+  return {text.size(), colon, more};
 }
 
 // The kind of a header: every "[Chunk:" in it is matched against the kind
@@ -497,7 +520,7 @@ int ChunkReader::ReadChunk() {
     linesInUse = count + 1;
     size_t blanks = 0;
     while (blanks < line.size() && line[blanks] == ' ') ++blanks;
-    chunkLineIndex.Add(buffer, count, line, blanks, colon);
+    chunkLineIndex.Add(buffer, count, line, blanks, colon, scan.moreColons);
   }
   if (endLine == npos) {
     pos_ = text.size();
