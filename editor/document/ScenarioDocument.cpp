@@ -81,8 +81,16 @@ bool EqualNoCase(const char* a, const char* b) {
 TScenarioDocument& ScenarioDocument = g_document;
 
 void TRemapTables::SetIdentity() {
+  // Every table is a prefix of one identity made once.
+  static const auto kIdentity = [] {
+    std::array<int32_t, std::max({MaxNodes, MaxPaths, MaxPathNodes, MaxAreas, MaxPreDefPos, MaxCombatScripts,
+                                   MaxScriptRows})> made{};
+    for (size_t i = 0; i < made.size(); ++i) made[i] = static_cast<int32_t>(i);
+    return made;
+  }();
   auto identity = [](auto& table) {
-    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<int32_t>(i);
+    static_assert(sizeof table <= sizeof kIdentity);
+    std::memcpy(table.data(), kIdentity.data(), sizeof table);
   };
   identity(Nodes);
   identity(Paths);
