@@ -172,14 +172,22 @@ void ClearRecords(Record* records, size_t count, Differs differs, Reset reset) {
 // Records of plain bytes against a block of their cleared form, one
 // comparison a block. The cleared form is made in zeroed bytes and a record
 // is reset with its padding, so that equal fields show as equal bytes.
+// The block, of 64 records, is made once for each table.
 template <class Record, size_t N, class Adjust>
 void ClearPlainTable(std::array<Record, N>& table, Adjust adjust) {
   static_assert(std::is_trivially_copyable_v<Record>);
-  alignas(Record) unsigned char image[kClearBlock * sizeof(Record)] = {};
-  Record* block = reinterpret_cast<Record*>(image);
-  for (size_t i = 0; i < kClearBlock; ++i) adjust(*new (&block[i]) Record());
-  for (size_t at = 0; at < N; at += kClearBlock) {
-    const size_t n = std::min(N - at, kClearBlock);
+  constexpr size_t kBlock = 64;
+  struct Image {
+    alignas(Record) unsigned char bytes[kBlock * sizeof(Record)] = {};
+  };
+  static const Image image = [&adjust] {
+    Image made;
+    for (size_t i = 0; i < kBlock; ++i) adjust(*new (made.bytes + i * sizeof(Record)) Record());
+    return made;
+  }();
+  const void* block = image.bytes;
+  for (size_t at = 0; at < N; at += kBlock) {
+    const size_t n = std::min(N - at, kBlock);
     if (std::memcmp(&table[at], block, n * sizeof(Record)) == 0) continue;
     for (size_t i = at; i < at + n; ++i)
       if (std::memcmp(&table[i], block, sizeof(Record)) != 0) std::memcpy(&table[i], block, sizeof(Record));
