@@ -95,7 +95,27 @@ void BM_EditorLoadAndSaveInMemory(benchmark::State& state) {
   LoadAndSave(state, TheFiles().in, folder.path + "/Copy.scn");
 }
 
+// The parts apart: the load alone (the file read included), the text of a
+// save without the file, and the clearing a load starts with.
+void BM_EditorLoad(benchmark::State& state) {
+  for (auto _ : state)
+    if (!LoadCombatGroups(TheFiles().in)) state.SkipWithError("the demo scenario did not load");
+}
+
+void BM_EditorSaveText(benchmark::State& state) {
+  if (!LoadCombatGroups(TheFiles().in)) state.SkipWithError("the demo scenario did not load");
+  for (auto _ : state) benchmark::DoNotOptimize(ScenarioText());
+}
+
+void BM_EditorClearScenario(benchmark::State& state) {
+  if (!LoadCombatGroups(TheFiles().in)) state.SkipWithError("the demo scenario did not load");
+  for (auto _ : state) ClearScenario();
+}
+
 }  // namespace
 
+BENCHMARK(BM_EditorLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorSaveText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorClearScenario)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorLoadAndSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorLoadAndSaveInMemory)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,16 @@
 // The scenario chunk syntax: reading chunks into the line buffer, finding and
 // converting values, splitting lists, and writing chunks as CR LF text.
 #include <fcntl.h>
+#include <pthread.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "ScenarioDocument.h"
 
 namespace scn {
@@ -69,98 +75,180 @@ int32_t HeaderIndex(const std::string& header) {
   return index;
 }
 
+// What a lookup needs to know of a key: whether it ends with its only ':'
+// (a line's leading name), and whether it holds a line break (no line does).
+// Eight bytes at a time: keys are short, and a byte loop costs more.
+struct KeyShape {
+  bool simpleName = false;
+  bool lineBreak = false;
+};
+
+// Bit 7 of each byte that equals c, exactly (no borrow between bytes).
+uint64_t BytesEqual(uint64_t word, unsigned char c) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x = word ^ (0x0101010101010101ull * c);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+KeyShape ShapeOf(std::string_view key) {
+  KeyShape shape;
+  if (key.empty()) return shape;
+  int colons = 0;
+  uint64_t breaks = 0;
+  for (size_t at = 0; at < key.size(); at += 8) {
+    uint64_t word = 0;  // zero bytes past the end are neither ':' nor '\n'
+    std::memcpy(&word, key.data() + at, std::min<size_t>(8, key.size() - at));
+    const uint64_t marks = BytesEqual(word, ':');
+    colons += (marks != 0) + ((marks & (marks - 1)) != 0);  // enough to tell one from more
+    breaks |= BytesEqual(word, '\n');
+  }
+  shape.simpleName = colons == 1 && key.back() == ':';
+  shape.lineBreak = breaks != 0;
+  return shape;
+}
+
 // Where each value line of the chunk just read starts after its indentation,
-// and a small hash table of the lines' leading names: a line starts with
-// "Name:" exactly when its text up to its first ':' is "Name:", so the usual
-// key is found by one probe instead of a comparison per line. Fixed arrays:
-// a chunk holds at most 98 value lines, and building the index allocates
-// nothing.
+// where its first ':' is, and a small hash table of the lines' leading names:
+// a line starts with "Name:" exactly when its text up to its first ':' is
+// "Name:", so the usual key is found by one probe instead of a comparison per
+// line. Fixed arrays: a chunk holds at most 98 value lines, and building the
+// index allocates nothing.
 struct ChunkLineIndex {
   static constexpr int kSlots = 256;  // a power of two, well above the line count
+  static constexpr uint32_t kNoColon = 0xFFFFFFFFu;
   bool valid = false;
   int count = 0;
   uint32_t start[ChunkLines] = {};
+  uint32_t colon[ChunkLines] = {};       // the line's first ':', kNoColon without one
   uint32_t nameLength[ChunkLines] = {};  // up to and including the first ':'; 0 without one
-  uint32_t nameHash[ChunkLines] = {};
-  uint8_t slots[kSlots] = {};  // line number, 0 empty
-  bool joinedValid = false;  // joined and tails are of this chunk
-  bool tailsUsable = false;
-  uint32_t tails[kSlots] = {};
+  uint64_t nameHead[ChunkLines] = {};    // the name's words (see NameWords)
+  uint64_t nameTail[ChunkLines] = {};
+  bool firstOfName[ChunkLines] = {};  // no line before holds the same name
+  bool extraColons[ChunkLines] = {};  // the line holds a ':' after its first
+  uint8_t slotOf[ChunkLines] = {};    // the slot such a line took
+  uint32_t slots[kSlots] = {};  // the upper 24 bits of the name's hash and the line number; 0 empty
+  int cursor = 0;  // the line of the last name found: readers ask in about file order
+  bool tailsValid = false;   // tailBits are of this chunk
+  bool joinedValid = false;  // joined is of this chunk
+  uint64_t tailBits[16] = {};
   std::string joined;
   size_t joinedAt[ChunkLines] = {};  // offset of line i's '\n' in joined
 
-  // From the first and last eight bytes (four, or each byte, for shorter
-  // names) and the length: names differ at their ends, and a collision only
-  // costs a comparison.
-  static uint32_t Hash(std::string_view name) {
-    const size_t n = name.size();
+  // A name as two words: its first and last eight bytes (four, or every byte
+  // in the first word, for shorter names). With the length they are the whole
+  // name up to sixteen bytes; longer names are compared byte by byte as well.
+  struct NameWords {
     uint64_t head = 0, tail = 0;
+    size_t size = 0;
+    uint32_t hash = 0;
+  };
+
+  static NameWords WordsOf(const char* name, size_t n) {
+    NameWords words;
+    words.size = n;
     if (n >= 8) {
-      std::memcpy(&head, name.data(), 8);
-      std::memcpy(&tail, name.data() + n - 8, 8);
+      std::memcpy(&words.head, name, 8);
+      std::memcpy(&words.tail, name + n - 8, 8);
     } else if (n >= 4) {
       uint32_t h4, t4;
-      std::memcpy(&h4, name.data(), 4);
-      std::memcpy(&t4, name.data() + n - 4, 4);
-      head = h4;
-      tail = t4;
+      std::memcpy(&h4, name, 4);
+      std::memcpy(&t4, name + n - 4, 4);
+      words.head = h4;
+      words.tail = t4;
     } else {
-      for (unsigned char c : name) head = head << 8 | c;
+      for (size_t i = 0; i < n; ++i) words.head = words.head << 8 | static_cast<unsigned char>(name[i]);
     }
-    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
-    return static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
+    // Names differ at their ends, and a collision only costs a comparison.
+    const uint64_t mixed = (words.head * 0x9E3779B97F4A7C15ull) ^ (words.tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    words.hash = static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
+    return words;
   }
 
-  std::string_view Name(const TChunkLineBuffer& buffer, int line) const {
-    return std::string_view(buffer.Lines[line]).substr(start[line], nameLength[line]);
+  bool LineNameIs(const TChunkLineBuffer& buffer, int line, const NameWords& words, const char* name) const {
+    if (nameLength[line] != words.size || nameHead[line] != words.head || nameTail[line] != words.tail) return false;
+    if (words.size <= 16) return true;
+    const std::string& text = buffer.Lines[static_cast<size_t>(line)];
+    return start[line] + words.size <= text.size() && std::memcmp(text.data() + start[line], name, words.size) == 0;
   }
 
-  void Build(const TChunkLineBuffer& buffer) {
-    count = buffer.Count;
+  void Clear() {
+    valid = false;
+    tailsValid = false;
     joinedValid = false;
-    std::memset(slots, 0, sizeof slots);
-    for (int i = 1; i <= count; ++i) {
-      const std::string& line = buffer.Lines[i];
-      const size_t from = line.size() - SkipBlanks(line).size();
-      const size_t colon = line.find(':', from);
-      const bool named = colon != std::string::npos && colon < 0xFFFFFFFFu;
-      start[i] = static_cast<uint32_t>(std::min<size_t>(from, 0xFFFFFFFFu));
-      nameLength[i] = named ? static_cast<uint32_t>(colon + 1 - from) : 0;
-      if (!named) continue;
-      const std::string_view name = Name(buffer, i);
-      nameHash[i] = Hash(name);
-      // The first line of a name keeps its slot.
-      for (uint32_t s = nameHash[i];; ++s) {
-        uint8_t& slot = slots[s & (kSlots - 1)];
-        if (slot == 0) {
-          slot = static_cast<uint8_t>(i);
-          break;
-        }
-        if (nameHash[slot] == nameHash[i] && Name(buffer, slot) == name) break;
+    for (int i = 1; i <= count; ++i)
+      if (firstOfName[i]) slots[slotOf[i]] = 0;
+    count = 0;
+    cursor = 0;
+  }
+
+  // Line i of the chunk as it is read (`text`, the same bytes as its copy in
+  // the buffer, which was only just written): `from` past its blanks,
+  // `colonAt` its first ':' (npos without one).
+  void Add(const TChunkLineBuffer& buffer, int i, std::string_view text, size_t from, size_t colonAt,
+           bool moreColons) {
+    count = i;
+    extraColons[i] = moreColons;
+    const bool named = colonAt != std::string_view::npos && colonAt < kNoColon;
+    start[i] = static_cast<uint32_t>(std::min<size_t>(from, kNoColon));
+    colon[i] = named ? static_cast<uint32_t>(colonAt) : kNoColon;
+    nameLength[i] = named ? static_cast<uint32_t>(colonAt + 1 - from) : 0;
+    firstOfName[i] = false;
+    if (!named) {
+      nameHead[i] = nameTail[i] = 0;
+      return;
+    }
+    const char* name = text.data() + from;
+    const NameWords words = WordsOf(name, nameLength[i]);
+    nameHead[i] = words.head;
+    nameTail[i] = words.tail;
+    // The first line of a name keeps its slot.
+    const uint32_t mark = words.hash & ~0xFFu;
+    for (uint32_t s = words.hash;; ++s) {
+      uint32_t& slot = slots[s & (kSlots - 1)];
+      if (slot == 0) {
+        slot = mark | static_cast<uint32_t>(i);
+        slotOf[i] = static_cast<uint8_t>(s & (kSlots - 1));
+        firstOfName[i] = true;
+        break;
       }
-    }
-    valid = true;
-  }
-
-  int FindName(const TChunkLineBuffer& buffer, std::string_view name) const {
-    const uint32_t h = Hash(name);
-    for (uint32_t s = h;; ++s) {
-      const int line = slots[s & (kSlots - 1)];
-      if (line == 0) return -1;
-      if (nameHash[line] == h && Name(buffer, line) == name) return line;
+      if ((slot & ~0xFFu) == mark && LineNameIs(buffer, static_cast<int>(slot & 0xFF), words, name)) break;
     }
   }
 
-  int Find(const TChunkLineBuffer& buffer, std::string_view key) {
-    const std::string_view bareKey = SkipBlanks(key);
-    int found = -1;
-    if (!bareKey.empty() && bareKey.find(':') == bareKey.size() - 1) {
-      found = FindName(buffer, bareKey);
-    } else {
-      for (int i = 1; i <= count && found < 0; ++i)
-        if (std::string_view(buffer.Lines[i]).substr(start[i]).starts_with(bareKey)) found = i;
+  int FindName(const TChunkLineBuffer& buffer, std::string_view name) {
+    const NameWords words = WordsOf(name.data(), name.size());
+    // The line after the last one found first: one comparison when it holds the name.
+    const int next = cursor + 1;
+    if (next <= count && firstOfName[next] && LineNameIs(buffer, next, words, name.data())) return cursor = next;
+    const uint32_t mark = words.hash & ~0xFFu;
+    for (uint32_t s = words.hash;; ++s) {
+      const uint32_t slot = slots[s & (kSlots - 1)];
+      if (slot == 0) return -1;
+      const int line = static_cast<int>(slot & 0xFF);
+      if ((slot & ~0xFFu) == mark && LineNameIs(buffer, line, words, name.data())) return cursor = line;
     }
-    return found >= 0 ? found : FindAnywhere(buffer, key);
+  }
+
+  // The first line whose leading name is `bareKey` (the key without its
+  // blanks), else the first that starts with it, else the first that holds
+  // `key` anywhere. A name ends with its only ':', so a key that matches one
+  // needs no other look at its text.
+  int Find(const TChunkLineBuffer& buffer, std::string_view key, std::string_view bareKey) {
+    const bool mayBeName = !bareKey.empty() && bareKey.back() == ':';
+    if (mayBeName) {
+      const int found = FindName(buffer, bareKey);
+      if (found >= 0) return found;
+    }
+    const KeyShape shape = ShapeOf(bareKey);
+    if (shape.lineBreak) return -1;  // no line holds one
+    if (!shape.simpleName)
+      for (int i = 1; i <= count; ++i) {
+        const std::string_view line = buffer.Lines[i];
+        if (start[i] + bareKey.size() <= line.size() && (bareKey.empty() || line[start[i]] == bareKey.front()) &&
+            line.substr(start[i]).starts_with(bareKey))
+          return i;
+      }
+    return FindAnywhere(buffer, key);
   }
 
   // The four bytes before a ':' as one word.
@@ -170,41 +258,42 @@ struct ChunkLineIndex {
     return word;
   }
 
+  static uint32_t TailBit(uint32_t tail) { return (tail * 2654435761u) >> 22; }  // 0-1023
+
   // Every ':' of the chunk with at least four bytes before it on its line
-  // leaves those bytes in `tails`: a key "name:" with a name of four bytes or
-  // more can only be inside a line whose colons include its own tail.
+  // marks those bytes in `tailBits`: a key "name:" with a name of four bytes
+  // or more can only be inside a line whose colons include its own tail.
   void BuildTails(const TChunkLineBuffer& buffer) {
-    std::memset(tails, 0, sizeof tails);
-    tailsUsable = true;
-    int used = 0;
-    for (int i = 1; i <= count && tailsUsable; ++i) {
+    std::memset(tailBits, 0, sizeof tailBits);
+    auto mark = [this](const char* colonAt) {
+      const uint32_t bit = TailBit(Tail(colonAt));
+      tailBits[bit >> 6] |= uint64_t{1} << (bit & 63);
+    };
+    for (int i = 1; i <= count; ++i) {
       const std::string& line = buffer.Lines[i];
-      for (size_t c = line.find(':', 4); c != std::string::npos && tailsUsable; c = line.find(':', c + 1)) {
-        const uint32_t tail = Tail(line.data() + c);
-        if (tail == 0 || ++used > kSlots / 2) tailsUsable = false;  // no room, or no empty mark
-        for (uint32_t s = tail * 2654435761u >> 24;; ++s) {
-          uint32_t& slot = tails[s & (kSlots - 1)];
-          if (slot == 0) slot = tail;
-          if (slot == tail) break;
-        }
+      if (!extraColons[i] && colon[i] != kNoColon && colon[i] < line.size()) {
+        // Most lines hold one ':', found as they were read.
+        if (colon[i] >= 4) mark(line.data() + colon[i]);
+        continue;
       }
+      if (colon[i] == kNoColon && line.size() < kNoColon) continue;
+      for (size_t c = line.find(':', std::max<size_t>(colon[i], 4)); c != std::string::npos; c = line.find(':', c + 1))
+        mark(line.data() + c);
     }
+    tailsValid = true;
   }
 
-  bool MayHoldTail(std::string_view key) const {
-    if (!tailsUsable || key.size() < 5 || key.back() != ':') return true;
-    const uint32_t tail = Tail(key.data() + key.size() - 1);
-    for (uint32_t s = tail * 2654435761u >> 24;; ++s) {
-      const uint32_t slot = tails[s & (kSlots - 1)];
-      if (slot == tail) return true;
-      if (slot == 0) return false;
-    }
+  bool MayHoldTail(const TChunkLineBuffer& buffer, std::string_view key) {
+    if (key.size() < 5 || key.back() != ':') return true;
+    if (!tailsValid) BuildTails(buffer);
+    const uint32_t bit = TailBit(Tail(key.data() + key.size() - 1));
+    return (tailBits[bit >> 6] >> (bit & 63)) & 1;
   }
 
   // The first line that holds `key` anywhere: one search of the chunk's lines
   // joined after '\n's (no line holds one), made when a chunk first needs it.
   int FindAnywhere(const TChunkLineBuffer& buffer, std::string_view key) {
-    if (count == 0) return -1;
+    if (count == 0 || !MayHoldTail(buffer, key)) return -1;
     if (!joinedValid) {
       joined.clear();
       for (int i = 1; i <= count; ++i) {
@@ -212,10 +301,8 @@ struct ChunkLineIndex {
         joined += '\n';
         joined += buffer.Lines[i];
       }
-      BuildTails(buffer);
       joinedValid = true;
     }
-    if (!MayHoldTail(key)) return -1;
     const void* hit = ::memmem(joined.data(), joined.size(), key.data(), key.size());
     if (!hit) return -1;
     const size_t offset = size_t(static_cast<const char*>(hit) - joined.data());
@@ -263,7 +350,7 @@ bool ParseChunkInt(std::string_view text, int32_t& value) {
   return true;
 }
 
-void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char separator) {
+void SplitChunkValue(std::string_view value, SplitFieldArray& fields, char separator) {
   if (value.empty()) return;
   size_t pos = 0;
   for (auto& field : fields) {
@@ -272,43 +359,23 @@ void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char sep
     size_t end = value.find(separator, pos);
     if (end == std::string::npos) end = value.size();
     if (end - pos > static_cast<size_t>(MaxSplitField))
-      throw ChunkError("A field of \"" + value.substr(0, 40) + "...\" is longer than 255 characters");
-    field = value.substr(pos, end - pos);
+      throw ChunkError("A field of \"" + std::string(value.substr(0, 40)) + "...\" is longer than 255 characters");
+    field.assign(value.substr(pos, end - pos));
     pos = end + 1;
   }
 }
 
 // ---------------------------------------------------------------- reading
 
-// Lines come from a buffer filled in large reads: a line ends at '\n' (a
-// '\r' before it is dropped), and text after the last '\n' is a last line.
-bool ChunkReader::readLine(std::string_view& line) {
-  for (;;) {
-    const size_t end = buf_.find('\n', pos_);
-    if (end != std::string::npos) {
-      line = std::string_view(buf_).substr(pos_, end - pos_);
-      pos_ = end + 1;
-      break;
-    }
-    if (end_) {
-      if (pos_ >= buf_.size()) return false;
-      line = std::string_view(buf_).substr(pos_);
-      pos_ = buf_.size();
-      break;
-    }
-    fill();
-  }
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
-}
-
+// A stream is read whole before its first chunk is taken, in large reads
+// through the stream, which turns a read error into its state as getline
+// would: the text read up to the error is the file.
 void ChunkReader::fill() {
   constexpr size_t kBlock = 64 * 1024;
   buf_.erase(0, pos_);
   pos_ = 0;
   const size_t had = buf_.size();
   buf_.resize(had + kBlock);
-  // Through the stream, which turns a read error into its state, as getline would.
   std::streamsize got = 0;
   if (in_ && *in_) {
     in_->read(buf_.data() + had, kBlock);
@@ -320,8 +387,76 @@ void ChunkReader::fill() {
 
 namespace {
 
-bool Contains(std::string_view line, std::string_view mark) {
-  return line.size() >= mark.size() && line.find(mark) != std::string_view::npos;
+constexpr size_t npos = std::string_view::npos;
+
+// The start of the first line at or after `from` (a line start) that holds
+// `mark` (which starts with '['), or npos. No line holds a '\n', so the first
+// place of the mark is in that line.
+size_t LineHolding(std::string_view text, size_t from, std::string_view mark) {
+  for (size_t at = from; at < text.size();) {
+    const void* hit = std::memchr(text.data() + at, mark.front(), text.size() - at);
+    if (!hit) return npos;
+    const size_t found = size_t(static_cast<const char*>(hit) - text.data());
+    if (text.substr(found, mark.size()) == mark) {
+      const size_t lineBreak = found == from ? npos : text.rfind('\n', found - 1);
+      return lineBreak == npos || lineBreak < from ? from : lineBreak + 1;
+    }
+    at = found + 1;
+  }
+  return npos;
+}
+
+// The line starting at `at`, without its '\n' and a '\r' before it; `next`
+// is where the line after it starts.
+std::string_view LineAt(std::string_view text, size_t at, size_t& next) {
+  const void* hit = std::memchr(text.data() + at, '\n', text.size() - at);
+  const size_t end = hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
+  next = hit ? end + 1 : end;
+  std::string_view line = text.substr(at, end - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// A value line from `at`: where it ends (its '\n', or the end of the text)
+// and its first ':' (npos without one), in one pass of sixteen bytes at a
+// time where the text has them.
+struct LineScan {
+  size_t end;
+  size_t colon;
+  bool moreColons;  // another ':' after the first
+};
+
+LineScan ScanLine(std::string_view text, size_t at) {
+  size_t colon = npos;
+  bool more = false;
+  // The colons of one stretch of the line, in order.
+  auto take = [&](size_t from, unsigned bits) {
+    if (bits == 0) return;
+    if (colon == npos) {
+      colon = from + static_cast<size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+    }
+    more |= bits != 0;
+  };
+#ifdef __SSE2__
+  const __m128i lineBreaks = _mm_set1_epi8('\n');
+  const __m128i colons = _mm_set1_epi8(':');
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const unsigned breakBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineBreaks)));
+    const unsigned colonBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, colons)));
+    if (breakBits != 0) {
+      take(at, colonBits & ((breakBits & (0u - breakBits)) - 1));  // those before the line break
+      return {at + static_cast<size_t>(std::countr_zero(breakBits)), colon, more};
+    }
+    take(at, colonBits);
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') return {at, colon, more};
+    if (text[at] == ':') take(at, 1);
+  }
+  return {text.size(), colon, more};
 }
 
 // The kind of a header: every "[Chunk:" in it is matched against the kind
@@ -341,39 +476,64 @@ int HeaderKind(std::string_view header) {
   return best < 0 ? ctERROR : kKindTests[best].kind;
 }
 
+// Only ReadChunk writes the line buffer: lines from this one on are empty.
+int linesInUse = ChunkLines;
+
+void ClearLines(TChunkLineBuffer& buffer) {
+  for (int i = 0; i < linesInUse && i < ChunkLines; ++i) buffer.Lines[static_cast<size_t>(i)].clear();
+  linesInUse = 0;
+}
+
 }  // namespace
 
 int ChunkReader::ReadChunk() {
-  chunkLineIndex.valid = false;
+  while (!end_) fill();
   auto& buffer = ScenarioDocument.ChunkLineBuffer;
-  for (auto& line : buffer.Lines)
-    if (!line.empty()) line.clear();
+  chunkLineIndex.Clear();
+  ClearLines(buffer);
   buffer.Index = 0;
   buffer.Count = 0;
 
-  std::string_view line;
-  do {
-    if (!readLine(line)) return ctEOF;
-  } while (!Contains(line, "[Chunk:"));
-  buffer.Lines[0].assign(line);
+  const std::string_view text = buf_;
+  const size_t header = LineHolding(text, pos_, "[Chunk:");
+  if (header == npos) {
+    pos_ = text.size();
+    return ctEOF;
+  }
+  size_t at = 0;
+  buffer.Lines[0].assign(LineAt(text, header, at));
+  linesInUse = 1;
 
+  const size_t endLine = LineHolding(text, at, "[ChunkEnd]");
+  const size_t bodyEnd = endLine == npos ? text.size() : endLine;
   int count = 0;
-  for (;;) {
-    if (!readLine(line)) return ctERROR;
-    if (Contains(line, "[ChunkEnd]")) break;
+  while (at < bodyEnd) {
+    const LineScan scan = ScanLine(text, at);
+    std::string_view line = text.substr(at, scan.end - at);
+    const size_t colon = scan.colon == npos ? npos : scan.colon - at;
+    at = scan.end < text.size() ? scan.end + 1 : scan.end;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (count >= MaxChunkValueLines)
       throw ChunkError("More than 98 lines in " + buffer.Lines[0]);
-    buffer.Lines[++count].assign(line);
+    ++count;
+    buffer.Lines[static_cast<size_t>(count)].assign(line);
+    linesInUse = count + 1;
+    size_t blanks = 0;
+    while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+    chunkLineIndex.Add(buffer, count, line, blanks, colon, scan.moreColons);
   }
+  if (endLine == npos) {
+    pos_ = text.size();
+    return ctERROR;
+  }
+  LineAt(text, endLine, pos_);
   buffer.Count = count;
-  chunkLineIndex.Build(buffer);
+  chunkLineIndex.valid = true;
 
   const int kind = HeaderKind(buffer.Lines[0]);
   if (kind != ctERROR) buffer.Index = HeaderIndex(buffer.Lines[0]);
   return kind;
 }
-
-namespace {
 
 // A key is found on the first line that starts with it (after the blanks of
 // the indentation), so that a value that happens to contain another key's
@@ -381,24 +541,31 @@ namespace {
 // value is everything after the line's first ':', left in the line buffer.
 bool FindChunkValue(std::string_view key, std::string_view& value) {
   const auto& buffer = ScenarioDocument.ChunkLineBuffer;
+  size_t blanks = 0;
+  while (blanks < key.size() && key[blanks] == ' ') ++blanks;
+  const std::string_view bareKey = key.substr(blanks);
   int found = -1;
-  if (chunkLineIndex.valid && key.find('\n') == std::string_view::npos) {
-    found = chunkLineIndex.Find(buffer, key);
-  } else {
-    std::string_view bareKey = SkipBlanks(key);
-    for (int i = 1; i <= buffer.Count && found < 0; ++i)
-      if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
-    for (int i = 1; i <= buffer.Count && found < 0; ++i)
-      if (std::string_view(buffer.Lines[i]).find(key) != std::string_view::npos) found = i;
+  // The index is of the lines in the buffer unless the document was put back
+  // since the chunk was read.
+  if (chunkLineIndex.valid && chunkLineIndex.count == buffer.Count) {
+    found = chunkLineIndex.Find(buffer, key, bareKey);
+    if (found < 0) return false;
+    const std::string_view line = buffer.Lines[static_cast<size_t>(found)];
+    const uint32_t colon = chunkLineIndex.colon[found];
+    const size_t at = colon != ChunkLineIndex::kNoColon && colon < line.size() ? colon : line.find(':');
+    value = at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
+    return true;
   }
+  for (int i = 1; i <= buffer.Count && found < 0; ++i)
+    if (SkipBlanks(buffer.Lines[i]).starts_with(bareKey)) found = i;
+  for (int i = 1; i <= buffer.Count && found < 0; ++i)
+    if (std::string_view(buffer.Lines[i]).find(key) != std::string_view::npos) found = i;
   if (found < 0) return false;
   const std::string_view line = buffer.Lines[found];
   const size_t colon = line.find(':');
   value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
   return true;
 }
-
-}  // namespace
 
 bool FindChunkLine(std::string_view key, std::string& value) {
   std::string_view found;
@@ -413,11 +580,22 @@ std::string GetChunkString(std::string_view key) {
   return std::string(value);
 }
 
-int32_t GetChunkInt(std::string_view key, int32_t def) {
+void AssignChunkString(std::string& text, std::string_view key) {
+  std::string_view value;
+  FindChunkValue(key, value);
+  text.assign(value);
+}
+
+bool GetChunkIntIf(std::string_view key, int32_t& value) {
   std::string_view text;
-  if (!FindChunkValue(key, text)) return def;
-  int32_t value = 0;
+  if (!FindChunkValue(key, text)) return false;
   if (!ParseChunkInt(text, value)) BadValue(std::string(key), std::string(text));
+  return true;
+}
+
+int32_t GetChunkInt(std::string_view key, int32_t def) {
+  int32_t value = def;
+  GetChunkIntIf(key, value);
   return value;
 }
 
@@ -435,73 +613,174 @@ uint8_t GetChunkByte(std::string_view key, uint8_t def) {
 
 // ---------------------------------------------------------------- writing
 
+namespace {
+
+// Keys and values are mostly short: their bytes move in two overlapping
+// words rather than through a call.
+char* Put(char* to, std::string_view text) {
+  const char* from = text.data();
+  const size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+  return to + n;
+}
+
+}  // namespace
+
+// Room for n more bytes at the end of the text, returned for writing.
+char* ChunkWriter::grow(size_t n) {
+  if (capacity_ - size_ < n) {
+    const size_t capacity = std::max(capacity_ * 2, size_ + n);
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (size_ > 0) std::memcpy(larger.get(), text_.get(), size_);
+    text_ = std::move(larger);
+    capacity_ = capacity;
+  }
+  char* at = text_.get() + size_;
+  size_ += n;
+  return at;
+}
+
 void ChunkWriter::line(std::string_view text) {
   if (text.size() > MaxLineLength) {
-    NoteChange(chunk_ + " " + std::string(text.substr(0, 24)) + "...: line shortened to 127 characters");
+    NoteChange(chunk() + " " + std::string(text.substr(0, 24)) + "...: line shortened to 127 characters");
     text = text.substr(0, MaxLineLength);
   }
-  text_ += text;
-  text_ += "\r\n";
+  Put(Put(grow(text.size() + 2), text), "\r\n");
 }
 
-void ChunkWriter::Header(const std::string& kind, int index) {
+// A header that fits its line is written straight into the text, where the
+// notes of its chunk find it again.
+void ChunkWriter::header(std::string_view kind, std::string_view index) {
+  valueLines_ = 0;
+  const size_t length = 7 + kind.size() + (index.empty() ? 1 : index.size() + 3);
+  if (length > MaxLineLength) {
+    chunk_.assign("[Chunk:").append(kind);
+    if (index.empty())
+      chunk_.append("]");
+    else
+      chunk_.append("(").append(index).append(")]");
+    headerInText_ = false;
+    line(chunk_);
+    return;
+  }
+  headerAt_ = size_;
+  headerSize_ = length;
+  headerInText_ = true;
+  char* to = Put(Put(grow(length + 2), "[Chunk:"), kind);
+  to = index.empty() ? Put(to, "]") : Put(Put(Put(to, "("), index), ")]");
+  Put(to, "\r\n");
+}
+
+void ChunkWriter::Header(std::string_view kind, int index) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-  chunk_.assign("[Chunk:").append(kind).append("(").append(digits, end).append(")]");
-  valueLines_ = 0;
-  line(chunk_);
+  header(kind, std::string_view(digits, size_t(end - digits)));
 }
 
-void ChunkWriter::Header(const std::string& kind) {
-  chunk_.assign("[Chunk:").append(kind).append("]");
-  valueLines_ = 0;
-  line(chunk_);
+void ChunkWriter::Header(std::string_view kind) { header(kind, {}); }
+
+std::string ChunkWriter::chunk() const {
+  return headerInText_ ? std::string(text_.get() + headerAt_, headerSize_) : chunk_;
 }
 
-void ChunkWriter::Key(const std::string& key, std::string_view value) {
+void ChunkWriter::Key(std::string_view key, std::string_view value) {
   if (valueLines_ >= MaxValueLines) {
-    NoteChange(chunk_ + " " + key + ": left out, the chunk is full");
+    NoteChange(chunk() + " " + std::string(key) + ": left out, the chunk is full");
     return;
   }
   ++valueLines_;
-  // A value must stay on its line and must not look like a chunk mark.
-  const bool breaks = std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; });
-  if (breaks || value.find("[Chunk") != std::string_view::npos) {
-    std::string clean(value);
-    for (char& c : clean)
-      if (c == '\r' || c == '\n') c = ' ';
-    for (size_t at = clean.find("[Chunk"); at != std::string::npos; at = clean.find("[Chunk", at))
-      clean[at] = '(';
-    NoteChange(chunk_ + " " + key + ": line breaks or chunk marks replaced");
-    keyLine(key, clean);
+  // A value must stay on its line and must not look like a chunk mark: one
+  // look at each byte, and a closer one only where a '\r', '\n' or '[' is.
+  bool suspect = false;
+  for (char c : value) suspect |= (c == '\r') | (c == '\n') | (c == '[');
+  if (suspect)
+    suspectKeyLine(key, value);
+  else
+    keyLine(key, value);
+}
+
+void ChunkWriter::suspectKeyLine(std::string_view key, std::string_view value) {
+  if (value.find_first_of("\r\n") == std::string_view::npos && value.find("[Chunk") == std::string_view::npos) {
+    keyLine(key, value);
     return;
   }
-  keyLine(key, value);
+  std::string clean(value);
+  for (char& c : clean)
+    if (c == '\r' || c == '\n') c = ' ';
+  for (size_t at = clean.find("[Chunk"); at != std::string::npos; at = clean.find("[Chunk", at))
+    clean[at] = '(';
+  NoteChange(chunk() + " " + std::string(key) + ": line breaks or chunk marks replaced");
+  keyLine(key, clean);
+}
+
+// A line too long for the reader: shortened, and the change noted.
+void ChunkWriter::longKeyLine(std::string_view key, std::string_view value) {
+  line("  " + std::string(key) + ":" + std::string(value));
 }
 
 // "  key:value", written straight into the text when it fits the line.
-void ChunkWriter::keyLine(const std::string& key, std::string_view value) {
-  if (2 + key.size() + 1 + value.size() > MaxLineLength) {
-    line("  " + key + ":" + std::string(value));
+void ChunkWriter::keyLine(std::string_view key, std::string_view value) {
+  const size_t length = 2 + key.size() + 1 + value.size();
+  if (length > MaxLineLength) {
+    longKeyLine(key, value);
     return;
   }
-  text_.append("  ").append(key).append(":").append(value).append("\r\n");
+  char* to = grow(length + 2);
+  to = Put(to, "  ");
+  to = Put(to, key);
+  *to++ = ':';
+  to = Put(to, value);
+  Put(to, "\r\n");
 }
 
-void ChunkWriter::Key(const std::string& key, int64_t value) {
+// A number never holds a line break or a chunk mark.
+void ChunkWriter::Key(std::string_view key, int64_t value) {
+  if (valueLines_ >= MaxValueLines) {
+    NoteChange(chunk() + " " + std::string(key) + ": left out, the chunk is full");
+    return;
+  }
+  ++valueLines_;
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  Key(key, std::string_view(digits, size_t(end - digits)));
+  keyLine(key, std::string_view(digits, size_t(end - digits)));
 }
 
-void ChunkWriter::RawLine(const std::string& text) {
-  text_ += text;
-  text_ += "\r\n";
+void ChunkWriter::RawLine(std::string_view text) { Put(Put(grow(text.size() + 2), text), "\r\n"); }
+
+void ChunkWriter::End() { Put(grow(14), "[ChunkEnd]\r\n\r\n"); }
+
+bool IsPlainPath(std::string_view path) {
+  if (path.empty() || path.back() == '/' || path.find('\\') != std::string_view::npos) return false;
+  size_t from = path.front() == '/' ? 1 : 0;
+  for (;;) {
+    const size_t slash = path.find('/', from);
+    const std::string_view part = path.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    from = slash + 1;
+  }
 }
 
-void ChunkWriter::End() {
-  line("[ChunkEnd]");
-  line("");
+std::string ExactOrResolvedPath(const std::string& fileName) {
+  struct stat st {};
+  if (IsPlainPath(fileName) && ::lstat(fileName.c_str(), &st) == 0) return fileName;
+  return plat::resolvePath(fileName);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
@@ -533,7 +812,21 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents,
+namespace {
+
+// This process's id for temporary names: asked once, and again in a child
+// after a fork.
+pid_t ProcessId() {
+  static pid_t pid = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+    return ::getpid();
+  }();
+  return pid;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          std::string& error) {
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -544,7 +837,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents,
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    temp = dir + "/." + base + "." + std::to_string(ProcessId()) + "." + std::to_string(serial++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }

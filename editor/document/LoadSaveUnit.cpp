@@ -269,9 +269,10 @@ void SaveCombatGroupTree(ChunkWriter& w) {
   }
 }
 
-std::string ScenarioText(std::vector<std::string>* changes) {
+namespace {
+
+void WriteScenario(ChunkWriter& w) {
   ResetReservedEntries();
-  ChunkWriter w;
   WriteGlobalSettings(w);
   WriteNodes(w);
   WriteAreas(w);
@@ -285,15 +286,26 @@ std::string ScenarioText(std::vector<std::string>* changes) {
   WriteScriptRows(w);
   WriteBehaviourSets(w);
   WriteUserDefGroups(w);
+}
+
+}  // namespace
+
+std::string ScenarioText(std::vector<std::string>* changes) {
+  ChunkWriter w;
+  WriteScenario(w);
   if (changes) *changes = w.Changes();
-  return w.Text();
+  return w.TakeText();
 }
 
 bool SaveScenario(const std::string& fileName) {
-  std::vector<std::string> changes;
-  std::string text = ScenarioText(&changes);
+  ChunkWriter w;
+  WriteScenario(w);
+  const std::string_view text = w.Text();
+  const std::vector<std::string>& changes = w.Changes();
   std::string error;
-  if (!WriteFileAtomically(plat::resolvePath(fileName), text, error)) {
+  // The file a save replaces is usually there under its own name; the folder
+  // need not be listed again for it after the last save changed it.
+  if (!WriteFileAtomically(ExactOrResolvedPath(fileName), text, error)) {
     std::string message = "Can\xB4t write " + fileName + ": " + error;
     plat::messageBox(message.c_str(), kSaveCaption);
     return false;
@@ -307,7 +319,11 @@ bool SaveScenario(const std::string& fileName) {
 
 bool LoadCombatGroups(const std::string& fileName) {
   std::string text, error;
-  if (!ReadWholeFile(plat::resolvePath(fileName), text, error)) {
+  // A file there under exactly its name is read at once; any other name
+  // is resolved without regard to case.
+  const bool read = (IsPlainPath(fileName) && ReadWholeFile(fileName, text, error)) ||
+                    ReadWholeFile(plat::resolvePath(fileName), text, error);
+  if (!read) {
     std::string message = "Can\xB4t open " + fileName + " for reading";
     plat::messageBox(message.c_str(), kLoadCaption);
     return false;

@@ -1,5 +1,9 @@
 // The reader and the writer of every chunk kind of the scenario file.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "DocumentEdit.h"
 #include "ScenarioDocument.h"
@@ -12,24 +16,46 @@ TScenarioDocument& Doc() { return ScenarioDocument; }
 
 std::string Num(int64_t value) { return std::to_string(value); }
 
-std::string Indexed(const std::string& key, int n) { return key + std::to_string(n) + ":"; }
+// "key" followed by n and ":" (as a reader looks it up, or without the ":"
+// as the writer writes it), without a heap string.
+class IndexedKey {
+ public:
+  IndexedKey(std::string_view key, int n, bool colon = true) {
+    size_ = std::min(key.size(), sizeof text_ - 16);
+    std::memcpy(text_, key.data(), size_);
+    size_ = size_t(std::to_chars(text_ + size_, text_ + sizeof text_ - 1, n).ptr - text_);
+    if (colon) text_[size_++] = ':';
+  }
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  char text_[48];
+  size_t size_;
+};
+
+std::string_view ChunkValue(std::string_view key) {
+  std::string_view value;
+  FindChunkValue(key, value);
+  return value;
+}
 
 // Splits a list value into fresh fields: a missing or empty value gives no
 // fields at all rather than the fields of the previous list.
-bool ReadList(const std::string& key, char separator) {
+bool ReadList(std::string_view key, char separator) {
   auto& fields = Doc().SplitFieldBuffer;
   for (auto& field : fields) field.clear();
-  std::string value = GetChunkString(key);
+  std::string_view value;
+  FindChunkValue(key, value);
   if (value.empty()) return false;
   SplitChunkValue(value, fields, separator);
   return true;
 }
 
-int32_t FieldInt(int k, const std::string& key) {
+int32_t FieldInt(int k, std::string_view key) {
   const std::string& text = Doc().SplitFieldBuffer[k];
   int32_t value = 0;
   if (!ParseChunkInt(text, value))
-    throw ChunkError("Field " + std::to_string(k) + " \"" + text + "\" of " + key +
+    throw ChunkError("Field " + std::to_string(k) + " \"" + text + "\" of " + std::string(key) +
                      " is not a whole number in " + Doc().ChunkLineBuffer.Lines[0]);
   return value;
 }
@@ -82,16 +108,34 @@ std::string GroupNameForFile(const char* name) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Join(std::initializer_list<std::string> parts, char separator) {
-  std::string out;
-  bool first = true;
-  for (const auto& part : parts) {
-    if (!first) out += separator;
-    out += part;
-    first = false;
+// A list value: texts and numbers joined by a separator, in one buffer.
+class ListText {
+ public:
+  explicit ListText(char separator) : separator_(separator) {}
+  ListText& Add(std::string_view part) {
+    if (parts_++ > 0) text_ += separator_;
+    text_ += part;
+    return *this;
   }
-  return out;
-}
+  ListText& Add(int64_t number) {
+    char digits[24];
+    return Add(std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
+  }
+  ListText& Add(int32_t number) { return Add(int64_t{number}); }
+  // The separator after the last part as well.
+  ListText& Close() {
+    text_ += separator_;
+    return *this;
+  }
+  operator std::string_view() const { return text_; }
+
+ private:
+  char separator_;
+  int parts_ = 0;
+  std::string text_;
+};
+
+
 
 template <class Item, size_t N>
 int IndexOfItem(const std::array<Item, N>& items, const std::string& text) {
@@ -101,8 +145,28 @@ int IndexOfItem(const std::array<Item, N>& items, const std::string& text) {
 }
 
 template <class Item, size_t N>
-std::string ItemText(const std::array<Item, N>& items, int index) {
-  return index >= 0 && index < static_cast<int>(N) ? std::string(items[index]) : std::string();
+std::string_view ItemText(const std::array<Item, N>& items, int index) {
+  return index >= 0 && index < static_cast<int>(N) ? std::string_view(items[index]) : std::string_view();
+}
+
+// The slots whose record is used, in order, from a table that is mostly
+// free: a block of records is first judged whole, with reads only.
+template <class Record, size_t N, class IsUsed>
+int UsedSlots(const std::array<Record, N>& table, std::array<uint16_t, N>& used, IsUsed isUsed) {
+  static_assert(N <= 65536);
+  constexpr size_t kBlock = 32;
+  int count = 0;
+  for (size_t at = 0; at < N; at += kBlock) {
+    const size_t end = std::min(N, at + kBlock);
+    bool any = false;
+    for (size_t i = at; i < end; ++i) any |= isUsed(table[i]);
+    if (!any) continue;
+    for (size_t i = at; i < end; ++i) {
+      used[static_cast<size_t>(count)] = static_cast<uint16_t>(i);
+      count += isUsed(table[i]) ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -129,7 +193,7 @@ void ReadNode(int slot) {
 void ReadArea(int slot) {
   CheckSlot(slot, MaxAreas);
   TScnArea& area = Doc().Areas[slot];
-  area.Name = GetChunkString("Name:");
+  AssignChunkString(area.Name, "Name:");
   area.Type = static_cast<uint8_t>(GetChunkIntRange("Type:", 0, 0, 255));
   int32_t root = slot;
   if (ReadList("Nodes:", ',')) {
@@ -172,7 +236,7 @@ void ReadPathNode(int slot) {
 void ReadPath(int slot) {
   CheckSlot(slot, MaxPaths);
   TScnPath& path = Doc().Paths[slot];
-  SetText(path.Name, GetChunkString("Name:"));
+  SetText(path.Name, ChunkValue("Name:"));
   path.SENode[0] = path.SENode[1] = -1;
   if (ReadList("SENode:", ',')) {
     for (int k = 0; k < 2; ++k) {
@@ -212,16 +276,16 @@ void StoreStrongpointTypes() {
 void ReadCombatScript(int slot) {
   CheckSlot(slot, MaxCombatScripts - 1);
   TCombatScript& script = Doc().CombatScripts[slot];
-  script.NameShort = GetChunkString("NameShort:");
-  script.NameLong = GetChunkString("NameLong:");
+  AssignChunkString(script.NameShort, "NameShort:");
+  AssignChunkString(script.NameLong, "NameLong:");
   script.Priority = GetChunkInt("Priority:", 0);
   script.ScriptSet = GetChunkInt("ScriptSet:", 0);
-  script.Event = GetChunkString("Event:");
-  script.EventParm1 = GetChunkString("EventParm1:");
-  script.EventParm2 = GetChunkString("EventParm2:");
-  script.EventParm1Group = GetChunkString("EventParm1Group:");
-  script.EventParm2Group = GetChunkString("EventParm2Group:");
-  script.BehaviourSet = GetChunkString("BehaviourSet:");
+  AssignChunkString(script.Event, "Event:");
+  AssignChunkString(script.EventParm1, "EventParm1:");
+  AssignChunkString(script.EventParm2, "EventParm2:");
+  AssignChunkString(script.EventParm1Group, "EventParm1Group:");
+  AssignChunkString(script.EventParm2Group, "EventParm2Group:");
+  AssignChunkString(script.BehaviourSet, "BehaviourSet:");
   int32_t first = GetChunkInt("FirstScriptRow:", -1);
   script.FirstScriptRow = first == -1 ? -1 : RemapRow(first);
   int32_t next = GetChunkInt("NextScript:", -1);
@@ -234,11 +298,11 @@ void ReadCombatScript(int slot) {
 void ReadScriptRow(int slot) {
   CheckSlot(slot, MaxScriptRows);
   TScriptRow& row = Doc().ScriptRows[slot];
-  row.Command = GetChunkString("Command:");
-  row.Parm1 = GetChunkString("Parm1:");
-  row.Parm1Group = GetChunkString("Parm1Group:");
-  row.Parm2 = GetChunkString("Parm2:");
-  row.Parm2Group = GetChunkString("Parm2Group:");
+  AssignChunkString(row.Command, "Command:");
+  AssignChunkString(row.Parm1, "Parm1:");
+  AssignChunkString(row.Parm1Group, "Parm1Group:");
+  AssignChunkString(row.Parm2, "Parm2:");
+  AssignChunkString(row.Parm2Group, "Parm2Group:");
   row.Formation = GetChunkInt("Formation:", 0);
   if (row.Formation >= 4 || row.Formation < 0) row.Formation = 0;
   int32_t next = GetChunkInt("NextRow:", -1);
@@ -254,23 +318,24 @@ void ReadScriptRow(int slot) {
 void ReadGlobalSettings() {
   auto& doc = Doc();
   TGlobalSettings& s = doc.Settings;
-  s.ScenarioName = GetChunkString("ScenarioName:");
-  s.BriefMapFilename = GetChunkString("BriefMapFilename:");
-  s.Date = GetChunkString("Date:");
-  s.Time = GetChunkString("Time:");
-  s.Duration = GetChunkString("Duration:");
-  s.Temperature = GetChunkString("Temperature:");
-  s.CloudText = GetChunkString("Clouds:");
+  AssignChunkString(s.ScenarioName, "ScenarioName:");
+  AssignChunkString(s.BriefMapFilename, "BriefMapFilename:");
+  AssignChunkString(s.Date, "Date:");
+  AssignChunkString(s.Time, "Time:");
+  AssignChunkString(s.Duration, "Duration:");
+  AssignChunkString(s.Temperature, "Temperature:");
+  AssignChunkString(s.CloudText, "Clouds:");
   s.CloudIndex = IndexOfItem(CloudItems, s.CloudText);
-  for (int i = 0; i < BorderBoxes; ++i) s.Border[i] = GetChunkByte(Indexed("Border", i), 0) != 0;
-  s.VarA = GetChunkString("VarA:");
-  s.VarB = GetChunkString("VarB:");
-  s.VarC = GetChunkString("VarC:");
+  for (int i = 0; i < BorderBoxes; ++i) s.Border[i] = GetChunkByte(IndexedKey("Border", i), 0) != 0;
+  AssignChunkString(s.VarA, "VarA:");
+  AssignChunkString(s.VarB, "VarB:");
+  AssignChunkString(s.VarC, "VarC:");
 
   auto& fields = doc.SplitFieldBuffer;
   for (int g = 0; g < MaxMissionGoals; ++g) {
-    std::string key = Indexed("MissionGoal", g);
-    std::string value = GetChunkString(key);
+    const IndexedKey key("MissionGoal", g);
+    std::string_view value;
+    FindChunkValue(key, value);
     if (value.empty()) value = ";;;0;;;;";
     for (auto& field : fields) field.clear();
     SplitChunkValue(value, fields, ';');
@@ -290,7 +355,7 @@ void ReadGlobalSettings() {
   for (int r = 0; r < WeatherRows; ++r) {
     TWeatherRow& row = s.Weather[r];
     row = TWeatherRow{};
-    if (!ReadList(Indexed("Weather", r), ';')) continue;
+    if (!ReadList(IndexedKey("Weather", r), ';')) continue;
     row.EventText = fields[0];
     row.EventIndex = IndexOfItem(WeatherEventItems, fields[0]);
     row.Start = fields[1];
@@ -298,37 +363,39 @@ void ReadGlobalSettings() {
     row.Parm1 = fields[3];
     row.Parm2 = fields[4];
   }
-  s.DefWindForce = GetChunkString("DefWindForce:");
-  s.DefWindDirection = GetChunkString("DefWindDirection:");
+  AssignChunkString(s.DefWindForce, "DefWindForce:");
+  AssignChunkString(s.DefWindDirection, "DefWindDirection:");
   doc.Language.TextsModified = false;
   NotifyDocument(DocumentEvent::SettingsChanged);
 }
 
 void ReadArtAirStrikes() {
   auto& doc = Doc();
-  for (int i = 0; i < ArtAirTexts; ++i) doc.ArtAirTable[i] = GetChunkString(Indexed("ParmG", i));
+  for (int i = 0; i < ArtAirTexts; ++i) AssignChunkString(doc.ArtAirTable[i], IndexedKey("ParmG", i));
   doc.Settings.ArtAirGerman = doc.ArtAirTable;
-  for (int i = 0; i < ArtAirTexts; ++i) doc.ArtAirTable[i] = GetChunkString(Indexed("ParmA", i));
+  for (int i = 0; i < ArtAirTexts; ++i) AssignChunkString(doc.ArtAirTable[i], IndexedKey("ParmA", i));
   doc.Settings.ArtAirAmerican = doc.ArtAirTable;
 }
 
 void ReadUserDefGroup(int group) {
   CheckSlot(group, UserDefGroups);
   for (int k = 0; k < 128; ++k)
-    Doc().UserDefGroupTable[group][k] = GetChunkInt("  " + Indexed("ID", k), 0);
+    Doc().UserDefGroupTable[group][k] = GetChunkInt(IndexedKey("  ID", k), 0);
 }
 
 void ReadBehaviourSet(int slot) {
   CheckSlot(slot, MaxBehaviourSets);
   auto& doc = Doc();
   TScnBehaviourSet& set = doc.BehaviourSets[slot];
-  SetText(set.Name, GetChunkString("Name:"));
+  SetText(set.Name, ChunkValue("Name:"));
   set.Used = 1;
   auto& fields = doc.SplitFieldBuffer;
   for (int r = 0; r < 7; ++r) {
-    std::string key = Indexed("Row", r);
+    const IndexedKey key("Row", r);
     fields[0] = fields[1] = fields[2] = "0";
-    SplitChunkValue(GetChunkString(key), fields, ';');
+    std::string_view value;
+    FindChunkValue(key, value);
+    SplitChunkValue(value, fields, ';');
     int32_t v[3] = {FieldInt(0, key), FieldInt(1, key), FieldInt(2, key)};
     if (r == 4 || r == 5) {
       if (v[0] > 8) v[0] = 0;
@@ -343,12 +410,12 @@ void ReadBehaviourSet(int slot) {
 }
 
 void ReadCombatGroupKeys(TScnCombatGroup& group) {
-  SetText(group.Name, GetChunkString("Name:"));
+  SetText(group.Name, ChunkValue("Name:"));
   group.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
   group.NrUnits = static_cast<int8_t>(GetChunkIntRange("NrUnits:", 0, -128, 127));
-  std::string unused;
-  group.PositionX = FindChunkLine("PositionX:", unused) ? GetChunkInt("PositionX:", 0) + MapOrigin : 0;
-  group.PositionY = FindChunkLine("PositionY:", unused) ? GetChunkInt("PositionY:", 0) + MapOrigin : 0;
+  int32_t position = 0;
+  group.PositionX = GetChunkIntIf("PositionX:", position) ? position + MapOrigin : 0;
+  group.PositionY = GetChunkIntIf("PositionY:", position) ? position + MapOrigin : 0;
   group.LookAtNode = CheckedLink(GetChunkInt("LookAtNode:", -1), MaxNodes, "LookAtNode");
   group.NodeExpanded = GetChunkByte("NodeExpanded:", 0);
   int32_t first = GetChunkInt("FirstCombatScript:", -1);
@@ -360,26 +427,25 @@ void ReadCombatGroupKeys(TScnCombatGroup& group) {
   group.DefaultFormation =
       CheckedRange(GetChunkInt("DefaultFormation:", 0), 0, 3, 0, "DefaultFormation");
   group.MultiPlayer = GetChunkByte("MultiPlayer:", 0);
-  for (int v = 0; v < 3; ++v) group.Variation[v] = GetChunkByte(Indexed("Variation", v), 1);
+  for (int v = 0; v < 3; ++v) group.Variation[v] = GetChunkByte(IndexedKey("Variation", v), 1);
   group.PlayerPlatoon = GetChunkByte("PlayerPlatoon:", 0);
 }
 
 void ReadUnitKeys(TUnits& unit) {
-  SetText(unit.Name, GetChunkString("Name:"));
+  SetText(unit.Name, ChunkValue("Name:"));
   unit.Nationality = static_cast<int8_t>(GetChunkIntRange("Nationality:", 0, -128, 127));
   unit.Experience = static_cast<int8_t>(GetChunkIntRange("Experience:", 0, -128, 127));
   unit.Score = GetChunkInt("Score", 0);
-  std::string unused;
-  unit.PositionX = FindChunkLine("PositionX:", unused) ? GetChunkInt("PositionX:", 0) + MapOrigin : 0;
-  unit.PositionY = FindChunkLine("PositionY:", unused) ? GetChunkInt("PositionY:", 0) + MapOrigin : 0;
+  int32_t position = 0;
+  unit.PositionX = GetChunkIntIf("PositionX:", position) ? position + MapOrigin : 0;
+  unit.PositionY = GetChunkIntIf("PositionY:", position) ? position + MapOrigin : 0;
   unit.LookAtNode = CheckedLink(GetChunkInt("LookAtNode:", -1), MaxNodes, "LookAtNode");
   unit.NodeExpanded = GetChunkByte("NodeExpanded:", 0);
   unit.FuelLevel = GetChunkInt("FuelLevel:", 100);
   unit.AmmoLevel = GetChunkInt("AmmoLevel:", 100);
-  std::string idText;
-  unit.ID = FindChunkLine("ID:", idText) ? GetChunkInt("ID:", 0) : 0;
+  unit.ID = GetChunkInt("ID:", 0);
   if (unit.ID == 0) unit.ID = NewUnitID();
-  for (int m = 0; m < 8; ++m) unit.Modification[m] = GetChunkInt(Indexed("Modification", m), 0);
+  for (int m = 0; m < 8; ++m) unit.Modification[m] = GetChunkInt(IndexedKey("Modification", m), 0);
 }
 
 // ---------------------------------------------------------------- writers
@@ -401,8 +467,8 @@ void WriteGlobalSettings(ChunkWriter& w) {
   w.Key("Time", s.Time);
   w.Key("Duration", s.Duration);
   w.Key("Temperature", s.Temperature);
-  w.Key("Clouds", s.CloudIndex < 0 ? s.CloudText : ItemText(CloudItems, s.CloudIndex));
-  for (int i = 0; i < BorderBoxes; ++i) w.Key("Border" + Num(i), int64_t{s.Border[i] ? 1 : 0});
+  w.Key("Clouds", s.CloudIndex < 0 ? std::string_view(s.CloudText) : ItemText(CloudItems, s.CloudIndex));
+  for (int i = 0; i < BorderBoxes; ++i) w.Key(IndexedKey("Border", i, false), int64_t{s.Border[i] ? 1 : 0});
   w.Key("VarA", s.VarA);
   w.Key("VarB", s.VarB);
   w.Key("VarC", s.VarC);
@@ -410,18 +476,22 @@ void WriteGlobalSettings(ChunkWriter& w) {
   w.Key("BorderMid1", int64_t{mid.Mid1});
   for (int g = 0; g < MaxMissionGoals; ++g) {
     const TScnMissionGoal& goal = doc.MissionGoals[g];
-    w.Key("MissionGoal" + Num(g),
-          Join({goal.Description, goal.Priority, goal.GoalType, Num(goal.Percent), goal.Parm1Group,
-                goal.Parm1, goal.Parm2Group, goal.Parm2},
-               ';'));
+    w.Key(IndexedKey("MissionGoal", g, false), ListText(';')
+                                                   .Add(goal.Description)
+                                                   .Add(goal.Priority)
+                                                   .Add(goal.GoalType)
+                                                   .Add(goal.Percent)
+                                                   .Add(goal.Parm1Group)
+                                                   .Add(goal.Parm1)
+                                                   .Add(goal.Parm2Group)
+                                                   .Add(goal.Parm2));
   }
   for (int r = 0; r < WeatherRows; ++r) {
     const TWeatherRow& row = s.Weather[r];
-    std::string event =
-        row.EventIndex < 0 ? row.EventText : ItemText(WeatherEventItems, row.EventIndex);
-    w.Key("Weather" + Num(r), Join({event, row.Start,
-                                    row.Stop, row.Parm1, row.Parm2},
-                                   ';'));
+    const std::string_view event =
+        row.EventIndex < 0 ? std::string_view(row.EventText) : ItemText(WeatherEventItems, row.EventIndex);
+    w.Key(IndexedKey("Weather", r, false),
+          ListText(';').Add(event).Add(row.Start).Add(row.Stop).Add(row.Parm1).Add(row.Parm2));
   }
   w.Key("DefWindForce", s.DefWindForce);
   w.Key("DefWindDirection", s.DefWindDirection);
@@ -431,11 +501,13 @@ void WriteGlobalSettings(ChunkWriter& w) {
 
 void WriteNodes(ChunkWriter& w) {
   const auto& nodes = Doc().Nodes;
-  for (int i = 0; i < MaxNodes; ++i) {
+  std::array<uint16_t, MaxNodes> used;
+  const int count = UsedSlots(nodes, used, [](const TScnNode& node) { return (node.X | node.Y) != 0; });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScnNode& node = nodes[i];
-    if (node.X == 0 && node.Y == 0) continue;
     w.Header("Node", i);
-    w.Key("Position", Num(node.X - MapOrigin) + "," + Num(node.Y - MapOrigin));
+    w.Key("Position", ListText(',').Add(node.X - MapOrigin).Add(node.Y - MapOrigin));
     w.Key("BelongsTo", int64_t{node.BelongsTo});
     w.Key("Width", int64_t{node.Width});
     w.End();
@@ -450,8 +522,8 @@ void WriteAreas(ChunkWriter& w) {
     w.Header("Area", i);
     w.Key("Name", area.Name);
     w.Key("Type", int64_t{area.Type});
-    w.Key("Nodes", Num(area.Nodes[0]) + "," + Num(area.Nodes[1]));
-    w.Key("NPArea", Num(area.NPArea[0]) + "," + Num(area.NPArea[1]) + "," + Num(area.NPArea[2]));
+    w.Key("Nodes", ListText(',').Add(area.Nodes[0]).Add(area.Nodes[1]));
+    w.Key("NPArea", ListText(',').Add(area.NPArea[0]).Add(area.NPArea[1]).Add(area.NPArea[2]));
     w.Key("Link", int64_t{area.Link});
     w.Key("Flags", int64_t{area.Flags});
     w.End();
@@ -460,24 +532,28 @@ void WriteAreas(ChunkWriter& w) {
 
 void WritePathNodes(ChunkWriter& w) {
   const auto& pathNodes = Doc().PathNodes;
-  for (int i = 0; i < MaxPathNodes; ++i) {
+  std::array<uint16_t, MaxPathNodes> used;
+  const int count = UsedSlots(pathNodes, used, [](const TScnPathNode& pathNode) { return pathNode.Node != -1; });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScnPathNode& pathNode = pathNodes[i];
-    if (pathNode.Node == -1) continue;
     w.Header("PathNode", i);
     w.Key("Node", int64_t{pathNode.Node});
-    w.Key("NPNode", Num(pathNode.NPNode[0]) + "," + Num(pathNode.NPNode[1]));
+    w.Key("NPNode", ListText(',').Add(pathNode.NPNode[0]).Add(pathNode.NPNode[1]));
     w.End();
   }
 }
 
 void WritePaths(ChunkWriter& w) {
   const auto& paths = Doc().Paths;
-  for (int i = 0; i < MaxPaths; ++i) {
+  std::array<uint16_t, MaxPaths> used;
+  const int count = UsedSlots(paths, used, [](const TScnPath& path) { return path.Name[0] != 0; });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScnPath& path = paths[i];
-    if (path.Name[0] == 0) continue;
     w.Header("Path", i);
     w.Key("Name", std::string(path.Name));
-    w.Key("SENode", Num(path.SENode[0]) + "," + Num(path.SENode[1]));
+    w.Key("SENode", ListText(',').Add(path.SENode[0]).Add(path.SENode[1]));
     w.Key("Defensive", int64_t{path.Defensive});
     w.Key("Offensive", int64_t{path.Offensive});
     w.Key("Retreat", int64_t{path.Retreat});
@@ -494,7 +570,7 @@ void WritePreDefPos(ChunkWriter& w) {
     if (pos.Nodes[0] == 0 && pos.Nodes[1] == 0) continue;
     w.Header("PreDefPos", i);
     w.Key("Area", int64_t{pos.Area});
-    w.Key("Nodes", Num(pos.Nodes[0]) + "," + Num(pos.Nodes[1]));
+    w.Key("Nodes", ListText(',').Add(pos.Nodes[0]).Add(pos.Nodes[1]));
     w.Key("Type", int64_t{pos.Type});
     w.End();
   }
@@ -504,9 +580,9 @@ void WriteArtAirStrikes(ChunkWriter& w) {
   auto& doc = Doc();
   w.Header("ArtAirStrikes");
   doc.ArtAirTable = doc.Settings.ArtAirGerman;
-  for (int i = 0; i < ArtAirTexts; ++i) w.Key("ParmG" + Num(i), doc.ArtAirTable[i]);
+  for (int i = 0; i < ArtAirTexts; ++i) w.Key(IndexedKey("ParmG", i, false), doc.ArtAirTable[i]);
   doc.ArtAirTable = doc.Settings.ArtAirAmerican;
-  for (int i = 0; i < ArtAirTexts; ++i) w.Key("ParmA" + Num(i), doc.ArtAirTable[i]);
+  for (int i = 0; i < ArtAirTexts; ++i) w.Key(IndexedKey("ParmA", i, false), doc.ArtAirTable[i]);
   w.End();
 }
 
@@ -527,7 +603,7 @@ void WriteCombatGroup(ChunkWriter& w, int slot) {
   w.Key("LoadedInfantry", int64_t{g.LoadedInfantry});
   w.Key("DefaultFormation", int64_t{g.DefaultFormation});
   w.Key("MultiPlayer", int64_t{g.MultiPlayer});
-  for (int v = 0; v < 3; ++v) w.Key("Variation" + Num(v), int64_t{g.Variation[v]});
+  for (int v = 0; v < 3; ++v) w.Key(IndexedKey("Variation", v, false), int64_t{g.Variation[v]});
   w.Key("PlayerPlatoon", int64_t{g.PlayerPlatoon});
   w.End();
 }
@@ -546,12 +622,14 @@ void WriteUnit(ChunkWriter& w, int slot) {
   w.Key("FuelLevel", int64_t{u.FuelLevel});
   w.Key("AmmoLevel", int64_t{u.AmmoLevel});
   w.Key("ID", int64_t{u.ID});
-  for (int m = 0; m < 8; ++m) w.Key("Modification" + Num(m), int64_t{u.Modification[m]});
+  for (int m = 0; m < 8; ++m) w.Key(IndexedKey("Modification", m, false), int64_t{u.Modification[m]});
   w.End();
 }
 
 void WriteCombatScripts(ChunkWriter& w) {
   const auto& scripts = Doc().CombatScripts;
+  std::array<int16_t, MaxCombatScripts> groups;
+  GroupsOfScripts(groups);
   for (int i = 0; i < GlobalScriptEntry; ++i) {
     const TCombatScript& s = scripts[i];
     if (s.NameShort.empty()) continue;
@@ -571,17 +649,23 @@ void WriteCombatScripts(ChunkWriter& w) {
     w.Key("Collapsed", int64_t{s.Collapsed});
     w.Key("RemoveOnExit", int64_t{s.RemoveOnExit});
     w.Key("ReturnToTop", int64_t{s.ReturnToTop});
-    w.Key("CombatGroup", int64_t{GetGroupOfScript(i)});
+    w.Key("CombatGroup", int64_t{groups[static_cast<size_t>(i)]});
     w.End();
   }
 }
 
 void WriteScriptRows(ChunkWriter& w) {
   const auto& rows = Doc().ScriptRows;
-  for (int i = 0; i < MaxScriptRows; ++i) {
+  std::array<int16_t, MaxScriptRows> scripts;
+  std::array<int16_t, MaxCombatScripts> groups;
+  ScriptsOfRows(scripts);
+  GroupsOfScripts(groups);
+  std::array<uint16_t, MaxScriptRows> used;
+  const int count = UsedSlots(rows, used, [](const TScriptRow& row) { return !row.Command.empty(); });
+  for (int u = 0; u < count; ++u) {
+    const int i = used[static_cast<size_t>(u)];
     const TScriptRow& r = rows[i];
-    if (r.Command.empty()) continue;
-    int script = GetScriptOfRow(i);
+    const int script = scripts[static_cast<size_t>(i)];
     w.Header("ScriptRow", i);
     w.Key("Command", r.Command);
     w.Key("Parm1", r.Parm1);
@@ -595,7 +679,7 @@ void WriteScriptRows(ChunkWriter& w) {
     w.Key("SendTime", int64_t{r.SendTime});
     w.Key("SendTo", int64_t{r.SendTo});
     w.Key("CombatScript", int64_t{script});
-    w.Key("CombatGroup", int64_t{script == -1 ? -1 : GetGroupOfScript(script)});
+    w.Key("CombatGroup", int64_t{script == -1 ? -1 : groups[static_cast<size_t>(script)]});
     w.End();
   }
 }
@@ -608,9 +692,9 @@ void WriteBehaviourSets(ChunkWriter& w) {
     w.Header("BehaviourSetNew", i);
     w.Key("Name", std::string(set.Name));
     for (int r = 0; r < 7; ++r) {
-      std::string row;
-      for (int k = 0; k < 3; ++k) row += Num(set.RowValues[k][r]) + ";";
-      w.Key("Row" + Num(r), row);
+      ListText row(';');
+      for (int k = 0; k < 3; ++k) row.Add(set.RowValues[k][r]);
+      w.Key(IndexedKey("Row", r, false), row.Close());
     }
     w.End();
   }
@@ -628,7 +712,7 @@ void WriteUserDefGroups(ChunkWriter& w) {
         ++dropped;
         continue;
       }
-      w.Key("ID" + Num(k), int64_t{table[g][k]});
+      w.Key(IndexedKey("ID", k, false), int64_t{table[g][k]});
       ++written;
     }
     if (dropped > 0)

@@ -1,7 +1,9 @@
 // The global scenario document: its tables, the free-slot searches with their
 // low-water warnings, unit ids, the combat-group tree and the map symbols.
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <type_traits>
 
@@ -60,8 +62,7 @@ int FindFreeSlot(const SlotSearch& search, int start, IsFree isFree) {
 void RefreshNodeCounter() {
   auto& doc = ScenarioDocument;
   int used = 0;
-  for (const auto& node : doc.Nodes)
-    if (node.X != 0 || node.Y != 0) ++used;
+  for (const auto& node : doc.Nodes) used += (node.X | node.Y) != 0 ? 1 : 0;
   doc.NodeCounterText = "Nodes:" + std::to_string(used + 1);
   NotifyDocument(DocumentEvent::NodeCountChanged);
 }
@@ -80,8 +81,16 @@ bool EqualNoCase(const char* a, const char* b) {
 TScenarioDocument& ScenarioDocument = g_document;
 
 void TRemapTables::SetIdentity() {
+  // Every table is a prefix of one identity made once.
+  static const auto kIdentity = [] {
+    std::array<int32_t, std::max({MaxNodes, MaxPaths, MaxPathNodes, MaxAreas, MaxPreDefPos, MaxCombatScripts,
+                                   MaxScriptRows})> made{};
+    for (size_t i = 0; i < made.size(); ++i) made[i] = static_cast<int32_t>(i);
+    return made;
+  }();
   auto identity = [](auto& table) {
-    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<int32_t>(i);
+    static_assert(sizeof table <= sizeof kIdentity);
+    std::memcpy(table.data(), kIdentity.data(), sizeof table);
   };
   identity(Nodes);
   identity(Paths);
@@ -140,7 +149,119 @@ int CombatGroupTree::GroupCount() const {
 
 // ---------------------------------------------------------------- clearing
 
-void ClearSprites() { ScenarioDocument.MapSprites.fill(MapSprite{}); }
+namespace {
+
+// Clearing compares before it writes: a table is mostly unused, and reading a
+// free slot costs far less than writing it. Records are judged a block at a
+// time, each by a test without branches, so that the reads of a block
+// overlap; only a block holding a record that differs is written.
+constexpr size_t kClearBlock = 16;
+
+template <class Record, class Differs, class Reset>
+void ClearRecords(Record* records, size_t count, Differs differs, Reset reset) {
+  for (size_t at = 0; at < count; at += kClearBlock) {
+    const size_t end = std::min(count, at + kClearBlock);
+    bool any = false;
+    for (size_t i = at; i < end; ++i) any |= differs(records[i]);
+    if (!any) continue;
+    for (size_t i = at; i < end; ++i)
+      if (differs(records[i])) reset(records[i]);
+  }
+}
+
+// Records of plain bytes against a block of their cleared form, one
+// comparison a block. The cleared form is made in zeroed bytes and a record
+// is reset with its padding, so that equal fields show as equal bytes.
+// The block, of 64 records, is made once for each table.
+template <class Record, size_t N, class Adjust>
+void ClearPlainTable(std::array<Record, N>& table, Adjust adjust) {
+  static_assert(std::is_trivially_copyable_v<Record>);
+  constexpr size_t kBlock = 64;
+  struct Image {
+    alignas(Record) unsigned char bytes[kBlock * sizeof(Record)] = {};
+  };
+  static const Image image = [&adjust] {
+    Image made;
+    for (size_t i = 0; i < kBlock; ++i) adjust(*new (made.bytes + i * sizeof(Record)) Record());
+    return made;
+  }();
+  const void* block = image.bytes;
+  for (size_t at = 0; at < N; at += kBlock) {
+    const size_t n = std::min(N - at, kBlock);
+    if (std::memcmp(&table[at], block, n * sizeof(Record)) == 0) continue;
+    for (size_t i = at; i < at + n; ++i)
+      if (std::memcmp(&table[i], block, sizeof(Record)) != 0) std::memcpy(&table[i], block, sizeof(Record));
+  }
+}
+
+template <class Record, size_t N>
+void ClearPlainTable(std::array<Record, N>& table) {
+  ClearPlainTable(table, [](Record&) {});
+}
+
+template <class Record>
+auto ResetTo(const Record& cleared) {
+  return [&cleared](Record& record) { record = cleared; };
+}
+
+// The tests below name every field: a record that grows must be looked at here.
+static_assert(sizeof(std::string) == 32);
+static_assert(sizeof(TCombatScript) == 288 && sizeof(TScriptRow) == 184 && sizeof(TUnits) == 368 &&
+              sizeof(TBSListBehSet) == 40 && sizeof(TBehaviourSetRow) == 136 && sizeof(TScnArea) == 64);
+
+// A script cleared, with both links at `link`.
+bool ScriptDiffers(const TCombatScript& s, int32_t link) {
+  const size_t texts = s.NameShort.size() | s.NameLong.size() | s.Event.size() | s.EventParm1.size() |
+                       s.EventParm1Group.size() | s.EventParm2.size() | s.EventParm2Group.size() |
+                       s.BehaviourSet.size();
+  const int32_t numbers = s.Priority | s.ScriptSet | s.Collapsed | s.RemoveOnExit | s.ReturnToTop;
+  return (texts != 0) | (numbers != 0) | (s.FirstScriptRow != link) | (s.NextScript != link);
+}
+
+bool RowDiffers(const TScriptRow& r) {
+  const size_t texts = r.Command.size() | r.Parm1Group.size() | r.Parm1.size() | r.Parm2Group.size() | r.Parm2.size();
+  const int32_t numbers = r.Formation | r.MessageID | r.SendTime | r.SendTo;
+  return (texts != 0) | (numbers != 0) | ((r.NextRow & r.PrevRow) != -1);
+}
+
+bool SetDiffers(const TBSListBehSet& s) { return (s.Name.size() != 0) | (s.FirstRow != -1) | (s.Collapsed != 0); }
+
+bool SetRowDiffers(const TBehaviourSetRow& r) {
+  const size_t texts = r.State1.size() | r.Operator.size() | r.State2.size() | r.Behaviour.size();
+  return (texts != 0) | ((r.NextRow & r.PrevRow) != -1);
+}
+
+bool AreaDiffers(const TScnArea& a) {
+  const int32_t numbers = a.Type | a.Nodes[0] | a.Nodes[1] | a.NPArea[0] | a.NPArea[1] | a.NPArea[2] | a.Flags |
+                          a.MergeMark | a.Link;
+  return (a.Name.size() != 0) | (numbers != 0);
+}
+
+bool UnitDiffers(const TUnits& u) {
+  uint64_t bytes = 0;  // the fixed arrays, eight bytes at a time
+  auto fold = [&bytes](const void* data, size_t size) {
+    for (size_t at = 0; at < size; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, static_cast<const char*>(data) + at, 8);
+      bytes |= word;
+    }
+  };
+  static_assert(sizeof u.Modification % 8 == 0 && sizeof u.LongName % 8 == 0 && sizeof u.Name % 8 == 0);
+  fold(u.Modification, sizeof u.Modification);
+  fold(u.LongName, sizeof u.LongName);
+  fold(u.Name, sizeof u.Name);
+  size_t texts = 0;
+  for (const auto& gun : u.GunNames) texts |= gun.size();
+  const int32_t numbers = u.ComboIndex | u.TypeIndex | u.SlotIndex | u.CombatGroup | u.NodeExpanded | u.TreeNode |
+                          u.SpriteIndex | u.Nationality | u.Experience | u.Score | u.PositionX | u.PositionY |
+                          u.LookAngle | u.AvailableFrom | u.AvailableTo | u.FuelLevel | u.AmmoLevel |
+                          u.SymbolIndex | u.ID;
+  return (bytes != 0) | (texts != 0) | (numbers != 0) | (u.LookAtNode != -1);
+}
+
+}  // namespace
+
+void ClearSprites() { ClearPlainTable(ScenarioDocument.MapSprites); }
 
 int AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height,
                         int ref, bool isGroup) {
@@ -165,61 +286,36 @@ int AddSprite(int x, int y, int sourceLeft, int sourceTop, int width, int height
   return -1;
 }
 
-namespace {
-
-// The cleared form of each record. Only the records that differ from it are
-// written: a table is mostly unused, and reading a free slot costs far less
-// than building and freeing a blank record for it.
-template <class Record>
-const Record& ClearedRecord() {
-  static const Record cleared = [] {
-    Record r{};
-    if constexpr (std::is_same_v<Record, TScriptRow> || std::is_same_v<Record, TBehaviourSetRow>) r.NextRow = r.PrevRow = -1;
-    if constexpr (std::is_same_v<Record, TBSListBehSet>) r.FirstRow = -1;
-    if constexpr (std::is_same_v<Record, TUnits>) r.LookAtNode = -1;
-    if constexpr (std::is_same_v<Record, TScnCombatGroup>) r.FirstCombatScript = r.LookAtNode = -1;
-    return r;
-  }();
-  return cleared;
-}
-
-// Equal bytes mean equal fields; unequal bytes (padding left over from an
-// earlier write, say) cost no more than one needless copy.
-template <class Record>
-bool SameAsCleared(const Record& record, const Record& cleared) {
-  if constexpr (std::is_trivially_copyable_v<Record>)
-    return std::memcmp(&record, &cleared, sizeof(Record)) == 0;
-  else
-    return record == cleared;
-}
-
-template <class Table>
-void ClearTable(Table& table) {
-  const auto& cleared = ClearedRecord<typename Table::value_type>();
-  for (auto& record : table)
-    if (!SameAsCleared(record, cleared)) record = cleared;
-}
-
-}  // namespace
-
 void ClearScenario() {
   auto& doc = ScenarioDocument;
   ClearSprites();
-  ClearTable(doc.CombatScripts);
-  for (int i = 0; i < GlobalScriptEntry; ++i) {
-    doc.CombatScripts[i].FirstScriptRow = -1;
-    doc.CombatScripts[i].NextScript = -1;
-  }
-  ClearTable(doc.ScriptRows);
-  ClearTable(doc.BSListSets);
-  ClearTable(doc.BSListRows);
-  ClearTable(doc.Units);
-  ClearTable(doc.CombatGroups);
-  ClearTable(doc.Areas);
-  ClearTable(doc.Nodes);
-  ClearTable(doc.Paths);
-  ClearTable(doc.PreDefPos);
-  ClearTable(doc.PathNodes);
+
+  // Scripts 0-128 have both links at -1, the global entry at 0.
+  TCombatScript script;
+  script.FirstScriptRow = script.NextScript = -1;
+  ClearRecords(doc.CombatScripts.data(), GlobalScriptEntry, [](const TCombatScript& s) { return ScriptDiffers(s, -1); },
+               ResetTo(script));
+  ClearRecords(doc.CombatScripts.data() + GlobalScriptEntry, MaxCombatScripts - GlobalScriptEntry,
+               [](const TCombatScript& s) { return ScriptDiffers(s, 0); }, ResetTo(TCombatScript{}));
+
+  TScriptRow row;
+  row.NextRow = row.PrevRow = -1;
+  ClearRecords(doc.ScriptRows.data(), doc.ScriptRows.size(), RowDiffers, ResetTo(row));
+  TBSListBehSet set;
+  set.FirstRow = -1;
+  ClearRecords(doc.BSListSets.data(), doc.BSListSets.size(), SetDiffers, ResetTo(set));
+  TBehaviourSetRow setRow;
+  setRow.NextRow = setRow.PrevRow = -1;
+  ClearRecords(doc.BSListRows.data(), doc.BSListRows.size(), SetRowDiffers, ResetTo(setRow));
+  TUnits unit;
+  unit.LookAtNode = -1;
+  ClearRecords(doc.Units.data(), doc.Units.size(), UnitDiffers, ResetTo(unit));
+  ClearPlainTable(doc.CombatGroups, [](TScnCombatGroup& group) { group.FirstCombatScript = group.LookAtNode = -1; });
+  ClearRecords(doc.Areas.data(), doc.Areas.size(), AreaDiffers, ResetTo(TScnArea{}));
+  ClearPlainTable(doc.Nodes);
+  ClearPlainTable(doc.Paths);
+  ClearPlainTable(doc.PreDefPos);
+  ClearPlainTable(doc.PathNodes);
 }
 
 // ---------------------------------------------------------------- chains
@@ -246,6 +342,28 @@ int GetGroupOfScript(int script) {
     if (found) return group;
   }
   return -1;
+}
+
+void ScriptsOfRows(std::array<int16_t, MaxScriptRows>& owners) {
+  const auto& doc = ScenarioDocument;
+  owners.fill(-1);
+  for (int script = 0; script < 128; ++script)
+    WalkChain(doc.CombatScripts[script].FirstScriptRow, MaxScriptRows,
+              [&](int r) { return doc.ScriptRows[r].NextRow; }, [&](int r) {
+                if (owners[static_cast<size_t>(r)] < 0) owners[static_cast<size_t>(r)] = static_cast<int16_t>(script);
+                return false;
+              });
+}
+
+void GroupsOfScripts(std::array<int16_t, MaxCombatScripts>& owners) {
+  const auto& doc = ScenarioDocument;
+  owners.fill(-1);
+  for (int group = 0; group < MaxCombatGroups; ++group)
+    WalkChain(doc.CombatGroups[group].FirstCombatScript, MaxCombatScripts,
+              [&](int s) { return doc.CombatScripts[s].NextScript; }, [&](int s) {
+                if (owners[static_cast<size_t>(s)] < 0) owners[static_cast<size_t>(s)] = static_cast<int16_t>(group);
+                return false;
+              });
 }
 
 std::vector<int> ScriptChain(int firstScript) {

@@ -486,6 +486,10 @@ void ClearScenario();
 // whose script chain holds the script; -1 when none.
 int GetScriptOfRow(int row);
 int GetGroupOfScript(int script);
+// The same for every row and every script at once (-1 where none), in one
+// walk of each chain.
+void ScriptsOfRows(std::array<int16_t, MaxScriptRows>& owners);
+void GroupsOfScripts(std::array<int16_t, MaxCombatScripts>& owners);
 // The slots of a group's script chain and of a script's row chain, in chain
 // order; a chain that leaves its table or loops ends there.
 std::vector<int> ScriptChain(int firstScript);
@@ -535,7 +539,7 @@ void WalkChain(int first, int tableSize, Next next, Visit visit) {
 
 // Copies text into a char[n] field, cutting it to n - 1 characters.
 template <size_t N>
-void SetText(char (&field)[N], const std::string& text) {
+void SetText(char (&field)[N], std::string_view text) {
   size_t n = text.size() < N - 1 ? text.size() : N - 1;
   text.copy(field, n);
   for (size_t i = n; i < N; ++i) field[i] = 0;
@@ -575,9 +579,10 @@ bool ParseChunkInt(std::string_view text, int32_t& value);
 // Splits a value at the separator into nine fields (SplitFieldBuffer in the
 // readers). An empty value leaves the fields as they were; text after the
 // ninth field is dropped. A field over 255 characters throws.
-void SplitChunkValue(const std::string& value, SplitFieldArray& fields, char separator);
+void SplitChunkValue(std::string_view value, SplitFieldArray& fields, char separator);
 
-// Reads chunks from an open stream into the document's ChunkLineBuffer.
+// Reads chunks from an open stream (read whole at the first chunk) or a
+// file's text into the document's ChunkLineBuffer.
 class ChunkReader {
  public:
   explicit ChunkReader(std::istream& in) : in_(&in) {}
@@ -586,17 +591,22 @@ class ChunkReader {
   int ReadChunk();
 
  private:
-  bool readLine(std::string_view& line);
   void fill();
   std::istream* in_;
-  std::string buf_;  // read ahead of the stream; lines are taken from pos_
+  std::string buf_;  // the whole text; chunks are taken from pos_
   size_t pos_ = 0;
   bool end_ = false;
 };
 
-// Value getters over the current chunk.
+// Value getters over the current chunk. FindChunkValue leaves a view of the
+// value in the line buffer, valid until the next chunk is read.
+bool FindChunkValue(std::string_view key, std::string_view& value);
 bool FindChunkLine(std::string_view key, std::string& value);
 std::string GetChunkString(std::string_view key);
+// The value under key into text (empty without the key).
+void AssignChunkString(std::string& text, std::string_view key);
+// The whole number under key; false, value untouched, without the key.
+bool GetChunkIntIf(std::string_view key, int32_t& value);
 int32_t GetChunkInt(std::string_view key, int32_t def);
 int32_t GetChunkIntRange(std::string_view key, int32_t def, int32_t lo, int32_t hi);
 uint8_t GetChunkByte(std::string_view key, uint8_t def);
@@ -608,36 +618,55 @@ class ChunkWriter {
   static constexpr size_t MaxLineLength = 127;
   static constexpr int MaxValueLines = 97;
 
-  ChunkWriter() { text_.reserve(16 * 1024); }
+  ChunkWriter() : text_(new char[16 * 1024]), capacity_(16 * 1024) {}
 
-  void Header(const std::string& kind, int index);  // indexed kinds
-  void Header(const std::string& kind);             // unindexed kinds
-  void Key(const std::string& key, std::string_view value);
-  void Key(const std::string& key, const std::string& value) { Key(key, std::string_view(value)); }
-  void Key(const std::string& key, const char* value) { Key(key, std::string_view(value)); }
-  void Key(const std::string& key, int64_t value);
-  void RawLine(const std::string& line);
+  void Header(std::string_view kind, int index);  // indexed kinds
+  void Header(std::string_view kind);             // unindexed kinds
+  void Key(std::string_view key, std::string_view value);
+  void Key(std::string_view key, const std::string& value) { Key(key, std::string_view(value)); }
+  void Key(std::string_view key, const char* value) { Key(key, std::string_view(value)); }
+  void Key(std::string_view key, int64_t value);
+  void RawLine(std::string_view line);
   void End();
   int ValueLines() const { return valueLines_; }
-  const std::string& Text() const { return text_; }
+  std::string_view Text() const { return {text_.get(), size_}; }
+  std::string TakeText() const { return std::string(Text()); }
   const std::vector<std::string>& Changes() const { return changes_; }
   void NoteChange(const std::string& what) { changes_.push_back(what); }
 
  private:
   void line(std::string_view text);
-  void keyLine(const std::string& key, std::string_view value);
-  std::string text_;
-  std::string chunk_;
+  void keyLine(std::string_view key, std::string_view value);
+  [[gnu::noinline]] void longKeyLine(std::string_view key, std::string_view value);
+  [[gnu::noinline]] void suspectKeyLine(std::string_view key, std::string_view value);
+  char* grow(size_t n);
+  // The text in a buffer of its own: room is made without filling it first.
+  std::unique_ptr<char[]> text_;
+  size_t size_ = 0, capacity_ = 0;
+  void header(std::string_view kind, std::string_view index);
+  std::string chunk() const;  // the current header, for notes
+  std::string chunk_;         // a header too long for its line, as given
+  size_t headerAt_ = 0, headerSize_ = 0;
+  bool headerInText_ = false;
   int valueLines_ = 0;
   std::vector<std::string> changes_;
 };
+
+// A path with "/" between non-empty names other than "." and "..", and no
+// "\\": one that names an existing entry under exactly its own spelling is
+// also what matching without regard to case gives, as the exact name comes
+// first.
+bool IsPlainPath(std::string_view path);
+// The file's name as it exists, by one look at the file system when it is
+// plain and exists under that spelling, else resolved like any system path.
+std::string ExactOrResolvedPath(const std::string& fileName);
 
 // Reads a file whole. False, with the reason in error, when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
 
 // Writes a file whole: into a temporary file beside it, then renamed over it.
 // On failure the old file is intact and the reason is in error.
-bool WriteFileAtomically(const std::string& path, const std::string& contents,
+bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          std::string& error);
 
 // ---------------------------------------------------------------- chunk readers and writers

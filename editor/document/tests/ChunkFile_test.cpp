@@ -170,16 +170,22 @@ TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
         for (int i = 0; i < 300; ++i) colons += "k" + std::to_string(i) + ":";
         return colons;
       }() + "\r\n  Last:1\r\n[ChunkEnd]\r\n",
+      // Names that come again: a later line of a name never hides the first.
+      "[Chunk:Node(6)]\r\n  A:1\r\n  B:2\r\n  A:3\r\n  B:4\r\n  C:5\r\n  C:6\r\n[ChunkEnd]\r\n",
   };
   const std::string keys[] = {
       "Name:", "NameLong:", "Nationality:", "State:", "Comment:", "PositionX:", "Node:", "Missing:", "",
       "  ", "  Name:", "Nam", "ame:", "Tiger I", ":", " :colon", "Tab\tKey:", "Name:Tiger", "x\nName:",
       "Odd:", "Od", "O", "d:d", "PositionX:13",
       "LongKey:", "gKey:", "yLongKey:", "Key:", "10:30", "Time:1", "0:30", "k299:", "k150:", "Last:", "ast:",
+      "Many:k0:", "k0:k1:", "Odd:a:", "Time:10:", "ScenarioName:Date:",
   };
-  for (const std::string& chunk : chunks) {
+  std::vector<std::string> orders[2] = {{std::begin(keys), std::end(keys)}, {"A:", "B:", "C:", "B:", "A:", "C:", "C:"}};
+  orders[1].insert(orders[1].end(), std::rbegin(keys), std::rend(keys));  // the readers' order, and others
+  for (const std::string& chunk : chunks)
+  for (const auto& order : orders) {
     ReadOne(chunk);
-    for (const std::string& key : keys) {
+    for (const std::string& key : order) {
       SCOPED_TRACE(::testing::Message() << chunk.substr(0, 16) << " key \"" << key << '"');
       const int line = ReferenceLine(key);
       std::string value = "unchanged";
@@ -198,6 +204,38 @@ TEST_F(ChunkReaderTest, EveryKeyIsFoundOnTheLineALineByLineScanFinds) {
   EXPECT_EQ(FindChunkLine("X5:", value), ReferenceLine("X5:") >= 0);
 }
 
+// A text far longer than the writer's first buffer comes out whole and in order.
+TEST(ChunkWriter, LongTextsComeOutWhole) {
+  ChunkWriter w;
+  std::string expected;
+  for (int chunk = 0; chunk < 400; ++chunk) {
+    w.Header("Node", chunk);
+    expected += "[Chunk:Node(" + std::to_string(chunk) + ")]\r\n";
+    for (int k = 0; k < 20; ++k) {
+      const std::string value(static_cast<size_t>(k * 5), static_cast<char>('a' + k));
+      w.Key("K" + std::to_string(k), value);
+      expected += "  K" + std::to_string(k) + ":" + value + "\r\n";
+    }
+    w.End();
+    expected += "[ChunkEnd]\r\n\r\n";
+  }
+  ASSERT_GT(expected.size(), 200000u);
+  EXPECT_EQ(w.Text(), expected);
+  EXPECT_EQ(w.TakeText(), expected);
+  EXPECT_TRUE(w.Changes().empty());
+}
+
+// Putting the document back empties the line buffer: the chunk read before
+// is gone for every lookup.
+TEST_F(ChunkReaderTest, NothingIsFoundAfterTheDocumentIsPutBack) {
+  ASSERT_EQ(ReadOne("[Chunk:Node(1)]\r\n  Width:2\r\n  LongerName:3\r\n[ChunkEnd]\r\n"), ctNode);
+  ASSERT_EQ(GetChunkInt("Width:", 0), 2);
+  ResetDocument();
+  std::string value;
+  for (const char* key : {"Width:", "LongerName:", "Width", "dth:", ""}) EXPECT_FALSE(FindChunkLine(key, value)) << key;
+  EXPECT_EQ(GetChunkInt("Width:", 7), 7);
+}
+
 TEST(ChunkWriter, WritesCrLfChunksAndKeepsLinesReadable) {
   ChunkWriter w;
   w.Header("Node", 5);
@@ -212,7 +250,18 @@ TEST(ChunkWriter, WritesCrLfChunksAndKeepsLinesReadable) {
       "[Chunk:Globalsettings]\r\n  ScenarioName:two  lines (ChunkEnd]\r\n  Long:" +
       std::string(127 - 7, 'x') + "\r\n[ChunkEnd]\r\n\r\n";
   EXPECT_EQ(w.Text(), expected);
-  EXPECT_EQ(w.Changes().size(), 2u);
+  ASSERT_EQ(w.Changes().size(), 2u);
+  EXPECT_EQ(w.Changes()[0], "[Chunk:Globalsettings] ScenarioName: line breaks or chunk marks replaced");
+  EXPECT_EQ(w.Changes()[1].substr(0, 28), "[Chunk:Globalsettings]   Lon");
+
+  // A header too long for its line is shortened, and its notes name it whole.
+  ChunkWriter longHeader;
+  const std::string kind(130, 'K');
+  longHeader.Header(kind, 7);
+  longHeader.Key("Bad", "a\nb");
+  EXPECT_EQ(longHeader.Text(), "[Chunk:" + std::string(120, 'K') + "\r\n  Bad:a b\r\n");
+  ASSERT_EQ(longHeader.Changes().size(), 2u);
+  EXPECT_EQ(longHeader.Changes()[1], "[Chunk:" + kind + "(7)] Bad: line breaks or chunk marks replaced");
 }
 
 }  // namespace

@@ -510,6 +510,36 @@ TEST_F(LoadSaveTest, FailedSaveLeavesThePreviousFileIntact) {
   EXPECT_EQ(files, 2) << "no temporary file is left behind";
 }
 
+// A file is found under its own name or another spelling of it: a save
+// replaces the file that is there rather than making a second one, and a load
+// reads it, whether the name given is plain or a system path.
+TEST_F(LoadSaveTest, FilesAreNamedInAnyCase) {
+  BuildRichScenario();
+  ASSERT_TRUE(SaveScenario(Path("Mixed.scn")));
+  const std::string saved = ReadText(Path("Mixed.scn"));
+  ScenarioDocument.Settings.ScenarioName = "Renamed";
+  ASSERT_TRUE(SaveScenario(Path("MIXED.SCN")));
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1);
+  EXPECT_NE(ReadText(Path("Mixed.scn")), saved);
+  for (const std::string& name : {Path("mixed.scn"), Path("Mixed.scn"), Path(".") + "/MIXED.scn",
+                                  std::string(dir) + "\\mixed.SCN"}) {
+    ScenarioDocument.Settings.ScenarioName.clear();
+    ASSERT_TRUE(LoadCombatGroups(name)) << name;
+    EXPECT_EQ(ScenarioDocument.Settings.ScenarioName, "Renamed") << name;
+  }
+
+  struct Case {
+    const char* path;
+    bool plain;
+  };
+  for (const Case& c : {Case{"a.scn", true}, Case{"/x/y.scn", true}, Case{"x/y", true}, Case{"", false},
+                        Case{"/", false}, Case{"x/", false}, Case{"x//y", false}, Case{"./x", false},
+                        Case{"x/../y", false}, Case{"x\\y", false}, Case{"..", false}, Case{".hidden", true}})
+    EXPECT_EQ(IsPlainPath(c.path), c.plain) << c.path;
+}
+
 TEST_F(LoadSaveTest, RebuildRenumbersInTreeOrder) {
   AddGroup(7, 0, "Second slot first", {20}, "PzIV");
   AddGroup(3, 0, "Then this", {5, 6}, "PzIV");

@@ -227,6 +227,51 @@ TEST_F(DocumentTest, ChainLookupsFindOwnersAndSurviveCycles) {
   EXPECT_EQ(GetGroupOfScript(77), -1);
 }
 
+// The owners of all rows and scripts at once are those the lookups one by one
+// find: shared tails, chains that leave their table, cycles, scripts the row
+// lookup does not look at.
+TEST_F(DocumentTest, OwnersOfAllRowsAndScriptsMatchTheLookups) {
+  auto& d = ScenarioDocument;
+  ClearScenario();
+  auto rows = [&](std::initializer_list<int> chain) {
+    int previous = -1;
+    for (int row : chain) {
+      if (previous >= 0) d.ScriptRows[static_cast<size_t>(previous)].NextRow = row;
+      previous = row;
+    }
+  };
+  d.CombatScripts[3].FirstScriptRow = 40;
+  rows({40, 41, 42, 900, 5});
+  d.ScriptRows[5].NextRow = -1;
+  d.CombatScripts[1].FirstScriptRow = 42;  // joins script 3's chain; the lower script owns it
+  d.CombatScripts[7].FirstScriptRow = 60;
+  rows({60, 61, 60});  // a cycle
+  d.CombatScripts[9].FirstScriptRow = 70;
+  d.ScriptRows[70].NextRow = 5000;  // leaves the table
+  d.CombatScripts[128].FirstScriptRow = 80;
+  d.CombatScripts[129].FirstScriptRow = 81;
+  d.CombatGroups[2].FirstCombatScript = 7;
+  d.CombatScripts[7].NextScript = 3;
+  d.CombatScripts[3].NextScript = 129;
+  d.CombatGroups[0].FirstCombatScript = 3;  // shares group 2's tail
+  d.CombatGroups[5].FirstCombatScript = 50;
+  d.CombatScripts[50].NextScript = 51;
+  d.CombatScripts[51].NextScript = 50;
+  d.CombatGroups[33].FirstCombatScript = 128;
+
+  std::array<int16_t, MaxScriptRows> rowOwners;
+  std::array<int16_t, MaxCombatScripts> scriptOwners;
+  ScriptsOfRows(rowOwners);
+  GroupsOfScripts(scriptOwners);
+  for (int row = 0; row < MaxScriptRows; ++row) EXPECT_EQ(rowOwners[static_cast<size_t>(row)], GetScriptOfRow(row)) << row;
+  for (int script = 0; script < MaxCombatScripts; ++script)
+    EXPECT_EQ(scriptOwners[static_cast<size_t>(script)], GetGroupOfScript(script)) << script;
+  EXPECT_EQ(rowOwners[42], 1);
+  EXPECT_EQ(rowOwners[80], -1);
+  EXPECT_EQ(scriptOwners[3], 0);
+  EXPECT_EQ(scriptOwners[129], 0);
+}
+
 TEST(BorderMiddles, MiddlesOfTheTwoSides) {
   struct Case {
     std::array<bool, 8> boxes;
