@@ -1,7 +1,8 @@
 // The demo frame beside a peer: the faces the face drawers receive in one
 // frame, drawn again by Mesa's llvmpipe through OSMesa on one thread into a
-// 16-bit colour buffer with a 16-bit depth buffer. Both are timed turn about
-// in one run; the counters give our frame, the peer's frame and the ratio.
+// 16-bit colour buffer with a 16-bit depth buffer. Both are timed in one run,
+// in runs of frames that take turns; the counters give our frame, the peer's
+// frame and the ratio.
 //
 // The peer gets the screen corners, every tile as 16 x 16 texels of one atlas
 // texture (uploaded once, so the frame is one draw: the peer's best case) and
@@ -191,20 +192,31 @@ void BM_DemoFrameBesideThePeer(benchmark::State& state) {
   }
   peer.drawFrame();  // compiles the peer's shaders before timing
 
+  // Each renderer draws a run of frames back to back, as a game loop would,
+  // and the runs take turns. Turn about frame by frame, each of our frames
+  // would start with caches the peer has just filled with its own buffers;
+  // that figure is kept too, as the first frame of each of our runs.
   using Clock = std::chrono::steady_clock;
-  Clock::duration ours{}, theirs{};
+  constexpr int kRun = 8;
+  Clock::duration ours{}, theirs{}, oursFirst{};
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    vxRenderViewportPlain(viewport);
-    benchmark::ClobberMemory();
+    for (int i = 0; i < kRun; ++i) {
+      const auto t0 = Clock::now();
+      vxRenderViewportPlain(viewport);
+      benchmark::ClobberMemory();
+      const auto spent = Clock::now() - t0;
+      ours += spent;
+      if (i == 0) oursFirst += spent;
+    }
     const auto t1 = Clock::now();
-    peer.drawFrame();
+    for (int i = 0; i < kRun; ++i) peer.drawFrame();
     theirs += Clock::now() - t1;
-    ours += t1 - t0;
   }
   const double n = double(state.iterations());
-  state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / n;
-  state.counters["peer_us"] = std::chrono::duration<double, std::micro>(theirs).count() / n;
+  const auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  state.counters["ours_us"] = micros(ours) / (n * kRun);
+  state.counters["ours_after_peer_us"] = micros(oursFirst) / n;
+  state.counters["peer_us"] = micros(theirs) / (n * kRun);
   state.counters["peer/ours"] = double(theirs.count()) / double(std::max<Clock::rep>(ours.count(), 1));
   state.counters["triangles"] = double(peer.triangles());
   state.counters["peer_pixels"] = double(peer.drawnPixels());

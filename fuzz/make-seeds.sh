@@ -18,7 +18,7 @@ rm -rf "$out"
 for t in scnloader unittables numbertables aisettings formation ini registry model texturelib \
          editorscenario editorlanguage font tga keylayout replayfile netmessages multiini \
          scape hal artair behaviourset editorlandscape briefingbmp vxc damagepicture sky materials \
-         loadingpicture combatscripts scnmerge combinationbmp; do
+         loadingpicture combatscripts scnmerge combinationbmp project; do
   mkdir -p "$out/$t"
 done
 
@@ -115,5 +115,8 @@ w=$(od -An -tu4 -j18 -N4 "$height" | tr -d ' ') h=$(od -An -tu4 -j22 -N4 "$heigh
 { head -c 26 "$height" | tail -c 8; head -c $((8 * w * h)) /dev/zero; } >"$work/layers.scp"
 join "$out/editorlandscape/demo" "$eds/TexSets/default.mgs" "$eds/ObjBlocks/demo.obs" "$eds/TexSets/NormandyS.txs" \
   "$height" "$work/layers.scp"
+printf '[OstrelProject]\n\\projects\\italy\\in.scp\n\\projects\\italy\\in.mgs\n\\projects\\italy\\in.obs\n\n\\in.txs\n\\inHeight.bmp\n' >"$work/in.qxp"
+join "$out/project/demo" "$work/in.qxp" "$work/layers.scp" "$eds/TexSets/default.mgs" "$eds/ObjBlocks/demo.obs" \
+  "$eds/TexSets/NormandyS.txs" "$height"
 
 touch "$out/stamp"

@@ -246,7 +246,7 @@ alignas(64) constexpr std::array<std::array<uint16_t, 64>, 64> kShortLanes = [] 
 // stores in place of a store per pixel. One body serves every member, so the
 // members that reach it share their code in the instruction cache.
 template <bool Masked>
-SPAN_WIDE_TARGET [[gnu::noinline]] void wideShort(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+[[gnu::noinline]] SPAN_WIDE_TARGET void wideShort(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
                                                    const uint32_t* shades) {
   const WideSamples samplesOf = wideSamples(line, page, shades);
   const __m512i colours = _mm512_castsi256_si512(samplesOf.colour);
