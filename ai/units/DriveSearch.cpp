@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kBuckets = 8192;  // above the dearest step, 255 x 23
+constexpr int kBuckets = 8192;  // the widest ring: above the dearest step, 255 x 23, and a word
 constexpr int kBucketWords = kBuckets / 64;
 constexpr int kMaxEntries = 1 + 8 * SEARCH_CELLS;  // a node is pushed at most once per neighbour expanded
 
@@ -66,27 +66,34 @@ Entry g_entry[kMaxEntries];
 Entry g_bucket[kBuckets];  // a stack's top node and the entry below it (-1 none), valid where its bit is set
 uint64_t g_bucketBits[kBucketWords];
 
-// Cells below the threshold, inside the window and the map, as 0xFF bytes.
-void markPassable(const TSearchRequest* r) {
+// Cells below the threshold, inside the window and the map, as 0xFF bytes;
+// gives the dearest of them.
+int markPassable(const TSearchRequest* r) {
   std::fill(std::begin(g_passableStore), std::end(g_passableStore), uint8_t{0});
   const int ox = r->OriginX >> 16, oy = r->OriginY >> 16;
   const int c0 = std::max(0, -ox), c1 = std::min(SEARCH_WINDOW, _mg.MapWidth - ox);
   const int r0 = std::max(0, -oy), r1 = std::min(SEARCH_WINDOW, _mg.MapHeight - oy);
-  if (c1 <= c0 || r1 <= r0 || r->Threshold <= 0) return;
+  if (c1 <= c0 || r1 <= r0 || r->Threshold <= 0) return 0;
   alignas(16) uint8_t inMap[SEARCH_WINDOW] = {};
   std::fill(inMap + c0, inMap + c1, uint8_t{0xFF});
   const __m128i mapLo = _mm_load_si128(reinterpret_cast<const __m128i*>(inMap));
   const __m128i mapHi = _mm_load_si128(reinterpret_cast<const __m128i*>(inMap + 16));
   const __m128i limit = _mm_set1_epi8(static_cast<char>(std::min(r->Threshold, 256) - 1));
+  __m128i dearest = _mm_setzero_si128();
   for (int row = r0; row < r1; ++row) {
     const uint8_t* src = &r->Cost[row * SEARCH_WINDOW];
     uint8_t* dst = &g_passable[row * SEARCH_WINDOW];
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-    _mm_store_si128(reinterpret_cast<__m128i*>(dst), _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, limit), a), mapLo));
-    _mm_store_si128(reinterpret_cast<__m128i*>(dst + 16),
-                    _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, limit), b), mapHi));
+    const __m128i lo = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, limit), a), mapLo);
+    const __m128i hi = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, limit), b), mapHi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + 16), hi);
+    dearest = _mm_max_epu8(dearest, _mm_max_epu8(_mm_and_si128(a, lo), _mm_and_si128(b, hi)));
   }
+  alignas(16) uint8_t bytes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), dearest);
+  return *std::max_element(bytes, bytes + 16);
 }
 
 // Every cell's allowed moves, sixteen cells at a time: a neighbour must be
@@ -219,7 +226,21 @@ struct OpenList {
   int count = 0;        // entries used
   uint32_t cost = 0;    // the cost last taken
 
-  static int bucketOf(uint32_t cost) { return static_cast<int>(cost & (kBuckets - 1)); }
+  int mask = kBuckets - 1;   // buckets in the ring, less one
+  int words = kBucketWords;  // words of bucket bits in the ring
+
+  // The ring as small as the window's dearest cell allows, so that a
+  // cluttered but cheap window keeps its buckets in few cache lines.
+  explicit OpenList(int dearestCell) {
+    const int span = dearestCell * 23 + 64;
+    int ring = 128;
+    while (ring <= span) ring *= 2;
+    mask = ring - 1;
+    words = ring / 64;
+    std::fill(g_bucketBits, g_bucketBits + words, uint64_t{0});
+  }
+
+  int bucketOf(uint32_t cost) const { return static_cast<int>(cost & static_cast<uint32_t>(mask)); }
 
   // On top of its bucket's stack: the newest of its cost.
   void push(int node, uint32_t cost) {
@@ -242,13 +263,13 @@ struct OpenList {
   int pop() {
     if (open == 0) return -1;
     while (bits == 0) {
-      word = (word + 1) % kBucketWords;
+      word = (word + 1) & (words - 1);
       bits = g_bucketBits[word];
       g_bucketBits[word] = 0;
     }
     --open;
     const int b = word * 64 + __builtin_ctzll(bits);
-    cost += static_cast<uint32_t>(b - bucketOf(cost)) & (kBuckets - 1);
+    cost += static_cast<uint32_t>(b - bucketOf(cost)) & static_cast<uint32_t>(mask);
     Entry& top = g_bucket[b];
     const int node = top.node, below = top.next;
     top = g_entry[std::max(below, 0)];
@@ -421,11 +442,9 @@ int SearchLocalPath(TSearchRequest* r) {
   const int sc = (r->StartX - r->OriginX) >> 16, sr = (r->StartY - r->OriginY) >> 16;
   if (!inWindow(sc, sr) || r->GoalCount == 0) return 0;
   markGoals(r);
-  markPassable(r);
+  const int dearest = std::max(markPassable(r), static_cast<int>(r->Cost[sr * SEARCH_WINDOW + sc]));
   markMoves();
-  std::fill(std::begin(g_bucketBits), std::end(g_bucketBits), uint64_t{0});
-  OpenList open;
-  open.word = OpenList::bucketOf(0) >> 6;
+  OpenList open(dearest);
   const int start = sr * SEARCH_WINDOW + sc;
   g_cost[start] = base;
   g_parent[start] = -1;
