@@ -43,33 +43,47 @@ constexpr int64_t kCostSpan = int64_t{1} << 23;  // above any path: 1024 steps o
 constexpr int kGenerations = 511;                // spans below kUnseen in 32 bits
 constexpr int32_t kUnseen = INT32_MAX;
 
-// Room around the per-cell arrays for a border cell's neighbour loads; the
-// move masks keep whatever lies there out of the search.
-constexpr int kPad = 48;
-alignas(16) int32_t g_costStore[kPad + SEARCH_CELLS + kPad];
-alignas(16) uint8_t g_passableStore[kPad + SEARCH_CELLS + kPad];  // 0xFF below the threshold, in the map
-int32_t* const g_cost = g_costStore + kPad;
-uint8_t* const g_passable = g_passableStore + kPad;
-int g_generation = kGenerations - 1;
-uint8_t g_lineMoves[SEARCH_CELLS];  // bit k: neighbour k lies on the straight line
-int16_t g_lineMarked[8 * SEARCH_CELLS / SEARCH_WINDOW * 2];  // the cells the last search marked there
-int g_lineMarkedCount;
-
-uint8_t g_moves[SEARCH_CELLS];  // bit k: neighbour k of the table may be entered
-int16_t g_parent[SEARCH_CELLS];
-uint32_t g_goalBits[SEARCH_WINDOW];
-
 struct Entry {
   int16_t node, next;
 };
-Entry g_entry[kMaxEntries];
-Entry g_bucket[kBuckets];  // a stack's top node and the entry below it (-1 none), valid where its bit is set
-uint64_t g_bucketBits[kBucketWords];
+
+// Room around the per-cell arrays for a border cell's neighbour loads; the
+// move masks keep whatever lies there out of the search.
+constexpr int kPad = 48;
+
+// The search's buffers, in one block so that the inner loop reaches them all
+// from one base register.
+struct alignas(64) SearchBuffers {
+  int32_t costStore[kPad + SEARCH_CELLS + kPad];       // cost so far, above the generation's base
+  int16_t parent[SEARCH_CELLS];
+  uint8_t moves[SEARCH_CELLS];                         // bit k: neighbour k of the table may be entered
+  uint8_t lineMovesStore[kPad + SEARCH_CELLS + kPad];  // bit k: neighbour k lies on the straight line
+  uint8_t goal[SEARCH_CELLS];                          // 1 on a goal cell
+  uint64_t bucketBits[kBucketWords];
+  Entry bucket[kBuckets];  // a stack's top node and the entry below it (-1 none), valid where its bit is set
+  Entry entry[kMaxEntries];
+  alignas(16) uint8_t passableStore[kPad + SEARCH_CELLS + kPad];  // 0xFF below the threshold, in the map
+};
+SearchBuffers g_s;
+int g_generation = kGenerations - 1;     // the first search starts the first round
+int16_t g_lineCells[2 * SEARCH_WINDOW];  // the last search's line and goals, to take out again
+int g_lineCellCount;
+int16_t g_goalCells[SEARCH_GOALS];
+int g_goalCellCount;
+constexpr int32_t* g_cost = g_s.costStore + kPad;
+constexpr uint8_t* g_passable = g_s.passableStore + kPad;
+constexpr auto& g_parent = g_s.parent;
+constexpr auto& g_moves = g_s.moves;
+constexpr uint8_t* g_lineMoves = g_s.lineMovesStore + kPad;
+constexpr auto& g_goal = g_s.goal;
+constexpr auto& g_bucketBits = g_s.bucketBits;
+constexpr auto& g_bucket = g_s.bucket;
+constexpr auto& g_entry = g_s.entry;
 
 // Cells below the threshold, inside the window and the map, as 0xFF bytes;
 // gives the dearest of them.
 int markPassable(const TSearchRequest* r) {
-  std::fill(std::begin(g_passableStore), std::end(g_passableStore), uint8_t{0});
+  std::fill(std::begin(g_s.passableStore), std::end(g_s.passableStore), uint8_t{0});
   const int ox = r->OriginX >> 16, oy = r->OriginY >> 16;
   const int c0 = std::max(0, -ox), c1 = std::min(SEARCH_WINDOW, _mg.MapWidth - ox);
   const int r0 = std::max(0, -oy), r1 = std::min(SEARCH_WINDOW, _mg.MapHeight - oy);
@@ -160,14 +174,18 @@ void addGoal(TSearchRequest* r, int col, int row) {
 }
 
 void markGoals(const TSearchRequest* r) {
-  std::fill(std::begin(g_goalBits), std::end(g_goalBits), 0u);
-  for (int i = 0; i < r->GoalCount; ++i) {
+  for (int i = 0; i < g_goalCellCount; ++i) g_goal[g_goalCells[i]] = 0;
+  g_goalCellCount = 0;
+  for (int i = 0; i < r->GoalCount && i < SEARCH_GOALS; ++i) {
     const int col = r->Goal[i] & 0xFFFF, row = r->Goal[i] >> 16;
-    if (inWindow(col, row)) g_goalBits[row] |= 1u << col;
+    if (!inWindow(col, row)) continue;
+    const int cell = row * SEARCH_WINDOW + col;
+    g_goal[cell] = 1;
+    g_goalCells[g_goalCellCount++] = static_cast<int16_t>(cell);
   }
 }
 
-bool isGoal(int node) { return (g_goalBits[node / SEARCH_WINDOW] >> (node % SEARCH_WINDOW)) & 1; }
+bool isGoal(int node) { return g_goal[node]; }
 
 template <class F>
 void walkLine(int c0, int r0, int c1, int r1, F use) {
@@ -192,23 +210,28 @@ void walkLine(int c0, int r0, int c1, int r1, F use) {
   }
 }
 
-// The straight line, as the moves that end on it.
+// The straight line, as the moves that end on it. A move that would wrap
+// round a row's end is marked too, in the cell at the other end, where the
+// move masks never let it be taken; rows beyond the window fall in the pads.
 void markLine(const TSearchRequest* r) {
-  for (int i = 0; i < g_lineMarkedCount; ++i) g_lineMoves[g_lineMarked[i]] = 0;
-  g_lineMarkedCount = 0;
+  const auto mark = [](int cell, bool on) {
+    for (int k = 0; k < 8; ++k) {
+      uint8_t& moves = g_lineMoves[cell - kNodeOffset[k]];
+      moves = static_cast<uint8_t>(on ? moves | 1 << k : 0);
+    }
+  };
+  for (int i = 0; i < g_lineCellCount; ++i) mark(g_lineCells[i], false);
+  g_lineCellCount = 0;
   double x0 = (r->StartX - r->OriginX) / 65536.0, y0 = (r->StartY - r->OriginY) / 65536.0;
   double x1 = (r->EndX - r->OriginX) / 65536.0, y1 = (r->EndY - r->OriginY) / 65536.0;
   if (!clipSegment(x0, y0, x1, y1, 0, 0, SEARCH_WINDOW - 1, SEARCH_WINDOW - 1)) return;
-  walkLine(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1), [](int c, int row) {
-    if (!inWindow(c, row)) return;
-    for (int k = 0; k < 8; ++k) {
-      const int fromCol = c - kNeighbours[k].dx, fromRow = row - kNeighbours[k].dy;
-      if (!inWindow(fromCol, fromRow) || g_lineMarkedCount == std::ssize(g_lineMarked)) continue;
-      const int from = fromRow * SEARCH_WINDOW + fromCol;
-      g_lineMoves[from] |= static_cast<uint8_t>(1 << k);
-      g_lineMarked[g_lineMarkedCount++] = static_cast<int16_t>(from);
-    }
-  });
+  walkLine(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1),
+           [&mark](int c, int row) {
+             if (!inWindow(c, row) || g_lineCellCount == std::ssize(g_lineCells)) return;
+             const int cell = row * SEARCH_WINDOW + c;
+             mark(cell, true);
+             g_lineCells[g_lineCellCount++] = static_cast<int16_t>(cell);
+           });
 }
 
 // The open list: a ring of buckets by cost, each a stack, so that among equal
@@ -434,7 +457,7 @@ int FindGoalCells(TSearchRequest* r, int exact) {
 
 int SearchLocalPath(TSearchRequest* r) {
   if (++g_generation == kGenerations) {
-    std::fill(std::begin(g_costStore), std::end(g_costStore), kUnseen);
+    std::fill(std::begin(g_s.costStore), std::end(g_s.costStore), kUnseen);
     g_generation = 0;
   }
   const int32_t base = static_cast<int32_t>(INT32_MIN + (kGenerations - 1 - g_generation) * kCostSpan);
