@@ -3,6 +3,7 @@
 // fixture landscape (no spotting yet), one core.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -126,6 +127,8 @@ void BM_TickSixtyFourUnitsDriving(benchmark::State& state) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(_Unit);
   for (size_t i = 0; i < sizeof(TUnit) * MAXUNIT; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   state.counters["state_digest"] = static_cast<double>(h & 0xFFFFFFFF);
+  // The counter above is rounded on output; the full value goes to stderr.
+  std::fprintf(stderr, "state_digest %016llx\n", static_cast<unsigned long long>(h));
 }
 BENCHMARK(BM_TickSixtyFourUnitsDriving)
     ->Unit(benchmark::kMicrosecond)

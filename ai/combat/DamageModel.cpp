@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "ai/combat/Reactions.h"
 #include "ai/data/NumberTables.h"
@@ -129,21 +132,61 @@ void repairStep(TUnit* u, int32_t step) {
   d.PartRepairLeft = d.PartRepairTime;
 }
 
-void partMessages(TUnit* u) {
+// Tells whether any part is damaged at all.
+bool partMessages(TUnit* u) {
+  uint8_t any = 0;
   for (int p = 1; p <= DAMAGE_PARTS; ++p) {
     TDamagePart& d = partOf(u, p);
+    any |= d.PartState;
     if (d.PartState == d.PartShownState) continue;
     const int now = tableValue(p, kColMessage0 + std::clamp<int>(d.PartState, 0, 3));
     const int was = tableValue(p, kColMessage0 + std::clamp<int>(d.PartShownState, 0, 3));
     if (now != was && u->PlayerUnit) SendGameMessage(12, 0, now, 0);
     d.PartShownState = static_cast<int8_t>(d.PartState);
   }
+  return any != 0;
 }
 
-void refreshStatusCache(TUnit* u) {
-  u->StatusCache[0] = static_cast<int8_t>(GetDamageStatus(u, 1));
-  for (int k = 2; k <= 14; ++k) u->StatusCache[k] = static_cast<int8_t>(GetDamageStatus(u, k));
-  u->StatusCache[15] = static_cast<int8_t>(GetDamageStatus(u, 15));
+// The cache slots and the status kind each holds.
+constexpr int kStatusSlots[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+int statusKind(int slot) { return slot == 0 ? 1 : slot; }
+
+// The status of a unit without a damaged part depends only on whether it is
+// in the player's platoon and on the player's crew station: it is asked of an
+// undamaged stand-in once, not of every unit every tick.
+struct UndamagedStatus {
+  bool valid = false;
+  int station = 0;
+  int8_t cache[16] = {};
+};
+UndamagedStatus g_undamaged[2];
+
+const UndamagedStatus& undamagedStatus(bool playerPlatoon) {
+  UndamagedStatus& s = g_undamaged[playerPlatoon ? 1 : 0];
+  if (s.valid && s.station == _mg.PlayerCrewStation) return s;
+  static TUnit standIn;
+  std::memset(static_cast<void*>(&standIn), 0, sizeof standIn);
+  standIn.PlayerPlatoonMember = playerPlatoon ? 1 : 0;
+  for (int slot : kStatusSlots) s.cache[slot] = static_cast<int8_t>(GetDamageStatus(&standIn, statusKind(slot)));
+  s.station = _mg.PlayerCrewStation;
+  s.valid = true;
+  return s;
+}
+
+void refreshStatusCache(TUnit* u, bool damaged) {
+  if (damaged) {
+    for (int slot : kStatusSlots) u->StatusCache[slot] = static_cast<int8_t>(GetDamageStatus(u, statusKind(slot)));
+  } else {
+    const UndamagedStatus& s = undamagedStatus(u->PlayerPlatoonMember != 0);
+    for (int slot : kStatusSlots) u->StatusCache[slot] = s.cache[slot];
+#ifndef NDEBUG
+    for (int slot : kStatusSlots)
+      if (u->StatusCache[slot] != static_cast<int8_t>(GetDamageStatus(u, statusKind(slot)))) {
+        std::fprintf(stderr, "DamageStep: undamaged status %d differs from the unit's own\n", slot);
+        std::abort();
+      }
+#endif
+  }
   if (u->StatusCache[0] != u->StatusCache[1] && u->PlayerUnit) {
     u->StatusCache[1] = u->StatusCache[0];
     SendGameMessage(12, 0, u->StatusCache[0] ? 693 : 695, 0);
@@ -208,14 +251,30 @@ int ApplyPendingDamage(int unitIndex) {
   return result;
 }
 
-void UpdateUnitDamage(TUnit* u) {
-  const int32_t step = _Timing[TIM_STEP];
+namespace {
+
+// The damage sum of the parts, their weights set from the table. A unit the
+// player is not told about and that is not repaired has its shown states
+// brought up to date in the same pass; the result then tells whether any
+// part is damaged.
+bool sumParts(TUnit* u, bool showToo, int* sumOut) {
   int sum = 0;
+  uint8_t any = 0;
   for (int p = 1; p <= DAMAGE_PARTS; ++p) {
     TDamagePart& d = partOf(u, p);
     d.PartWeight = static_cast<uint8_t>(tableValue(p, kColWeight));
-    if (d.PartState > 0) sum += d.PartState * d.PartWeight;
+    sum += d.PartState * d.PartWeight;  // an undamaged part adds 0
+    if (!showToo) continue;
+    any |= d.PartState;
+    d.PartShownState = static_cast<int8_t>(d.PartState);
   }
+  *sumOut = sum;
+  return any != 0;
+}
+
+// Burning, queued effects and destruction from the damage sum.
+void applyDamageSum(TUnit* u, int sum) {
+  const int32_t step = _Timing[TIM_STEP];
   const int limit = threshold(u);
   // A type without a threshold is not destroyed by an empty sum.
   const bool overLimit = sum > 0 && sum >= limit;
@@ -256,14 +315,38 @@ void UpdateUnitDamage(TUnit* u) {
   }
 }
 
+
+bool quietUnit(const TUnit* u) { return !u->PlayerUnit && !u->PlayerPlatoonMember; }
+
+}  // namespace
+
+void UpdateUnitDamage(TUnit* u) {
+  int sum = 0;
+  sumParts(u, false, &sum);
+  applyDamageSum(u, sum);
+}
+
+void PrefetchDamageParts(const TUnit* u) {
+  const auto* bytes = reinterpret_cast<const char*>(u->Part);
+  for (size_t at = 0; at < sizeof u->Part; at += 64) __builtin_prefetch(bytes + at);
+}
+
 void DamageStep(TUnit* u) {
   if (networkGame() && (u->NetUnitFlags & 7) == 1) {
     // The damage-status message to the peers goes with the network messages.
     u->State = 2;
     u->NetUnitFlags |= 2;
   }
+  if (quietUnit(u)) {
+    // No messages and no repair: one pass over the parts does for both.
+    int sum = 0;
+    const bool damaged = sumParts(u, true, &sum);
+    applyDamageSum(u, sum);
+    refreshStatusCache(u, damaged);
+    return;
+  }
   UpdateUnitDamage(u);
   if (u->PlayerPlatoonMember && u->State == 1) repairStep(u, _Timing[TIM_STEP]);
-  partMessages(u);
-  refreshStatusCache(u);
+  const bool damaged = partMessages(u);
+  refreshStatusCache(u, damaged);
 }

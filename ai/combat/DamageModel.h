@@ -10,6 +10,8 @@ constexpr int DAMAGE_PARTS = 32;
 
 // The per-tick damage step of a unit whose State is not 0.
 void DamageStep(TUnit* unit);
+// Asks the cache for the part table the damage step reads, ahead of the step.
+void PrefetchDamageParts(const TUnit* unit);
 // Damage sum, queued morale and casualty effects, destruction and kill credit.
 void UpdateUnitDamage(TUnit* unit);
 // Turns the pending counters into part states; 1 when any counter was set.

@@ -597,6 +597,9 @@ void ActivateUnit(TUnit* unit) {
   std::memset(unit->FirstWP, 0xFF, sizeof unit->FirstWP);
   std::memset(unit->LastWP, 0xFF, sizeof unit->LastWP);
   unit->LogState = unit->LogPrevState = unit->LogRequest = -1;
+  // Activation comes right after a unit was placed and switched on, perhaps
+  // by another unit's step.
+  RefreshUnitCollisionCopy(unit);
   if (unit->State != 1) return;
   std::memset(unit->PrevLoadedAmmo, 0xFF, sizeof unit->PrevLoadedAmmo);
   const int self = UnitIndex(unit);
@@ -826,7 +829,14 @@ int MainLoopAI(int) {
     if (_Unit) {
       for (int i = 0; i < MAXUNIT; ++i)
         if (_Unit[i].State == 1 && !(_Unit[i].ControlFlags & 2)) UpdateAIGunner(&_Unit[i]);
-      for (int i = 0; i < MAXUNIT; ++i) stepUnit(i, step);
+      BeginUnitCollisionCopy();
+      for (int i = 0; i < MAXUNIT; ++i) {
+        // The next unit's part table is on its way while this one steps.
+        if (i + 1 < MAXUNIT) PrefetchDamageParts(&_Unit[i + 1]);
+        stepUnit(i, step);
+        RefreshUnitCollisionCopy(&_Unit[i]);
+      }
+      EndUnitCollisionCopy();
     }
     if (isNetworkGame()) {
       if (_LocalImpact.Count) SendImpactMsg();

@@ -9,4 +9,14 @@ int GetHaltFlags(const TUnit* unit, int ignoreYield);
 int IsOnCollisionCourse(int a, int b);
 // Steps of the current unit.
 void UnitCollision();
+
+// The collision test reads a few fields of every unit for each unit it steps;
+// the records lie 8 KB apart, a cache line each. During the tick's unit loop
+// it reads them from a compact copy instead: taken at the loop's start, and
+// refreshed for a unit whenever its position, state, platoon or wish to move
+// may have changed (its own step, activation, destruction). Outside the loop
+// the test reads the records.
+void BeginUnitCollisionCopy();
+void RefreshUnitCollisionCopy(const TUnit* unit);
+void EndUnitCollisionCopy();
 void Leader();

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ai/combat/Spotting.h"
 #include "ai/core/coMyGlobals.h"
@@ -33,10 +36,31 @@ struct SmokeMark {
   int32_t X, Y, Timer;
 };
 
+// The four cells and the 5 x 5 quarter-cells a unit at (x, y) marks.
+struct OccupancyArea {
+  int cx, cy, nx, ny, qx0, qy0;
+  bool operator==(const OccupancyArea&) const = default;
+};
+
+// The marks a standing unit made, and the write counts of their blocks just
+// after: while no block was written since, the marks are all still there.
+struct StandingMarks {
+  bool valid = false;
+  OccupancyArea area{};
+  uint8_t value = 0;
+  int blocks = 0;
+  int block[4] = {};
+  uint64_t writes[4] = {};
+};
+
 struct MotionState {
   uint8_t* pages = nullptr;  // page p (1..255) at (p - 1) × 256
   bool pageShortageLogged = false;
   SmokeMark smoke[SMOKE_MARKS] = {};
+  // Writes to each 4 x 4-cell block's cells and quarter-cells, in the order
+  // of the occupancy matrix.
+  std::vector<uint64_t> blockWrites;
+  StandingMarks standing[MAXUNIT];
 };
 MotionState g;
 
@@ -118,6 +142,20 @@ uint32_t* blockWord(int qx, int qy) {
   return &MovingObjMatrix[by * blocksAcross() + bx];
 }
 
+// The write count of the block holding quarter-cell (qx, qy); null outside
+// the map. A change of map size starts all counts afresh.
+uint64_t* blockWrites(int qx, int qy) {
+  const int across = blocksAcross(), down = (mapH() + 3) / 4;
+  const int bx = qx >> 4, by = qy >> 4;
+  if (bx < 0 || by < 0 || bx >= across || by >= down) return nullptr;
+  const size_t blocks = static_cast<size_t>(across) * static_cast<size_t>(down);
+  if (g.blockWrites.size() != blocks) {
+    g.blockWrites.assign(blocks, 0);
+    for (StandingMarks& m : g.standing) m.valid = false;
+  }
+  return &g.blockWrites[static_cast<size_t>(by) * static_cast<size_t>(across) + static_cast<size_t>(bx)];
+}
+
 uint8_t* pageByte(uint32_t word, int qx, int qy) {
   const int page = static_cast<int>(word >> 16);
   if (page < 1 || page > kPages || !g.pages) return nullptr;
@@ -177,6 +215,15 @@ void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
     PushIndex(&OccupancyPageStack, static_cast<int>(w >> 16));
     *word = 0;
   }
+}
+
+// The four cells and the 5 x 5 quarter-cells a unit at (x, y) marks.
+OccupancyArea occupancyArea(int32_t x, int32_t y) {
+  x = std::clamp(x, 1 << 16, (mapW() - 2) << 16);
+  y = std::clamp(y, 1 << 16, (mapH() - 2) << 16);
+  const int cx = x >> 16, cy = y >> 16;
+  return {cx, cy, (x & 0xFFFF) >= 0x8000 ? cx + 1 : cx - 1, (y & 0xFFFF) >= 0x8000 ? cy + 1 : cy - 1,
+          (x - 0x8000) >> 14, (y - 0x8000) >> 14};
 }
 
 // ---------------------------------------------------------------- steering
@@ -318,9 +365,11 @@ void motionStep(int index, int32_t dt) {
   // A unit that stayed put is marked over its own marks: clearing them first
   // would leave the same bytes and counts.
   const bool moved = u.PosX != u.PosX0 || u.PosY != u.PosY0;
-  if (moved) MarkUnitOccupancy(u.PosX0, u.PosY0, index, 0);
   u.IsMoving = moved ? 1 : 0;
-  MarkUnitOccupancy(u.PosX, u.PosY, index, moved ? 1 : 3);
+  if (moved)
+    MoveUnitOccupancy(u.PosX0, u.PosY0, u.PosX, u.PosY, index);
+  else
+    MarkStandingUnit(u.PosX, u.PosY, index);
   const uint32_t d = distanceOf(int64_t{u.PosX} - u.PosX0, int64_t{u.PosY} - u.PosY0);
   if (u.PlayerUnit) u.Speed = dt ? static_cast<float>(d / 6553.6 / (dt / 1024.0) * 3.6) : 0.0f;
   u.Odometer += static_cast<int32_t>(d);
@@ -382,12 +431,10 @@ void MoveUnits() {
 void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
   const int w = mapW(), h = mapH();
   if (w < 3 || h < 3 || unit < 0 || unit >= MAXUNIT) return;
-  x = std::clamp(x, 1 << 16, (w - 2) << 16);
-  y = std::clamp(y, 1 << 16, (h - 2) << 16);
   const uint8_t value = static_cast<uint8_t>(unit << 2 | (mark & 3));
   if (mark && !value) return;  // nothing to mark with: a zero byte is no mark
-  const int cx = x >> 16, cy = y >> 16;
-  const int nx = (x & 0xFFFF) >= 0x8000 ? cx + 1 : cx - 1, ny = (y & 0xFFFF) >= 0x8000 ? cy + 1 : cy - 1;
+  const OccupancyArea area = occupancyArea(x, y);
+  const int cx = area.cx, cy = area.cy, nx = area.nx, ny = area.ny;
   if (GlobalMap10.MovingObj) {
     for (int yy : {cy, ny})
       for (int xx : {cx, nx}) {
@@ -398,16 +445,102 @@ void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
           b = 0;
       }
   }
-  const int qx0 = (x - 0x8000) >> 14, qy0 = (y - 0x8000) >> 14;
+  const int qx0 = area.qx0, qy0 = area.qy0;
   // Block by block (at most four), so that each block's word is looked up once.
   for (int by = qy0; by < qy0 + 5; by = (by | 15) + 1)
     for (int bx = qx0; bx < qx0 + 5; bx = (bx | 15) + 1) {
       const int y1 = std::min(qy0 + 5, (by | 15) + 1), x1 = std::min(qx0 + 5, (bx | 15) + 1);
+      if (uint64_t* writes = blockWrites(bx, by)) *writes += 1;
       if (mark)
         markQuarters(bx, by, x1, y1, value);
       else
         clearQuarters(bx, by, x1, y1, unit);
     }
+}
+
+void MoveUnitOccupancy(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int unit) {
+  // Most ticks a unit stays within the same cells and quarter-cells. Clearing
+  // them would only zero its own bytes and take them off the counts, and
+  // marking would write them and count them again (a page given back is the
+  // one taken next, still clean): marking alone leaves the same bytes.
+  const int w = mapW(), h = mapH();
+  if (w >= 3 && h >= 3 && occupancyArea(fromX, fromY) != occupancyArea(toX, toY))
+    MarkUnitOccupancy(fromX, fromY, unit, 0);
+  MarkUnitOccupancy(toX, toY, unit, 1);
+}
+
+namespace {
+
+// The blocks (at most four) of a 5 x 5 quarter-cell area, as quarter-cells.
+int areaBlocks(const OccupancyArea& a, int bq[4][2]) {
+  int n = 0;
+  for (int by = a.qy0; by < a.qy0 + 5; by = (by | 15) + 1)
+    for (int bx = a.qx0; bx < a.qx0 + 5; bx = (bx | 15) + 1) bq[n][0] = bx, bq[n][1] = by, ++n;
+  return n;
+}
+
+bool marksStillThere(const StandingMarks& m, const OccupancyArea& area, uint8_t value) {
+  if (!m.valid || m.value != value || !(m.area == area) || !MovingObjMatrix) return false;
+  for (int k = 0; k < m.blocks; ++k) {
+    const auto b = static_cast<size_t>(m.block[k]);
+    if (b >= g.blockWrites.size() || g.blockWrites[b] != m.writes[k]) return false;
+    // Maps made afresh (a new scenario) hold no pages yet.
+    if ((MovingObjMatrix[b] >> 16) == 0) return false;
+  }
+  return true;
+}
+
+#ifndef NDEBUG
+// Debug builds look at the bytes a skipped marking would have written.
+void checkStandingMarks(const OccupancyArea& a, uint8_t value) {
+  bool same = true;
+  if (GlobalMap10.MovingObj)
+    for (int yy : {a.cy, a.ny})
+      for (int xx : {a.cx, a.nx}) same &= GlobalMap10.MovingObj[yy * mapW() + xx] == value;
+  for (int qy = a.qy0; qy < a.qy0 + 5; ++qy)
+    for (int qx = a.qx0; qx < a.qx0 + 5; ++qx) {
+      const uint32_t* word = blockWord(qx, qy);
+      const uint8_t* b = word ? pageByte(*word, qx, qy) : nullptr;
+      same &= b && *b == value;
+    }
+  if (same) return;
+  std::fprintf(stderr, "MoveUnits: a standing unit's marks changed unseen\n");
+  std::abort();
+}
+#endif
+
+}  // namespace
+
+void MarkStandingUnit(int32_t x, int32_t y, int unit) {
+  const int w = mapW(), h = mapH();
+  if (w < 3 || h < 3 || unit < 0 || unit >= MAXUNIT) return;
+  // A standing unit marks over its own marks every tick. While no marking or
+  // clearing has touched its blocks since the last time, that writes the
+  // bytes they hold already: it is left out.
+  const uint8_t value = static_cast<uint8_t>(unit << 2 | 3);
+  const OccupancyArea area = occupancyArea(x, y);
+  StandingMarks& m = g.standing[unit];
+  if (marksStillThere(m, area, value)) {
+#ifndef NDEBUG
+    checkStandingMarks(area, value);
+#endif
+    return;
+  }
+  MarkUnitOccupancy(x, y, unit, 3);
+  int bq[4][2];
+  m.blocks = areaBlocks(area, bq);
+  m.valid = MovingObjMatrix != nullptr;
+  for (int k = 0; k < m.blocks && m.valid; ++k) {
+    const uint32_t* word = blockWord(bq[k][0], bq[k][1]);
+    const uint64_t* writes = blockWrites(bq[k][0], bq[k][1]);
+    // A block left without a page (none free) is marked again next time.
+    m.valid = word && (*word >> 16) != 0 && writes;
+    if (!m.valid) break;
+    m.block[k] = static_cast<int>(writes - g.blockWrites.data());
+    m.writes[k] = *writes;
+  }
+  m.area = area;
+  m.value = value;
 }
 
 const uint8_t* OccupancyBlockBytes(int qx, int qy) {
@@ -629,6 +762,7 @@ int UnitDestroyed(TUnit* up) {
   if (type && type->Kind == 10) u.ParkTimer = 0x1400;
   u.Destroyed = 1;
   u.State = 3;
+  RefreshUnitCollisionCopy(&u);
   const int self = UnitIndex(&u);
   const bool byPlayer =
       u.LastShooter >= 0 && u.LastShooter < MAXUNIT && _Unit[u.LastShooter].PlayerPlatoonMember != 0;

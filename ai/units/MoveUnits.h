@@ -17,6 +17,10 @@ void ShutDownMotion();
 
 void MoveUnits();
 void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark);
+// A moving unit's marks: its old ones cleared, the new ones marked 1.
+void MoveUnitOccupancy(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int unit);
+// A standing unit's marks, 3, over its own.
+void MarkStandingUnit(int32_t x, int32_t y, int unit);
 int UnitAtCell(int32_t x, int32_t y, int a, int b);
 // The occupancy bytes of the 16 x 16 quarter-cells of the 4 x 4-cell block
 // holding quarter-cell (qx, qy), row by row; null when none are marked.

@@ -232,6 +232,30 @@ TEST_F(DamageTest, PlayersTankIsToldOfChangedPartsAndMobility) {
   EXPECT_EQ(messagesSent(), count);
 }
 
+// Whole tanks take their status from one stand-in: after a repair the cache
+// must read as every kind asked of the tank itself, in or out of the player's
+// platoon.
+TEST_F(DamageTest, StatusCacheOfARepairedTankIsAskedOfItsParts) {
+  for (int member : {0, 1}) {
+    TUnit& u = tank(0, 10, 10);
+    platoon(1, {0});
+    u.PlayerPlatoonMember = static_cast<uint8_t>(member);
+    for (int p : {7, 9, 21}) u.Part[p - 1].PartState = 3;
+    DamageStep(&u);
+    EXPECT_EQ(u.StatusCache[0], 1) << member;
+    if (member) {
+      EXPECT_LT(u.StatusCache[8], 100);
+    }
+    for (int p : {7, 9, 21}) u.Part[p - 1].PartState = 0;
+    DamageStep(&u);
+    for (int slot : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+      EXPECT_EQ(u.StatusCache[slot], static_cast<int8_t>(GetDamageStatus(&u, slot == 0 ? 1 : slot)))
+          << "slot " << slot << " member " << member;
+    EXPECT_EQ(u.StatusCache[0], 0);
+    EXPECT_EQ(u.StatusCache[8], 100);
+  }
+}
+
 // ---------------------------------------------------------------- hit reports
 
 struct HitTest : DamageTest {

@@ -105,6 +105,72 @@ TEST_F(FormationTest, OfTwoUnitsCrossingTheHigherIndexWaits) {
   EXPECT_EQ(b.YieldCount, 1);
 }
 
+// In the tick's unit loop the test reads a copy of the other units: a unit
+// switched on or destroyed by another unit's step must be seen as it is now.
+TEST_F(FormationTest, DuringTheUnitLoopTheCollisionTestSeesUnitsChangedByOtherSteps) {
+  _ai.UnitCollision = 1;
+  TUnit& a = tank(3, 10, 10);
+  TUnit& b = tank(7, 20, 20);
+  a.Heading = 16384, b.Heading = 49152;
+  platoon(1, {3, 7});
+  a.WantsToMove = b.WantsToMove = 1;
+  b.State = 5;  // a reinforcement, not yet in play
+  BeginUnitCollisionCopy();
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 0);
+  // Another unit's step brings it in, as the reinforcement row and the
+  // unloading of infantry do, right in a's way.
+  b.PosX = a.PosX + 0x18000, b.PosY = a.PosY;
+  b.State = 1;
+  ActivateUnit(&b);
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 1);
+  EXPECT_EQ(a.YieldTo[7] & 3, 2);
+  // a stops: the wait ends.
+  a.WantsToMove = 0;
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 0);
+  // Destroyed by a shot in the same tick, b still blocks as a wreck.
+  a.WantsToMove = 1;
+  b.LastShooter = -1;
+  EXPECT_EQ(UnitDestroyed(&b), 1);
+  step(3, UnitCollision);
+  EXPECT_EQ(b.YieldCount, 1);
+  EXPECT_EQ(b.YieldTo[3] & 3, 1);
+  EndUnitCollisionCopy();
+}
+
+// Coordinates at the two ends of the 32-bit range lie far apart, although
+// their 32-bit difference wraps round to a short one.
+TEST_F(FormationTest, UnitsAtOppositeEndsOfTheCoordinateRangeAreNeverNear) {
+  _ai.UnitCollision = 1;
+  struct Case {
+    int32_t ax, bx;
+    int expectedWaits;
+  } cases[] = {
+      {INT32_MAX - 0x10000, INT32_MIN + 0x10000, 0},  // 32-bit difference 0x20001
+      {-0x40000000, 0x3FFF0000, 0},                   // just over the lane bound
+      {0x40010000, 0x40028000, 1},                     // beyond the bound but 1.5 cells apart
+  };
+  for (const Case& c : cases) {
+    TUnit& a = tank(3, 10, 10);
+    TUnit& b = tank(7, 10, 10);
+    a.PosX = c.ax, b.PosX = c.bx;
+    a.Heading = c.bx > c.ax ? 16384 : 49152;
+    b.Heading = c.bx > c.ax ? 49152 : 16384;
+    b.YieldCount = 0, b.YieldTo[3] = 0, a.YieldTo[7] = 0;
+    platoon(1, {3, 7});
+    a.WantsToMove = b.WantsToMove = 1;
+    for (bool inLoop : {false, true}) {
+      b.YieldCount = 0, b.YieldTo[3] = 0, a.YieldTo[7] = 0;
+      if (inLoop) BeginUnitCollisionCopy();
+      step(3, UnitCollision);
+      if (inLoop) EndUnitCollisionCopy();
+      EXPECT_EQ(b.YieldCount, c.expectedWaits) << c.ax << " " << c.bx << " in loop " << inLoop;
+    }
+  }
+}
+
 TEST_F(FormationTest, OverlappingPlatoonsTheHigherNumberedYieldsUntilTheOuterBoxesPart) {
   _ai.PlatoonCollision = 1;
   tank(0, 10, 10);

@@ -176,6 +176,117 @@ TEST_F(MotionTest, OccupancyAgreesWithAPlainQuarterCellArray) {
   MovingObjMatrix[0] = 0;
 }
 
+// A moving unit that stays on the same cells and quarter-cells is only marked
+// again: the maps, the block words (pages and counts) and the page bytes must
+// come out as clearing the old marks and marking the new ones leaves them.
+TEST_F(MotionTest, AMoveMarksAsClearingThenMarkingDoes) {
+  struct Case {
+    const char* what;
+    int32_t fromX, fromY, toX, toY;
+    bool neighbour;  // unit 9 marked over part of unit 5's quarter-cells
+  } cases[] = {
+      {"a small step beside a neighbour", (30 << 16) + 0x3000, (30 << 16) + 0x3000, (30 << 16) + 0x3400,
+       (30 << 16) + 0x2F00, true},
+      {"a small step alone in its block", (41 << 16) + 0x9000, (41 << 16) + 0x9000, (41 << 16) + 0x9100,
+       (41 << 16) + 0x9000, false},
+      {"across the middle of a cell", (30 << 16) + 0x7F00, (30 << 16) + 0x3000, (30 << 16) + 0x8100,
+       (30 << 16) + 0x3000, true},
+      {"across a quarter-cell", (30 << 16) + 0x3F00, (30 << 16) + 0x3000, (30 << 16) + 0x4100,
+       (30 << 16) + 0x3000, true},
+      {"into the next block", (31 << 16) + 0xF000, (30 << 16) + 0x3000, (32 << 16) + 0x1000,
+       (30 << 16) + 0x3000, false},
+      {"both beyond the edge, clamped alike", 0x4000, (50 << 16), 0xC000, (50 << 16), false},
+  };
+  constexpr int kBlocks = 32 * 32;
+  struct Maps {
+    std::vector<uint32_t> words;
+    std::vector<uint8_t> cells, pages;
+    bool operator==(const Maps&) const = default;
+  };
+  auto reset = [] {
+    ShutDownMotion();
+    InitMotion();
+    FreeIndexStack(&OccupancyPageStack);
+    InitIndexStack(&OccupancyPageStack, 255, 1);
+    std::fill(MovingObjMatrix, MovingObjMatrix + kBlocks, 0u);
+    std::fill(GlobalMap10.MovingObj, GlobalMap10.MovingObj + 128 * 128, 0);
+  };
+  auto snapshot = [] {
+    Maps m{{MovingObjMatrix, MovingObjMatrix + kBlocks}, {GlobalMap10.MovingObj, GlobalMap10.MovingObj + 128 * 128}, {}};
+    for (int b = 0; b < kBlocks; ++b)
+      if (const uint8_t* page = OccupancyBlockBytes((b % 32) * 16, (b / 32) * 16)) m.pages.insert(m.pages.end(), page, page + 256);
+    m.pages.push_back(static_cast<uint8_t>(PopIndex(&OccupancyPageStack)));  // the next page handed out
+    return m;
+  };
+  for (const Case& c : cases) {
+    Maps result[2];
+    for (int moveAtOnce = 0; moveAtOnce < 2; ++moveAtOnce) {
+      reset();
+      MarkUnitOccupancy(c.fromX, c.fromY, 5, 1);
+      if (c.neighbour) MarkUnitOccupancy(c.fromX + 0x8000, c.fromY + 0x4000, 9, 3);
+      if (moveAtOnce) {
+        MoveUnitOccupancy(c.fromX, c.fromY, c.toX, c.toY, 5);
+      } else {
+        MarkUnitOccupancy(c.fromX, c.fromY, 5, 0);
+        MarkUnitOccupancy(c.toX, c.toY, 5, 1);
+      }
+      result[moveAtOnce] = snapshot();
+    }
+    EXPECT_TRUE(result[0] == result[1]) << c.what;
+    EXPECT_EQ(UnitAtCell(c.toX, c.toY, -1, -1), 5) << c.what;
+  }
+}
+
+// A standing unit is marked again only when its blocks were written since:
+// whatever overwrote or wiped its marks, they read as its own afterwards.
+TEST_F(MotionTest, AStandingUnitsMarksAreBackAfterEachTick) {
+  const int32_t x = (30 << 16) + 0x6000, y = (30 << 16) + 0x6000;
+  const int32_t shared = x + 0x6000;  // a quarter-cell both units cover
+  auto standingMarksRead = [&](const char* what) {
+    for (int32_t dy : {-0x8000, 0, 0x8000})
+      for (int32_t dx : {-0x8000, 0, 0x8000}) EXPECT_EQ(UnitAtCell(x + dx, y + dy, -1, -1), 5) << what;
+    EXPECT_EQ(GlobalMap10.MovingObj[30 * 128 + 30], 5 << 2 | 3) << what;
+  };
+  MarkStandingUnit(x, y, 5);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("standing");
+  // A neighbour drives over part of them, then leaves.
+  MarkUnitOccupancy(x + 0xC000, y, 9, 1);
+  EXPECT_EQ(UnitAtCell(shared, y, -1, -1), 9);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("after the neighbour");
+  MarkUnitOccupancy(x + 0xC000, y, 9, 0);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("after the neighbour left");
+  // The maps made afresh, as for a new scenario.
+  std::fill(MovingObjMatrix, MovingObjMatrix + 32 * 32, 0u);
+  std::fill(GlobalMap10.MovingObj, GlobalMap10.MovingObj + 128 * 128, 0);
+  FreeIndexStack(&OccupancyPageStack);
+  InitIndexStack(&OccupancyPageStack, 255, 1);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("on fresh maps");
+  // Moving on and standing again elsewhere.
+  MoveUnitOccupancy(x, y, x + 0x40000, y, 5);
+  MarkStandingUnit(x + 0x40000, y, 5);
+  EXPECT_EQ(UnitAtCell(x + 0x40000, y, -1, -1), 5);
+  EXPECT_EQ(UnitAtCell(x, y, -1, -1), -1);
+  MoveUnitOccupancy(x + 0x40000, y, x, y, 5);
+  MarkStandingUnit(x, y, 5);
+  standingMarksRead("back again");
+}
+
+TEST_F(MotionTest, AStandingUnitLeftWithoutAPageTakesOneWhenItIsFree) {
+  std::vector<int> taken;
+  for (int page = PopIndex(&OccupancyPageStack); page > 0; page = PopIndex(&OccupancyPageStack)) taken.push_back(page);
+  const int32_t x = (30 << 16) + 0x6000, y = (30 << 16) + 0x6000;
+  MarkStandingUnit(x, y, 5);
+  EXPECT_EQ(UnitAtCell(x, y, -1, -1), -1);
+  EXPECT_EQ(GlobalMap10.MovingObj[30 * 128 + 30], 5 << 2 | 3);  // the cells are marked all the same
+  for (int page : taken) PushIndex(&OccupancyPageStack, page);
+  MarkStandingUnit(x, y, 5);
+  EXPECT_EQ(UnitAtCell(x, y, -1, -1), 5);
+}
+
 TEST_F(MotionTest, WithoutAFreePageTheBlockIsSkippedAndLoggedOnce) {
   while (PopIndex(&OccupancyPageStack) > 0) {
   }
