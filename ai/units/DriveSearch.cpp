@@ -245,7 +245,6 @@ void markLine(const TSearchRequest* r) {
 struct OpenList {
   int word = 0;         // the bucket word being taken from
   uint64_t bits = 0;    // its bits (its copy in memory is zero meanwhile)
-  int open = 0;         // entries in the buckets
   int count = 0;        // entries used
   uint32_t cost = 0;    // the cost last taken
 
@@ -279,18 +278,16 @@ struct OpenList {
       bits |= bit;
     else
       g_bucketBits[w] |= bit;
-    ++open;
   }
 
   // The newest node of the cheapest bucket, or -1.
   int pop() {
-    if (open == 0) return -1;
-    while (bits == 0) {
+    for (int scanned = 0; bits == 0; ++scanned) {
+      if (scanned == words) return -1;  // round the ring and back: nothing left
       word = (word + 1) & (words - 1);
       bits = g_bucketBits[word];
       g_bucketBits[word] = 0;
     }
-    --open;
     const int b = word * 64 + __builtin_ctzll(bits);
     cost += static_cast<uint32_t>(b - bucketOf(cost)) & static_cast<uint32_t>(mask);
     Entry& top = g_bucket[b];
