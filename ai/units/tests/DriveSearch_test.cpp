@@ -272,12 +272,21 @@ TEST_F(DriveSearchTest, SearchAgreesWithAPlainSortedOpenList) {
     return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
   };
   constexpr uint8_t kCosts[] = {10, 10, 10, 12, 20, 250, 252, 253, 254};
+  // Cheap cells: steps of a few units (none at all for 0), so new costs fall
+  // next to the one just taken. Dear ones: steps of thousands, so the open
+  // costs go round the bucket ring several times.
+  constexpr uint8_t kCheapCosts[] = {0, 1, 1, 2, 3, 250, 254};
+  constexpr uint8_t kDearCosts[] = {200, 249, 249, 230, 10, 250, 254};
   int found = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     TUnit& u = tank(1, 10.5f + next(100), 10.5f + next(100));  // some windows reach past the map's edge
     InitSearchWindow(&r, &u);
     const int clutter = next(4);
-    for (uint8_t& c : r.Cost) c = kCosts[next(clutter == 0 ? 3 : 5 + clutter)];
+    const int kind = round < 400 ? 0 : 1 + round % 2;
+    for (uint8_t& c : r.Cost) {
+      if (kind == 0) c = kCosts[next(clutter == 0 ? 3 : 5 + clutter)];
+      else c = (kind == 1 ? kCheapCosts : kDearCosts)[next(clutter == 0 ? 5 : 7)];
+    }
     r.Threshold = 250 + (next(3) == 0 ? 0 : 2 + next(2));
     r.StartX = r.OriginX + (next(31) << 16) + next(0x10000), r.StartY = r.OriginY + (next(31) << 16) + next(0x10000);
     r.EndX = r.OriginX + (next(31) << 16) + 0x8000, r.EndY = r.OriginY + (next(31) << 16) + 0x8000;
@@ -296,7 +305,47 @@ TEST_F(DriveSearchTest, SearchAgreesWithAPlainSortedOpenList) {
       EXPECT_EQ((r.Out[k].Y - r.OriginY) >> 16, static_cast<int>(expected[k] / SEARCH_WINDOW)) << round;
     }
   }
-  EXPECT_GT(found, 100);
+  EXPECT_GT(found, 150);
+}
+
+}  // namespace
+
+namespace {
+
+// Nothing is cleared between searches: costs left by hundreds of earlier
+// searches, over many cycles of the search's generations, never change a
+// later search's path.
+TEST_F(DriveSearchTest, RepeatedSearchesKeepTheirPath) {
+  struct Window {
+    uint8_t cost[SEARCH_CELLS];
+  };
+  std::vector<Window> windows(3);
+  uint32_t seed = 99;
+  for (Window& w : windows)
+    for (uint8_t& c : w.cost) {
+      seed = seed * 1103515245u + 12345u;
+      const int v = static_cast<int>((seed >> 16) % 100);
+      c = static_cast<uint8_t>(v < 20 ? 254 : 5 + v % 30);
+    }
+  auto search = [&](const Window& w) {
+    std::memcpy(r.Cost, w.cost, sizeof r.Cost);
+    r.Cost[2 * SEARCH_WINDOW + 2] = r.Cost[29 * SEARCH_WINDOW + 29] = 10;
+    segment(2, 2, 29, 29);
+    r.GoalCount = 0;
+    goal(29, 29);
+    r.OutCount = 0;
+    std::vector<int> cells;
+    if (SearchLocalPath(&r))
+      for (int k = 0; k < r.OutCount; ++k) cells.push_back(cellOf(r.Out[k].Y) << 8 | cellOf(r.Out[k].X));
+    return cells;
+  };
+  std::vector<std::vector<int>> first;
+  for (const Window& w : windows) first.push_back(search(w));
+  for (const auto& cells : first) ASSERT_FALSE(cells.empty());
+  for (int i = 0; i < 1600; ++i) {
+    const size_t k = static_cast<size_t>(i) % windows.size();
+    ASSERT_EQ(search(windows[k]), first[k]) << "search " << i;
+  }
 }
 
 }  // namespace
