@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <memory>
@@ -91,8 +91,13 @@ struct SixtyFourFighting {
 
 // Spotting passes come once a second per unit, so ticks differ: the median
 // tick and the time of 90 minutes at 30 ticks a second are reported too.
-void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
+SixtyFourFighting& fightingBattle() {
   static SixtyFourFighting run;
+  return run;
+}
+
+void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
+  SixtyFourFighting& run = fightingBattle();
   std::vector<double> ticks;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -118,5 +123,59 @@ void BM_TickSixtyFourUnitsFighting(benchmark::State& state) {
 BENCHMARK(BM_TickSixtyFourUnitsFighting)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1800);
+
+// The tick that holds every unit's spotting pass at once, alone: each of the
+// 64 units traces a line to every unit of the other side (2048 lines).
+void BM_SpottingPassSixtyFourUnits(benchmark::State& state) {
+  fightingBattle();
+  for (auto _ : state)
+    for (int i = 0; i < MAXUNIT; ++i) {
+      if (_Unit[i].State != 1) continue;
+      CurrentUnit = &_Unit[i];
+      SpotUnits();
+    }
+  int pairs = 0;
+  for (int a = 0; a < MAXUNIT; ++a)
+    for (int b = 0; b < MAXUNIT; ++b) pairs += a != b && !(_SpottingMatrix[a][b] & SPOT_SAME_SIDE);
+  state.counters["opponent_pairs"] = pairs;
+}
+BENCHMARK(BM_SpottingPassSixtyFourUnits)->Unit(benchmark::kMicrosecond);
+
+// The sight lines of that pass alone, each of the four aim points of every
+// pair of opponents as the battle stands after its first ticks.
+void BM_TraceBattleLines(benchmark::State& state) {
+  fightingBattle();
+  std::vector<TSightLine> lines;
+  for (int s = 0; s < MAXUNIT; ++s)
+    for (int t = 0; t < MAXUNIT; ++t) {
+      if (s == t || (_SpottingMatrix[s][t] & SPOT_SAME_SIDE) || _Unit[t].State != 1 || !_Unit[s].Type) continue;
+      for (int k = 0; k < 4; ++k) {
+        TSightLine l{};
+        l.Observer = s, l.Observed = t;
+        int32_t dx = 0, dy = 0, dz = 0;
+        GetAimPointOffset(s, t, &dx, &dy, &dz, k, 0, 0);
+        const TUnit &su = _Unit[s], &tu = _Unit[t];
+        l.StartX = su.PosX, l.StartY = su.PosY;
+        l.StartZ = su.PosZ + 3 * (static_cast<int32_t>(su.Type->Height * 6553.6f) / 4);
+        l.EndX = tu.PosX + dx, l.EndY = tu.PosY + dy, l.EndZ = tu.PosZ + dz;
+        lines.push_back(l);
+      }
+    }
+  if (lines.empty()) {
+    state.SkipWithError("no lines");
+    return;
+  }
+  for (auto _ : state)
+    for (TSightLine& l : lines) {
+      TraceSightLine(&l);
+      benchmark::DoNotOptimize(l.Result);
+    }
+  double steps = 0;
+  for (const TSightLine& l : lines) steps += std::max(std::abs(l.EndX - l.StartX), std::abs(l.EndY - l.StartY)) >> 14;
+  state.counters["lines"] = static_cast<double>(lines.size());
+  state.counters["quarter_steps_a_line"] = steps / static_cast<double>(lines.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_TraceBattleLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -41,6 +43,64 @@ int32_t listedFaces() {
   for (int32_t b = 0; b < sortBucketCount; ++b)
     for (int32_t i = b; sortList[b].item != -1 && i >= 0; i = sortList[i].next) ++count;
   return count;
+}
+
+// FNV-1a over raw bytes: equal digests before and after a change show that
+// a stage wrote the same results.
+struct Digest {
+  uint64_t value = 0xcbf29ce484222325ull;
+  void add(const void* data, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < bytes; ++i) value = (value ^ p[i]) * 0x100000001b3ull;
+  }
+  template <class T>
+  void add(const T& v) {
+    add(&v, sizeof v);
+  }
+};
+
+void reportDigest(benchmark::State& state, const char* stage, uint64_t digest) {
+  state.counters["state_digest"] = static_cast<double>(digest & 0xFFFFFFFF);
+  // The counter is rounded on output; the full value goes to stderr, once per
+  // stage and size (the benchmark runs its body several times).
+  const std::string what = std::string(stage) + " " + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+  static std::set<std::pair<std::string, uint64_t>> printed;
+  if (printed.emplace(what, digest).second)
+    std::fprintf(stderr, "%s state_digest %016llx\n", what.c_str(), static_cast<unsigned long long>(digest));
+}
+
+// Everything the transform stage writes for the listed parts.
+uint64_t transformDigest() {
+  Digest d;
+  d.add(depthMin);
+  d.add(depthMax);
+  const int32_t parts = std::min(actorPartList.count, kActorPartListSlots);
+  for (int32_t i = 0; i < parts; ++i) {
+    const ActorPart* part = actorPartList.parts[i];
+    const ModelLod* lod = vxDrawnLod(part);
+    d.add(part->combined);
+    d.add(part->hitBox);
+    d.add(part->faceNormals.get(), sizeof(FixVector) * size_t(lod->faceCount));
+    d.add(part->viewVertices.get(), sizeof(FixVector) * size_t(lod->vertexCount));
+    d.add(part->vertexNormals.get(), sizeof(FixVector) * size_t(lod->vertexCount));
+    d.add(part->screenVertices.get(), sizeof(ScreenVertex) * size_t(lod->vertexCount));
+    d.add(part->vertexBytes.get(), size_t(lod->vertexCount));
+  }
+  return d.value;
+}
+
+// The render list in drawing order: far to near, each bucket's chain.
+uint64_t renderListDigest() {
+  Digest d;
+  d.add(sortShift);
+  d.add(sortDepthMin);
+  d.add(sortListEnd);
+  for (int32_t b = sortBucketCount - 1; b >= 0; --b)
+    for (int32_t i = b; sortList[b].item != -1 && i >= 0; i = sortList[i].next) {
+      d.add(b);
+      d.add(sortList[i]);
+    }
+  return d.value;
 }
 
 void reportFrames(benchmark::State& state, int32_t faces) {
@@ -87,6 +147,18 @@ void BM_TransformStage(benchmark::State& state) {
     vxTransform(scene.viewport(), 3);
     benchmark::ClobberMemory();
   }
+  // What one frame transforms: parts, their vertices and face normals.
+  int64_t vertices = 0, faces = 0;
+  const int32_t parts = std::min(actorPartList.count, kActorPartListSlots);
+  for (int32_t i = 0; i < parts; ++i) {
+    const ModelLod* lod = vxDrawnLod(actorPartList.parts[i]);
+    vertices += lod->vertexCount;
+    faces += lod->faceCount;
+  }
+  state.counters["parts"] = parts;
+  state.counters["vertices"] = double(vertices);
+  state.counters["face_normals"] = double(faces);
+  reportDigest(state, "transform", transformDigest());
 }
 
 void BM_RenderListStage(benchmark::State& state) {
@@ -97,6 +169,7 @@ void BM_RenderListStage(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   reportFrames(state, listedFaces());
+  reportDigest(state, "render list", renderListDigest());
 }
 
 void BM_DrawStage(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // What the path resolver keeps between calls, shared with the INI reader: a
-// parsed INI file stays valid while a watch on it reports no change.
+// parsed INI file stays valid while the copy of the file it was parsed from is
+// kept, that is while a watch on the file reports no change.
 #pragma once
 
 #include <cstdio>
@@ -14,9 +15,7 @@
 namespace plat {
 
 struct IniFileLines {
-  std::string text;  // the bytes read, to check the copy against the file
   std::vector<std::string> lines;
-  bool existed = false;
   // Lower-cased section, then lower-cased key: the line of the key. The first
   // section of a name and its first key of a name count, as a scan finds them.
   std::unordered_map<std::string, std::unordered_map<std::string, int>> keyLines;
@@ -24,16 +23,22 @@ struct IniFileLines {
 using IniLines = std::shared_ptr<const IniFileLines>;
 
 std::string absolutePath(const std::string& path);
-// Null when the file was not parsed since its last change. Like the file
-// copies below, it answers from the changes taken in by the last path
-// resolution: the caller resolves the path first.
-IniLines cachedIniLines(const std::string& absolute);
-// Kept only where the file can be watched; otherwise nothing would drop it.
-void keepIniLines(const std::string& absolute, IniLines lines);
 // The program wrote this file: forget its folder listing and parsed lines.
 void notePathWritten(const std::string& absolute);
 // Forgets every listing and parsed file.
 BR_EXPORT void forgetPathCache();
+
+// While one lives on a thread, the reports of changes are taken in at its
+// first lookup only: for the lookups of one step, such as finding a data file
+// and opening it, made a moment apart. A name the listings lack takes the
+// reports in again before it is given up, so a file made meanwhile is found.
+class BR_EXPORT LookupBatch {
+ public:
+  LookupBatch();
+  ~LookupBatch();
+  LookupBatch(const LookupBatch&) = delete;
+  LookupBatch& operator=(const LookupBatch&) = delete;
+};
 
 // ---------------------------------------------------------------- file copies
 // The bytes of a file read for the program's tables, kept while a watch on the
@@ -70,5 +75,13 @@ BR_EXPORT FileCopyPtr streamFileCopy(FILE* stream);
 BR_EXPORT bool pathListed(const std::string& systemPath, std::string* resolved);
 // A copy is kept for this resolved path (so the file was readable when last looked at).
 BR_EXPORT bool fileCopyKept(const std::string& resolved);
+
+// Null when the file was not parsed since its last change. Like the file
+// copies, it answers from the changes taken in by the last path resolution:
+// the caller resolves the path first.
+IniLines cachedIniLines(const std::string& absolute);
+// Kept while the copy they were parsed from is kept (while nothing changed
+// the file); otherwise nothing would drop them.
+void keepIniLines(const std::string& absolute, IniLines lines, const FileCopyPtr& from);
 
 }  // namespace plat

@@ -68,9 +68,17 @@ struct RunShape {
 std::multimap<RunShape, char*> g_keptRuns;
 uint64_t g_keptBytes = 0;
 
+// Runs this short are cleared without asking which pages are in memory: a
+// run that was used has them all, and the question costs more than a fault.
+constexpr uint64_t kClearBlindBytes = 4 * kPageSize;
+
 // Clears [p, p + bytes): pages in memory are written with zeros (no fault),
 // the others (never touched, or swapped out) are dropped, so they read as zero.
 void clearRun(char* p, uint64_t bytes) {
+  if (bytes <= kClearBlindBytes) {
+    std::memset(p, 0, bytes);
+    return;
+  }
   const size_t pages = bytes / kPageSize;
   std::vector<unsigned char> resident(pages);
   if (mincore(p, bytes, resident.data()) != 0) {
@@ -108,6 +116,18 @@ bool keepRun(char* p, uint64_t bytes, uint64_t guard) {
   return true;
 }
 
+// A guarded run's guard pages are marked apart from the free space and from
+// the pages between them (they are left out of core dumps: they hold
+// nothing). The kernel then keeps the inner pages as a region of their own
+// whether open or closed, and opening or closing them changes that region in
+// place; otherwise each change would merge it with the guards and split it out
+// again, several times the cost.
+void markGuards(char* p, uint64_t bytes, uint64_t guard) {
+  if (!guard) return;
+  madvise(p, guard, MADV_DONTDUMP);
+  madvise(p + bytes - guard, guard, MADV_DONTDUMP);
+}
+
 // A free run of `bytes`, with `guard` bytes at each end left inaccessible.
 // Pages never touched and pages given back read as zero.
 char* takeRun(uint64_t bytes, uint64_t guard = 0) {
@@ -119,7 +139,9 @@ char* takeRun(uint64_t bytes, uint64_t guard = 0) {
     g_freeRuns.erase(it);
     if (rest) g_freeRuns[off + bytes] = rest;
     char* p = g_arenaBase + off;
+    markGuards(p, bytes, guard);
     if (mprotect(p + guard, bytes - 2 * guard, PROT_READ | PROT_WRITE) != 0) {
+      if (guard) madvise(p, bytes, MADV_DODUMP);
       g_freeRuns[off] = bytes;
       return nullptr;
     }
@@ -132,6 +154,7 @@ void giveRun(char* p, uint64_t bytes, uint64_t guard = 0) {
   if (keepRun(p, bytes, guard)) return;
   madvise(p + guard, bytes - 2 * guard, MADV_DONTNEED);
   mprotect(p + guard, bytes - 2 * guard, PROT_NONE);
+  if (guard) madvise(p, bytes, MADV_DODUMP);  // one with the free space again
   uint64_t off = static_cast<uint64_t>(p - g_arenaBase);
   auto next = g_freeRuns.lower_bound(off);
   if (next != g_freeRuns.end() && off + bytes == next->first) {

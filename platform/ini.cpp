@@ -102,16 +102,21 @@ void indexKeys(IniFileLines& file) {
 }
 
 // A file is parsed once and reused until it changes on disk or is written.
+// It is parsed from the kept copy of its bytes; a file too big for a copy is
+// read from the disk each time.
 IniLines parsedFile(const std::string& path) {
   const std::string absolute = absolutePath(path);
   if (IniLines cached = cachedIniLines(absolute)) return cached;
   auto parsed = std::make_shared<IniFileLines>();
-  std::ifstream in(path, std::ios::binary);
-  parsed->existed = static_cast<bool>(in);
-  parsed->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  parsed->lines = splitLines(parsed->text);
+  const FileCopyPtr copy = fileCopy(absolute);
+  if (copy) {
+    parsed->lines = splitLines(copy->bytes());
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    parsed->lines = splitLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
   indexKeys(*parsed);
-  keepIniLines(absolute, parsed);
+  if (copy) keepIniLines(absolute, parsed, copy);
   return parsed;
 }
 

@@ -70,6 +70,10 @@ constexpr uint32_t kFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DEL
 constexpr size_t kWatchedFolderEntries = 100;
 constexpr size_t kKeptResolutions = 4096;
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+// A watched folder also reports changes to the files in it: a copy of a file
+// there needs no watch of its own (unless the file has other links, through
+// which it could change unseen by its folder).
+constexpr uint32_t kFolderFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
 
 class FolderCache {
  public:
@@ -138,43 +142,55 @@ class FolderCache {
     return false;
   }
 
-  // Parsed INI lines of an absolute file path, when nothing changed it since.
+  // Parsed INI lines of an absolute file path, when nothing changed it since:
+  // they hold while the file copy they were parsed from is kept.
   IniLines cachedLines(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = files_.find(path);
-    return it == files_.end() ? nullptr : it->second.lines;
+    if (it == files_.end()) return nullptr;
+    if (auto copy = copies_.find(path); copy != copies_.end() && copy->second.copy == it->second.copy)
+      return it->second.lines;
+    files_.erase(it);
+    return nullptr;
   }
 
-  void keepLines(const std::string& path, IniLines lines) {
+  void keepLines(const std::string& path, IniLines lines, const FileCopyPtr& from) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!lines->existed) return;  // its making shows in its folder, not in a watch
-    // Watch first, then check the copy is of the file now there: a change
-    // between the read and the watch would otherwise go unseen.
-    const int watch = addWatchLocked(path, kFileEvents);
-    if (watch < 0) return;
-    std::ifstream again(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
-    if (text != lines->text) return;
-    files_[path] = File{std::move(lines), watch};
-    watched_[watch] = {path, false};
+    if (auto copy = copies_.find(path); copy != copies_.end() && copy->second.copy == from)
+      files_[path] = File{std::move(lines), from};
   }
 
   // The kept copy of a file, or the file read now and kept while it can be
-  // watched. Read, watch, then read again: a change before the watch shows as
-  // a difference, a change after it is reported, so a kept copy is never
-  // older than the file without the cache knowing.
+  // watched. The watch comes first: every change after it is reported, and
+  // the read sees every change before it, so a kept copy is never older than
+  // the file without the cache knowing.
   FileCopyPtr copyOf(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = copies_.find(path); it != copies_.end()) return it->second.copy;
-    std::string bytes;
-    if (!readWhole(path, &bytes)) return nullptr;  // also a folder: never watched as a file
-    auto copy = std::make_shared<const FileCopy>(std::move(bytes));
-    const int watch = addWatchLocked(path, kFileEvents);
-    std::string again;
-    if (watch >= 0 && readWhole(path, &again) && again == copy->bytes()) {
-      copies_[path] = Copy{copy, watch};
-      watched_[watch] = {path, false};
+    if (watchedFolderOf(path)) {
+      // The folder's watch came before this read: every change since is reported.
+      std::string bytes;
+      nlink_t links = 0;
+      if (!readWhole(path, &bytes, &links)) return nullptr;
+      auto copy = std::make_shared<const FileCopy>(std::move(bytes));
+      if (links == 1) {
+        copies_[path] = Copy{copy, -1};
+        return copy;
+      }
     }
+    // Only a watch of its own: a folder's watch (or the file's under another
+    // spelling) is left as it is, and the file is read around a shared one.
+    errno = 0;
+    const int watch = addWatchLocked(path, kFileEvents | IN_MASK_CREATE);
+    if (watch < 0) return errno == ENOENT || errno == ENOTDIR ? nullptr : copyAroundSharedWatch(path);
+    std::string bytes;
+    if (!readWhole(path, &bytes)) {  // also a folder: never watched as a file
+      ::inotify_rm_watch(notify_, watch);
+      return nullptr;
+    }
+    auto copy = std::make_shared<const FileCopy>(std::move(bytes));
+    copies_[path] = Copy{copy, watch};
+    watched_[watch] = {path, false};
     return copy;
   }
 
@@ -187,17 +203,23 @@ class FolderCache {
   void forget(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     files_.erase(path);
-    copies_.erase(path);
+    dropCopyLocked(path);
     resolved_.clear();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return;
     if (auto it = folders_.find(slash == 0 ? "/" : path.substr(0, slash)); it != folders_.end()) it->second.stale = true;
   }
 
+  // The notification handle stays open: closing it waits for the kernel to
+  // retire every watch (a grace period, often a millisecond asleep), while a
+  // watch removed alone is retired in the background. Watch numbers are not
+  // reused soon, so a late report of a removed watch names none of ours.
   void clear() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (notify_ >= 0) ::close(notify_);  // drops every watch with it
-    notify_ = -2;
+    if (notify_ >= 0) {
+      for (const auto& [watch, owner] : watched_) ::inotify_rm_watch(notify_, watch);
+      discardReportsLocked();
+    }
     folders_.clear();
     files_.clear();
     copies_.clear();
@@ -231,7 +253,7 @@ class FolderCache {
   };
   struct File {
     IniLines lines;
-    int watch = -1;
+    FileCopyPtr copy;  // the bytes they were parsed from
   };
   struct Watched {
     std::string path;
@@ -242,13 +264,76 @@ class FolderCache {
     int watch = -1;
   };
 
-  // A regular file of at most kMaxFileCopy bytes, read whole.
-  static bool readWhole(const std::string& path, std::string* out) {
+  // Read, watch, then read again: a change before the watch shows as a
+  // difference, a change after it is reported.
+  FileCopyPtr copyAroundSharedWatch(const std::string& path) {
+    std::string bytes;
+    if (!readWhole(path, &bytes)) return nullptr;
+    auto copy = std::make_shared<const FileCopy>(std::move(bytes));
+    const int watch = addWatchLocked(path, kFileEvents);
+    std::string again;
+    if (watch >= 0 && readWhole(path, &again) && again == copy->bytes()) {
+      copies_[path] = Copy{copy, watch};
+      watched_[watch] = {path, false};
+    }
+    return copy;
+  }
+
+  // A copy dropped by the program's own write loses its watch with it: the
+  // next read watches the file afresh.
+  void dropCopyLocked(const std::string& path) {
+    auto it = copies_.find(path);
+    if (it == copies_.end()) return;
+    if (notify_ >= 0 && it->second.watch >= 0) {
+      if (auto w = watched_.find(it->second.watch); w != watched_.end() && !w->second.folder && w->second.path == path) {
+        watched_.erase(w);
+        ::inotify_rm_watch(notify_, it->second.watch);
+      }
+    }
+    copies_.erase(it);
+  }
+
+  // The folder holding `path`, when it is watched: its reports cover the file.
+  bool watchedFolderOf(const std::string& path) const {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const auto it = folders_.find(slash == 0 ? "/" : path.substr(0, slash));
+    return it != folders_.end() && it->second.watch >= 0;
+  }
+
+  // The copies that rely on `dir`'s watch, when it stops reporting for them.
+  void dropCopiesCoveredByLocked(const std::string& dir) {
+    for (auto it = copies_.begin(); it != copies_.end();) {
+      const size_t slash = it->first.rfind('/');
+      const bool inDir = slash != std::string::npos && (slash == 0 ? dir == "/" : it->first.compare(0, slash, dir) == 0 && slash == dir.size());
+      if (it->second.watch < 0 && inDir) {
+        files_.erase(it->first);
+        it = copies_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void dropNamedLocked(const std::string& dir, const char* name) {
+    const std::string path = dir == "/" ? "/" + std::string(name) : dir + "/" + name;
+    files_.erase(path);
+    dropCopyLocked(path);
+  }
+
+  // A regular file of at most kMaxFileCopy bytes, read whole; `links` (when
+  // asked for) takes its number of links.
+  static bool readWhole(const std::string& path, std::string* out, nlink_t* links = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;
+    if (links) {
+      struct stat st;
+      ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      *links = ok ? st.st_nlink : 0;
+    }
     char buffer[16384];
-    for (;;) {
+    while (ok) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
@@ -281,6 +366,7 @@ class FolderCache {
       if (!old->second.folder && old->second.path == path) return watch;  // already ours
       if (old->second.folder) {
         if (auto f = folders_.find(old->second.path); f != folders_.end()) f->second.watch = -1, f->second.stale = true;
+        dropCopiesCoveredByLocked(old->second.path);
       } else {
         files_.erase(old->second.path);
         copies_.erase(old->second.path);
@@ -295,38 +381,65 @@ class FolderCache {
   bool readFolder(const std::string& dir, Folder* out) {
     const bool watchNow = out->watch < 0;
     if (watchNow) {
-      out->watch = addWatchLocked(dir, kFolderEvents | IN_ONLYDIR);
+      out->watch = addWatchLocked(dir, kFolderEvents | kFolderFileEvents | IN_ONLYDIR);
       if (out->watch >= 0) watched_[out->watch] = {dir, true};
     }
     resolved_.clear();
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
-    struct stat st;
-    if (::fstat(::dirfd(d), &st) != 0) {
-      ::closedir(d);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    Listing listing;
+    if (!listEntries(fd, &listing)) {
+      ::close(fd);
       return false;
     }
-    out->listing = Listing{};
-    out->stale = false;
-    out->stamp = nanoseconds(st.st_mtim);
-    out->unsure = nanoseconds(coarseNow()) - out->stamp < kStampTicks;
-    while (dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      out->listing.exact.emplace(name, name);
-      out->listing.folded.emplace(folded(name), name);  // keeps the first in directory order
-    }
-    ::closedir(d);
-    if (watchNow && out->watch >= 0 && out->listing.exact.size() > kWatchedFolderEntries) {
+    if (watchNow && out->watch >= 0 && listing.exact.size() > kWatchedFolderEntries) {
       watched_.erase(out->watch);
       ::inotify_rm_watch(notify_, out->watch);
       out->watch = -1;
+      dropCopiesCoveredByLocked(dir);
     }
+    // Only an unwatched folder needs its time stamp. Taken after the listing,
+    // a change in between leaves it within a tick of now: the listing counts
+    // as unsure, and a name it lacks makes the folder be listed again.
+    if (out->watch < 0) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+      }
+      out->stamp = nanoseconds(st.st_mtim);
+      out->unsure = nanoseconds(coarseNow()) - out->stamp < kStampTicks;
+    }
+    ::close(fd);
+    out->listing = std::move(listing);
+    out->stale = false;
     return true;
+  }
+
+  // Every entry of an open folder but "." and "..", in directory order.
+  static bool listEntries(int fd, Listing* out) {
+    alignas(8) char buffer[32768];
+    for (;;) {
+      const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+      if (n == 0) return true;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+        at += e->d_reclen;
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        out->exact.emplace(name, name);
+        out->folded.emplace(folded(name), name);  // keeps the first in directory order
+      }
+    }
   }
 
   void forgetFolderLocked(const std::string& dir) {
     resolved_.clear();
+    dropCopiesCoveredByLocked(dir);
     auto it = folders_.find(dir);
     if (it == folders_.end()) return;
     if (it->second.watch >= 0) {
@@ -334,6 +447,15 @@ class FolderCache {
       ::inotify_rm_watch(notify_, it->second.watch);
     }
     folders_.erase(it);
+  }
+
+  void discardReportsLocked() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(notify_, buffer, sizeof buffer);
+      if (n > 0 || (n < 0 && errno == EINTR)) continue;
+      return;
+    }
   }
 
   void drainLocked() {
@@ -358,9 +480,19 @@ class FolderCache {
         auto owner = watched_.find(event->wd);
         if (owner == watched_.end()) continue;
         if (!owner->second.folder) {
+          // The copy is gone; so is its watch, so that the next read makes one afresh.
           files_.erase(owner->second.path);
           copies_.erase(owner->second.path);
-        } else if (auto f = folders_.find(owner->second.path); f != folders_.end()) {
+          if (!(event->mask & IN_IGNORED)) ::inotify_rm_watch(notify_, event->wd);
+          watched_.erase(owner);
+          continue;
+        }
+        const std::string& dir = owner->second.path;
+        if (event->len > 0 && event->name[0]) dropNamedLocked(dir, event->name);
+        // A file changed in place leaves the listing as it is.
+        const bool contentOnly = (event->mask & ~(kFolderFileEvents | IN_ISDIR)) == 0;
+        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) dropCopiesCoveredByLocked(dir);
+        if (auto f = folders_.find(dir); f != folders_.end() && !contentOnly) {
           resolved_.clear();
           f->second.stale = true;
           if (event->mask & IN_IGNORED) f->second.watch = -1;  // the folder is gone; its watch with it
@@ -410,14 +542,36 @@ std::string folderKey(const std::string& built, const std::string& cwd) {
   return key;
 }
 
+thread_local int t_batchDepth = 0;
+thread_local bool t_batchDrained = false;
+
+std::string resolveNow(const std::string& systemPath, bool* listed);
+
+// Takes in the reports of changes unless a lookup batch took them in already;
+// a miss within a batch takes them in and looks again.
 std::string resolve(const std::string& systemPath, bool* listed = nullptr) {
+  if (t_batchDepth == 0 || !t_batchDrained) {
+    cache().drain();
+    t_batchDrained = t_batchDepth > 0;
+    return resolveNow(systemPath, listed);
+  }
+  bool found = false;
+  std::string path = resolveNow(systemPath, &found);
+  if (!found) {
+    cache().drain();
+    path = resolveNow(systemPath, &found);
+  }
+  if (listed) *listed = found;
+  return path;
+}
+
+std::string resolveNow(const std::string& systemPath, bool* listed) {
   std::string p = systemPath;
   for (char& c : p)
     if (c == '\\') c = '/';
   const bool absolute = !p.empty() && p.front() == '/';
   const bool trailingSlash = !p.empty() && p.back() == '/';
 
-  cache().drain();
   if (absolute) {
     std::string known;
     bool knownListed = false;
@@ -512,11 +666,18 @@ std::string absolutePath(const std::string& path) {
 
 IniLines cachedIniLines(const std::string& absolute) { return cache().cachedLines(absolute); }
 
-void keepIniLines(const std::string& absolute, IniLines lines) { cache().keepLines(absolute, std::move(lines)); }
+void keepIniLines(const std::string& absolute, IniLines lines, const FileCopyPtr& from) {
+  cache().keepLines(absolute, std::move(lines), from);
+}
 
 void notePathWritten(const std::string& absolute) { cache().forget(absolute); }
 
 void forgetPathCache() { cache().clear(); }
+
+LookupBatch::LookupBatch() {
+  if (t_batchDepth++ == 0) t_batchDrained = false;
+}
+LookupBatch::~LookupBatch() { --t_batchDepth; }
 
 // ---------------------------------------------------------------- file copies
 

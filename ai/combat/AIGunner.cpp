@@ -94,11 +94,26 @@ int pairLength(const TUnit& a, const TUnit& b) {
   return static_cast<int>(length);
 }
 
+// The bearing and length from the updating unit to one other, worked out
+// once for both parts of its table entry.
+struct PairGeometry {
+  const TUnit* from;
+  const TUnit* to;
+  bool known = false;
+  uint16_t bearing = 0;
+  uint32_t length = 0;
+  void need() {
+    if (known) return;
+    GetAngleAndDistance((to->PosX - from->PosX) / 6554, (to->PosY - from->PosY) / 6554, &bearing, &length);
+    known = true;
+  }
+};
+
 const TPlatoon* platoonOf(const TUnit& u) {
   return _Platoon && u.Platoon < MAXPLATOON ? &_Platoon[u.Platoon] : nullptr;
 }
 
-void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBehaviourSet& set) {
+void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBehaviourSet& set, PairGeometry& own) {
   TContactEntry& e = ownTable(u)[i];
   const TUnit& other = _Unit[i];
   int best = 0x7FFFFFFF, nearest = 0x7FFFFFFF;
@@ -106,7 +121,12 @@ void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBe
   for (int k = 0; k < count; ++k) {
     const TUnit& m = *group[k];
     const int mi = UnitIndex(&m);
-    best = std::min(best, pairLength(m, other));
+    if (&m == u) {
+      own.need();
+      best = std::min(best, static_cast<int>(own.length));
+    } else {
+      best = std::min(best, pairLength(m, other));
+    }
     fires |= m.ThreatMemory[i] != 0;
     const int32_t spot = _SpottingMatrix[mi][i];
     seen |= spot >= 0x4000000 && (spot & 1);
@@ -153,11 +173,11 @@ struct WordContext {
 // Some gun of an armoured target's choice penetrates armour a within d.
 bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
   for (int i = 0; i < c.armouredCount; ++i)
-    if (CalcMaxPenetrationRange(c.armoured[i].ammo, a) > d) return true;
+    if (c.armoured[i].maxPenetrationRange(a) > d) return true;
   return false;
 }
 
-void rebuildWord(TUnit* u, int i, const WordContext& ctx) {
+void rebuildWord(TUnit* u, int i, const WordContext& ctx, PairGeometry& own) {
   TContactEntry& e = tableOf(u)[i];
   const TUnit& other = _Unit[i];
   const int self = UnitIndex(u);
@@ -167,9 +187,9 @@ void rebuildWord(TUnit* u, int i, const WordContext& ctx) {
     return;
   }
   const int32_t spot = _SpottingMatrix[self][i];
-  uint16_t bearing = 0;
-  uint32_t length = 0;
-  GetAngleAndDistance((other.PosX - u->PosX) / 6554, (other.PosY - u->PosY) / 6554, &bearing, &length);
+  own.need();
+  const uint16_t bearing = own.bearing;
+  const uint32_t length = own.length;
   const uint32_t d = length * static_cast<uint32_t>(_mg.DistScalePenetration) >> 8;
   uint32_t b0 = 0, b1 = 0, b2 = 0x77, b3 = 0x77;
   if (spot >= 0x4000000) b1 |= 0x08;
@@ -397,9 +417,10 @@ void UpdateContactTable(TUnit* u) {
       u->ContactWord[i] &= 0xFFFF0000u;
       continue;
     }
-    if (owner) ownerEntry(u, i, group, count, set);
+    PairGeometry own{u, &_Unit[i]};
+    if (owner) ownerEntry(u, i, group, count, set, own);
     if (u->ThreatMemory[i]) u->UnderThreat = 1;
-    rebuildWord(u, i, ctx);
+    rebuildWord(u, i, ctx, own);
   }
 }
 

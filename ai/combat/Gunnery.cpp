@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ai/core/Geometry.h"
 #include "ai/core/ProfileRandom.h"
@@ -182,6 +183,33 @@ float CalcEffectiveArmour(int si, int ti, int zone) {
   return CalcEffectiveArmourAt(si, ti, zone, bearing);
 }
 
+namespace {
+
+// The plate normal of one target's face turned by its matrix, kept with what
+// it came from: the observers weighing a target in one tick see it from a
+// few sectors only, and the turn does not depend on the observer.
+struct TurnedNormal {
+  bool known = false;
+  float ss = 0, cs = 0;  // the plate's slope as the sine table gives it
+  float matrix[3][3] = {};
+  float w[3] = {};
+};
+TurnedNormal g_turnedNormal[MAXUNIT][8];
+
+bool sameMatrix(const float (&kept)[3][3], const TUnit& t) {
+  for (int r = 0; r < 3; ++r)
+    if (std::memcmp(kept[r], t.ActorMatrix[r], sizeof kept[r]) != 0) return false;
+  return true;
+}
+
+void normalise(float* v) {
+  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (len >= kEpsilon)
+    for (int k = 0; k < 3; ++k) v[k] /= len;
+}
+
+}  // namespace
+
 float CalcEffectiveArmourAt(int si, int ti, int zone, int bearing) {
   if (!_Unit || !validIndex(si) || !validIndex(ti) || zone < 0 || zone > 2) return 0.0f;
   const TUnit& s = _Unit[si];
@@ -198,26 +226,30 @@ float CalcEffectiveArmourAt(int si, int ti, int zone, int bearing) {
   if (armour == 0.0f) return 0.0f;
   const int angle = static_cast<int>(slope * 182.0f);
   const float ss = sine(angle), cs = cosine(angle);
-  float n[3];
-  switch (sector) {
-    case 0: case 7: n[0] = 0, n[1] = -ss, n[2] = cs; break;
-    case 1: case 2: n[0] = ss, n[1] = 0, n[2] = cs; break;
-    case 5: case 6: n[0] = -ss, n[1] = 0, n[2] = cs; break;
-    default: n[0] = 0, n[1] = ss, n[2] = cs; break;
+  // Kept per sector: the normal's turn is the sector's, ss and cs give its
+  // tilt, the matrix turns it. Compared bit for bit.
+  TurnedNormal& kept = g_turnedNormal[ti][sector];
+  const bool known = kept.known && std::memcmp(&kept.ss, &ss, sizeof ss) == 0 &&
+                     std::memcmp(&kept.cs, &cs, sizeof cs) == 0 && sameMatrix(kept.matrix, t);
+  if (!known) {
+    float n[3];
+    switch (sector) {
+      case 0: case 7: n[0] = 0, n[1] = -ss, n[2] = cs; break;
+      case 1: case 2: n[0] = ss, n[1] = 0, n[2] = cs; break;
+      case 5: case 6: n[0] = -ss, n[1] = 0, n[2] = cs; break;
+      default: n[0] = 0, n[1] = ss, n[2] = cs; break;
+    }
+    for (int k = 0; k < 3; ++k)
+      kept.w[k] = n[0] * t.ActorMatrix[0][k] + n[1] * t.ActorMatrix[1][k] + n[2] * t.ActorMatrix[2][k];
+    normalise(kept.w);
+    kept.known = true, kept.ss = ss, kept.cs = cs;
+    for (int r = 0; r < 3; ++r) std::memcpy(kept.matrix[r], t.ActorMatrix[r], sizeof kept.matrix[r]);
   }
-  float w[3];
-  for (int k = 0; k < 3; ++k) w[k] = n[0] * t.ActorMatrix[0][k] + n[1] * t.ActorMatrix[1][k] + n[2] * t.ActorMatrix[2][k];
   constexpr float kScale = 1.5788808e-5f;
   float dir[3] = {static_cast<float>(s.PosX - t.PosX) * kScale, static_cast<float>(s.PosY - t.PosY) * kScale,
                   static_cast<float>(s.PosZ - t.PosZ) * kScale};
-  auto normalise = [](float* v) {
-    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len >= kEpsilon)
-      for (int k = 0; k < 3; ++k) v[k] /= len;
-  };
   normalise(dir);
-  normalise(w);
-  const float dot = dir[0] * w[0] + dir[1] * w[1] + dir[2] * w[2];
+  const float dot = dir[0] * kept.w[0] + dir[1] * kept.w[1] + dir[2] * kept.w[2];
   return std::fabs(dot) >= kEpsilon ? armour / dot : armour;
 }
 

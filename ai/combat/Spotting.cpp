@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ai/combat/Gunnery.h"
 #include "ai/core/Geometry.h"
 #include "ai/core/LandscapeRecords.h"
@@ -158,6 +162,8 @@ int sectorOf(int angle) {
   return s == 6 ? 0 : s;
 }
 
+int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing);
+
 void spotPair(int s, int t, int elapsed) {
   TUnit& su = _Unit[s];
   TUnit& tu = _Unit[t];
@@ -172,7 +178,9 @@ void spotPair(int s, int t, int elapsed) {
   TSightLine line{};
   line.Observer = s;
   line.Observed = t;
-  CheckAimPointSight(&line);
+  // The pair geometry above holds the bearing from s to t.
+  const uint16_t bearing = static_cast<uint16_t>(static_cast<uint32_t>(_SpottingMatrix2[s][t]) >> 16);
+  checkAimPointSight(&line, &bearing);
   line.SightSum = line.SightCover[0] + line.SightCover[1] + line.SightCover[2] + line.SightCover[3];
   _SpottingMatrix2[s][t] = (_SpottingMatrix2[s][t] & ~0xF) | std::min(15, line.Smoke / 4);
   bool forced = false;
@@ -307,6 +315,149 @@ const uint8_t* cellQuarters(const uint8_t* page, int32_t cellX, int32_t cellY) {
   return any ? q : nullptr;
 }
 
+// Whether every one of a cell's 16 fine heights is at most `ceiling`.
+bool fineHeightsAtMost(const int8_t* h, int32_t ceiling) {
+  if (ceiling >= 127) return true;
+  if (ceiling < -128) return false;
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+  return _mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(ceiling)))) == 0;
+#else
+  for (int k = 0; k < 16; ++k)
+    if (h[k] > ceiling) return false;
+  return true;
+#endif
+}
+
+// The occupancy page of the 4 x 4-cell block holding a cell, as the motion
+// step keeps it: a block without a page is told by its word in the matrix,
+// without a call.
+struct OccupancyPages {
+  const uint32_t* matrix = MovingObjMatrix;
+  int32_t across = (std::max(_mg.MapWidth, 0) + 3) / 4, down = (std::max(_mg.MapHeight, 0) + 3) / 4;
+
+  const uint8_t* of(int32_t cellX, int32_t cellY) const {
+    const int32_t bx = cellX >> 2, by = cellY >> 2;
+    if (!matrix || bx < 0 || by < 0 || bx >= across || by >= down) return nullptr;
+    if ((matrix[by * across + bx] >> 16) == 0) return nullptr;
+    return OccupancyBlockBytes(cellX << 2, cellY << 2);
+  }
+};
+
+// Where the walk stands before step i.
+struct WalkPoint {
+  int i;
+  int32_t minor, majorOffset, z;
+};
+
+// The part of a sight line's walk that crosses a major-axis cell's steps in
+// one go: the one or two cells they lie in hold no smoke, no object and no
+// unit but the line's own two, and the highest of their fine heights lies
+// below the line's lowest point over those steps, so no step could close the
+// line or add cover.
+struct ClearRun {
+  const MapTile* cells;
+  const MapBlock* blocks;
+  const FineHeights* sets;
+  const uint32_t* smokeMap;
+  int32_t width, blockCount, setCount, endCellX, endCellY;
+  bool mapNotEmpty, haveUnits;
+  int observer, observed;
+  int steps;
+  int32_t slope, majorStep, minorStep, majorStart, minorStart, dz;
+  OccupancyPages pages;
+  int32_t pageX = INT32_MIN, pageY = INT32_MIN;
+  const uint8_t* page = nullptr;
+
+  // What the step-by-step walk would find on entering the cell, reduced to
+  // whether the steps in it can be passed over.
+  bool clearCell(int32_t cellX, int32_t cellY, int64_t low) {
+    // A fine height f closes no step when (f + base) << 10 < low, that is
+    // when f + base <= (low - 1) >> 10.
+    const int64_t highest = (low - 1) >> 10;
+    const bool inside = (cellX | cellY) >= 0 && mapNotEmpty;
+    const int32_t index = cellY * width + cellX;
+    bool flat = true;
+    if (inside && cells && blocks) {
+      const MapTile& c = cells[index];
+      if (c.block < blockCount) {
+        const MapBlock& b = blocks[c.block];
+        if (b.objects) return false;
+        const uint32_t set = blockHeights(b.ref);
+        if (sets && static_cast<int>(set) < setCount) {
+          flat = false;
+          if (!fineHeightsAtMost(sets[set].h,
+                                 static_cast<int32_t>(std::clamp<int64_t>(highest - 8 * c.height, -129, 127))))
+            return false;
+        }
+      }
+    }
+    if (flat && highest < 0) return false;
+    if (inside && smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && !(cellX == endCellX && cellY == endCellY))
+      return false;
+    if ((cellX | cellY) < 0) {
+      pageX = pageY = INT32_MIN, page = nullptr;
+    } else if ((cellX >> 2) != pageX || (cellY >> 2) != pageY) {
+      pageX = cellX >> 2, pageY = cellY >> 2;
+      page = pages.of(cellX, cellY);
+    }
+    const uint8_t* quarters = haveUnits ? cellQuarters(page, cellX, cellY) : nullptr;
+    return !quarters || onlyEnds(quarters);
+  }
+
+  // The walk passes over the observer's and the observed unit's own marks.
+  bool onlyEnds(const uint8_t* quarters) const {
+#if defined(__SSE2__)
+    uint32_t rows[4];
+    for (int r = 0; r < 4; ++r) std::memcpy(&rows[r], quarters + 16 * r, sizeof rows[r]);
+    const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
+    // A mark holds its unit in its top six bits; a unit outside 0-63 matches none.
+    const __m128i units = _mm_and_si128(_mm_srli_epi16(marks, 2), _mm_set1_epi8(0x3F));
+    auto byteOf = [](int unit) { return static_cast<char>(unit >= 0 && unit < MAXUNIT ? unit : 0xFF); };
+    const __m128i own = _mm_or_si128(_mm_cmpeq_epi8(units, _mm_set1_epi8(byteOf(observer))),
+                                     _mm_cmpeq_epi8(units, _mm_set1_epi8(byteOf(observed))));
+    const __m128i empty = _mm_cmpeq_epi8(marks, _mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_or_si128(own, empty)) == 0xFFFF;
+#else
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        const uint8_t mark = quarters[16 * r + c];
+        const int unit = mark >> 2;
+        if (mark != 0 && unit != observer && unit != observed) return false;
+      }
+    return true;
+#endif
+  }
+
+  // Moves p over every clear major-axis cell from where it stands.
+  template <bool kMajorX>
+  void cross(WalkPoint& p) {
+    int i = p.i;
+    int32_t minor = p.minor, majorOffset = p.majorOffset, z = p.z;
+    while (i < steps) {
+      const int32_t along = majorStart + majorOffset + majorStep;
+      const int left = majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14;
+      const int n = std::min(left, steps - 1 - i) + 1;
+      const int32_t minorFirst = minor + slope, minorLast = minor + n * slope;
+      const int32_t firstCell = (minorStart + ((minorFirst >> 16) << 14) * minorStep) >> 16;
+      const int32_t lastCell = (minorStart + ((minorLast >> 16) << 14) * minorStep) >> 16;
+      const int64_t zFirst = int64_t{z} + dz, zLast = int64_t{z} + int64_t{n} * dz;
+      const int64_t low = std::min(zFirst, zLast);
+      // z runs in 32 bits; where it would wrap the steps are walked.
+      if (std::max(zFirst, zLast) > INT32_MAX || low < INT32_MIN) break;
+      const int32_t majorCell = along >> 16;
+      if (!clearCell(kMajorX ? majorCell : firstCell, kMajorX ? firstCell : majorCell, low)) break;
+      if (lastCell != firstCell && !clearCell(kMajorX ? majorCell : lastCell, kMajorX ? lastCell : majorCell, low))
+        break;
+      i += n;
+      minor = minorLast;
+      majorOffset += n * majorStep;
+      z = static_cast<int32_t>(zLast);
+    }
+    p = {i, minor, majorOffset, z};
+  }
+};
+
 }  // namespace
 
 int32_t TerrainHeight(int32_t x, int32_t y) { return TerrainView().height(x, y); }
@@ -342,7 +493,12 @@ void SpotUnits() {
     if (t != s) spotPair(s, t, elapsed);
 }
 
-void GetAimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int kind, int angle, int offset) {
+namespace {
+
+// The bearing from s to t, as the pair geometry holds it when the caller has
+// just worked it out, else worked out here.
+void aimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int kind, int angle, int offset,
+                    const uint16_t* knownBearing) {
   *dx = *dy = 0;
   if (kind <= 3) *dz = 0;
   if (!_Unit || !validIndex(s) || !validIndex(t)) return;
@@ -353,8 +509,12 @@ void GetAimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int 
     return;
   }
   uint16_t bearing = 0;
-  uint32_t length = 0;
-  GetAngleAndDistance((tu.PosX - _Unit[s].PosX) / 6554, (tu.PosY - _Unit[s].PosY) / 6554, &bearing, &length);
+  if (knownBearing) {
+    bearing = *knownBearing;
+  } else {
+    uint32_t length = 0;
+    GetAngleAndDistance((tu.PosX - _Unit[s].PosX) / 6554, (tu.PosY - _Unit[s].PosY) / 6554, &bearing, &length);
+  }
   // Corners along the line of sight, in the target's frame turned to the bearing.
   const int rel = tu.Heading - bearing;
   int32_t n = std::numeric_limits<int32_t>::max(), f = std::numeric_limits<int32_t>::min();
@@ -377,7 +537,17 @@ void GetAimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int 
     *dz = lift + h / 4;
 }
 
-int CheckAimPointSight(TSightLine* l) {
+}  // namespace
+
+void GetAimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int kind, int angle, int offset) {
+  aimPointOffset(s, t, dx, dy, dz, kind, angle, offset, nullptr);
+}
+
+int CheckAimPointSight(TSightLine* l) { return checkAimPointSight(l, nullptr); }
+
+namespace {
+
+int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing) {
   if (!_Unit || !validIndex(l->Observer) || !validIndex(l->Observed)) return -2;
   const int s = l->Observer, t = l->Observed;
   TUnit& su = _Unit[s];
@@ -385,7 +555,7 @@ int CheckAimPointSight(TSightLine* l) {
   const int k = (su.AimPointIdx[t] + 1) & 3;
   su.AimPointIdx[t] = static_cast<uint8_t>(k);
   int32_t dx = 0, dy = 0, dz = 0;
-  GetAimPointOffset(s, t, &dx, &dy, &dz, k, 0, 0);
+  aimPointOffset(s, t, &dx, &dy, &dz, k, 0, 0, knownBearing);
   l->StartX = su.PosX, l->StartY = su.PosY, l->StartZ = su.PosZ + 3 * (heightUnits(su) / 4);
   l->EndX = tu.PosX + dx, l->EndY = tu.PosY + dy, l->EndZ = tu.PosZ + dz;
   const int32_t cx = std::abs(l->EndX - l->StartX) >> 16, cy = std::abs(l->EndY - l->StartY) >> 16;
@@ -411,6 +581,8 @@ int CheckAimPointSight(TSightLine* l) {
   e |= (inSight ? 1 << (26 + k) : 0) | (visible ? 1 << (16 + k) : 0) | (fireLine ? 1 << (20 + k) : 0);
   return result;
 }
+
+}  // namespace
 
 void TraceSightLine(TSightLine* l) {
   const TerrainView terrain;
@@ -455,6 +627,7 @@ void TraceSightLine(TSightLine* l) {
   int32_t pageX = INT32_MIN, pageY = INT32_MIN;
   const uint8_t* page = nullptr;
   const bool haveUnits = _Unit != nullptr;
+  const OccupancyPages pages;
   uint64_t counted = 0;
   // What depends on the cell only is taken when the walk enters a cell: its
   // height set, its smoke bands (none in the end cell), its quarter cells in
@@ -468,8 +641,36 @@ void TraceSightLine(TSightLine* l) {
   const uint8_t* occupied = nullptr;
   bool objectsDue = false;
   bool plainCell = false;
+  auto enterCell = [&](int32_t cellX, int32_t cellY) {
+    walkCellX = cellX, walkCellY = cellY;
+    // The walk never passes the clamped ends' far side, so only the near
+    // edges of the map can be crossed.
+    const bool inside = (cellX | cellY) >= 0 && mapNotEmpty;
+    heights = kFlat, base = 0, cellTile = nullptr, cellBlock = nullptr;
+    if (inside && cells && blocks) {
+      const MapTile& c = cells[cellY * width + cellX];
+      if (c.block < blockCount) {
+        cellTile = &c, cellBlock = &blocks[c.block];
+        const uint32_t set = blockHeights(cellBlock->ref);
+        if (sets && static_cast<int>(set) < setCount) heights = sets[set].h, base = 8 * c.height;
+      }
+    }
+    const bool endCell = cellX == endCellX && cellY == endCellY;
+    // Bands above bit 27 are never read.
+    smokeWord = inside && smokeMap && !endCell ? smokeMap[cellY * width + cellX] & 0x0FFFFFFFu : 0;
+    if ((cellX | cellY) < 0) {
+      pageX = pageY = INT32_MIN, page = nullptr;
+    } else if ((cellX >> 2) != pageX || (cellY >> 2) != pageY) {
+      pageX = cellX >> 2, pageY = cellY >> 2;
+      page = pages.of(cellX, cellY);
+    }
+    occupied = haveUnits ? cellQuarters(page, cellX, cellY) : nullptr;
+    objectsDue = cellBlock && cellBlock->objects;
+    plainCell = !occupied && !smokeWord;
+  };
   const int32_t majorStep = (step.MajorX ? step.StepX : step.StepY) * 0x4000;
   const int32_t minorStep = step.MajorX ? step.StepY : step.StepX;
+  const int32_t majorStart = step.MajorX ? sx : sy, minorStart = step.MajorX ? sy : sx;
   const int alongStride = (step.MajorX ? 1 : 4) * (majorStep > 0 ? 1 : -1);
   const int acrossStride = (step.MajorX ? 4 : 1) * minorStep;
   int32_t majorOffset = 0;
@@ -483,7 +684,8 @@ void TraceSightLine(TSightLine* l) {
   // step along the major axis, and by one the other way when the minor
   // quarter advances. The step at (x, y) is tested too unless it was already.
   // False when the ground closes the line.
-  auto plainRun = [&](int32_t x, int32_t y, int qx, int qy, int32_t cellX, int32_t cellY, bool testThisStep) {
+  auto plainRun = [&](int32_t x, int32_t y, int qx, int qy, int32_t cellX, int32_t cellY, bool testThisStep,
+                      int until) {
     int index = qy * 4 + qx;
     if (testThisStep && ((heights[index] + base) << 10) >= z) {
       l->SightCover[1] = l->FireCover[1] = kMaxCover;
@@ -491,10 +693,8 @@ void TraceSightLine(TSightLine* l) {
       return false;
     }
     const int32_t along = step.MajorX ? x : y;
-    const int k = std::min(majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14,
-                           step.Steps - 1 - i);
+    const int k = std::min(majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14, until - 1 - i);
     const int32_t minorCell = step.MajorX ? cellY : cellX;
-    const int32_t minorStart = step.MajorX ? sy : sx;
     // The first minor quarter index whose point lies in the next cell.
     const int32_t edge = minorStep > 0 ? (((minorCell + 1) << 16) - minorStart + 0x3FFF) >> 14
                                        : ((minorStart - (minorCell << 16)) >> 14) + 1;
@@ -517,83 +717,79 @@ void TraceSightLine(TSightLine* l) {
     majorOffset += done * majorStep;
     return true;
   };
-  for (; i < step.Steps; ++i) {
-    minor += step.Slope;
-    majorOffset += majorStep;
-    const int32_t minorOffset = ((minor >> 16) << 14) * minorStep;
-    const int32_t x = sx + (step.MajorX ? majorOffset : minorOffset);
-    const int32_t y = sy + (step.MajorX ? minorOffset : majorOffset);
-    z += dz;
-    const int32_t cellX = x >> 16, cellY = y >> 16;
-    if (cellX != walkCellX || cellY != walkCellY) {
-      walkCellX = cellX, walkCellY = cellY;
-      // The same tests as the terrain, smoke and occupancy lookups, on
-      // values held in locals.
-      // The walk never passes the clamped ends' far side, so only the near
-      // edges of the map can be crossed.
-      const bool inside = (cellX | cellY) >= 0 && mapNotEmpty;
-      heights = kFlat, base = 0, cellTile = nullptr, cellBlock = nullptr;
-      if (inside && cells && blocks) {
-        const MapTile& c = cells[cellY * width + cellX];
-        if (c.block < blockCount) {
-          cellTile = &c, cellBlock = &blocks[c.block];
-          const uint32_t set = blockHeights(cellBlock->ref);
-          if (sets && static_cast<int>(set) < setCount) heights = sets[set].h, base = 8 * c.height;
+  // The steps before `until`, one at a time; false when the ground closes the line.
+  auto walkSteps = [&](int until) {
+    for (; i < until; ++i) {
+      minor += step.Slope;
+      majorOffset += majorStep;
+      const int32_t minorOffset = ((minor >> 16) << 14) * minorStep;
+      const int32_t x = sx + (step.MajorX ? majorOffset : minorOffset);
+      const int32_t y = sy + (step.MajorX ? minorOffset : majorOffset);
+      z += dz;
+      const int32_t cellX = x >> 16, cellY = y >> 16;
+      if (cellX != walkCellX || cellY != walkCellY) enterCell(cellX, cellY);
+      if (nearOwnCell) {
+        if (std::abs(cellX - startCellX) <= 1 && std::abs(cellY - startCellY) <= 1) continue;
+        nearOwnCell = false;
+      }
+      const int qx = (x >> 14) & 3, qy = (y >> 14) & 3;
+      if (plainCell && !objectsDue) {
+        if (!plainRun(x, y, qx, qy, cellX, cellY, true, until)) return false;
+        continue;
+      }
+      const int32_t h = (heights[qy * 4 + qx] + base) << 10;
+      if (h >= z) {
+        l->SightCover[1] = l->FireCover[1] = kMaxCover;
+        l->Result = i;
+        return false;
+      }
+      if (occupied && z <= h + 0x4CCD) {
+        const int u = occupied[qy * 16 + qx] >> 2;
+        if (occupied[qy * 16 + qx] != 0 && u != l->Observer && u != l->Observed && !(counted & (uint64_t{1} << u))) {
+          const TUnit& ou = _Unit[u];
+          const bool skip = (kindOf(ou) == kFootKind && ou.State != 1) || !ou.HitBox;
+          counted |= uint64_t{1} << u;
+          if (!skip && unitHidesLine(*l, ou)) {
+            l->SightCover[2] += coverRow(ou.CoverAttribute, 4 + observerClass);
+            l->FireCover[2] += coverRow(ou.CoverAttribute, 7 + observerClass);
+          }
         }
       }
-      const bool endCell = cellX == endCellX && cellY == endCellY;
-      // Bands above bit 27 are never read.
-      smokeWord = inside && smokeMap && !endCell ? smokeMap[cellY * width + cellX] & 0x0FFFFFFFu : 0;
-      if (x < 0 || y < 0) {
-        pageX = pageY = INT32_MIN, page = nullptr;
-      } else if ((x >> 18) != pageX || (y >> 18) != pageY) {
-        pageX = x >> 18, pageY = y >> 18;
-        page = OccupancyBlockBytes(x >> 14, y >> 14);
-      }
-      occupied = haveUnits ? cellQuarters(page, cellX, cellY) : nullptr;
-      objectsDue = cellBlock && cellBlock->objects;
-      plainCell = !occupied && !smokeWord;
-    }
-    if (nearOwnCell) {
-      if (std::abs(cellX - startCellX) <= 1 && std::abs(cellY - startCellY) <= 1) continue;
-      nearOwnCell = false;
-    }
-    const int qx = (x >> 14) & 3, qy = (y >> 14) & 3;
-    if (plainCell && !objectsDue) {
-      if (!plainRun(x, y, qx, qy, cellX, cellY, true)) return;
-      continue;
-    }
-    const int32_t h = (heights[qy * 4 + qx] + base) << 10;
-    if (h >= z) {
-      l->SightCover[1] = l->FireCover[1] = kMaxCover;
-      l->Result = i;
-      return;
-    }
-    if (occupied && z <= h + 0x4CCD) {
-      const int u = occupied[qy * 16 + qx] >> 2;
-      if (occupied[qy * 16 + qx] != 0 && u != l->Observer && u != l->Observed && !(counted & (uint64_t{1} << u))) {
-        const TUnit& ou = _Unit[u];
-        const bool skip = (kindOf(ou) == kFootKind && ou.State != 1) || !ou.HitBox;
-        counted |= uint64_t{1} << u;
-        if (!skip && unitHidesLine(*l, ou)) {
-          l->SightCover[2] += coverRow(ou.CoverAttribute, 4 + observerClass);
-          l->FireCover[2] += coverRow(ou.CoverAttribute, 7 + observerClass);
+      if (smokeWord && z >= 0) {
+        const int n = static_cast<int>((smokeWord >> std::min(24, (z >> 16) & ~3)) & 15);
+        if (n > 0) {
+          l->SightCover[0] += 2 * n;
+          l->FireCover[0] += 2 * n;
+          l->Smoke += n;
         }
       }
-    }
-    if (smokeWord && z >= 0) {
-      const int n = static_cast<int>((smokeWord >> std::min(24, (z >> 16) & ~3)) & 15);
-      if (n > 0) {
-        l->SightCover[0] += 2 * n;
-        l->FireCover[0] += 2 * n;
-        l->Smoke += n;
+      if (objectsDue) {
+        objectsDue = false;
+        addObjects(*l, x, y, cellTile, cellBlock, observerClass);
       }
+      if (plainCell && !plainRun(x, y, qx, qy, cellX, cellY, false, until)) return false;
     }
-    if (objectsDue) {
-      objectsDue = false;
-      addObjects(*l, x, y, cellTile, cellBlock, observerClass);
+    return true;
+  };
+  // Whole major-axis cells of steps are crossed at once where nothing but
+  // ground lies under them and the ground stays below the line; the rest is
+  // walked step by step.
+  ClearRun run{cells,      blocks,    sets,        smokeMap,   width,       blockCount,  setCount,
+               endCellX,   endCellY,  mapNotEmpty, haveUnits,  l->Observer, l->Observed, step.Steps,
+               step.Slope, majorStep, minorStep,   majorStart, minorStart,  dz,          pages};
+  while (i < step.Steps) {
+    if (!nearOwnCell) {
+      WalkPoint p{i, minor, majorOffset, z};
+      if (step.MajorX)
+        run.cross<true>(p);
+      else
+        run.cross<false>(p);
+      i = p.i, minor = p.minor, majorOffset = p.majorOffset, z = p.z;
+      if (i >= step.Steps) break;
     }
-    if (plainCell && !plainRun(x, y, qx, qy, cellX, cellY, false)) return;
+    const int32_t along = majorStart + majorOffset + majorStep;
+    const int left = majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14;
+    if (!walkSteps(std::min(i + left, step.Steps - 1) + 1)) return;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "TargetChoice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +133,8 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
     for (int k = 0; k < AMMOKINDS; ++k) {
       if (!hasAmmo(u, s, k)) continue;
       const int score = u->AmmoCount[s][k] + (u->WantedAmmo[s] == k ? 1 : 0);
-      c->armoured[c->armouredCount++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score};
+      c->armoured[c->armouredCount++] = {
+          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score, 0, 0, {}, {}};
     }
   }
   // The candidates of FindGunForAmmo, in its order.
@@ -143,9 +145,22 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
       if (s == 0 && u->StatusCache[9]) continue;
       if (s == 2 && u->StatusCache[10]) continue;
       if (!hasAmmo(u, s, k)) continue;
-      c->soft[k][c->softCount[k]++] = {static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0};
+      c->soft[k][c->softCount[k]++] = {
+          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0, 0, 0, {}, {}};
     }
   }
+}
+
+int TGunChoices::Gun::maxPenetrationRange(float armour) const {
+  const uint32_t bits = std::bit_cast<uint32_t>(armour);
+  for (int k = 0; k < rangesKnown; ++k)
+    if (rangeArmour[k] == bits) return range[k];
+  const int k = rangeNext;
+  rangeArmour[k] = bits;
+  range[k] = CalcMaxPenetrationRange(ammo, armour);
+  rangeNext = static_cast<uint8_t>(1 - k);
+  if (rangesKnown < 2) ++rangesKnown;
+  return range[k];
 }
 
 namespace {
@@ -188,7 +203,7 @@ int ChooseGunAndAmmoFrom(const TGunChoices& c, const TUnit* t, int d, float a, i
     int bestScore = std::numeric_limits<int>::min(), bestFallback = 0, bestReach = -1;
     for (int i = 0; i < c.armouredCount; ++i) {
       const TGunChoices::Gun& g = c.armoured[i];
-      const int r = CalcMaxPenetrationRange(g.ammo, a);
+      const int r = g.maxPenetrationRange(a);
       if (r > d) {
         if (g.score > bestScore) bestScore = g.score, ps = g.slot, pk = g.kind;
       } else {

@@ -18,6 +18,14 @@ struct TGunChoices {
     int8_t slot, kind;
     const AMMOCSV* ammo;
     int score;  // armoured targets: rounds left, + 1 for the wanted kind
+    // The last two armours asked of this round (a target's mean armour and
+    // the plate it turns to the gun) and their penetration ranges: the
+    // targets weighed in a row are mostly of a few kinds.
+    mutable uint8_t rangesKnown;  // 0 to 2
+    mutable uint8_t rangeNext;    // the entry the next new armour replaces
+    mutable uint32_t rangeArmour[2];
+    mutable int range[2];
+    int maxPenetrationRange(float armour) const;
   };
   Gun armoured[5 * AMMOKINDS];  // slots 0..4, kinds 0..5, in that order
   int armouredCount;

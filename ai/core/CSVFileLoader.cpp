@@ -49,6 +49,18 @@ char* TrimString(char* text) {
 }
 char* _TrimString(char*) AI_ALIAS(TrimString);
 
+namespace {
+
+// TrimString of a field whose end is known: [text, end) with *end == 0.
+char* trimField(char* text, char* end) {
+  while (end > text && isBlank(end[-1])) *--end = 0;
+  if (end == text) return text;
+  while (isBlank(*text)) ++text;
+  return text;
+}
+
+}  // namespace
+
 int SplitString(char* text, char** fields, int n, char separator) {
   static char empty[1] = "";
   if (n <= 0) return 0;
@@ -56,13 +68,15 @@ int SplitString(char* text, char** fields, int n, char separator) {
   if (!text) return 1;
   fields[0] = text;
   int count = 1;
-  for (char* p = text; *p; ++p) {
+  char* p = text;
+  for (; *p; ++p) {
     if (*p != separator) continue;
     *p = 0;
-    if (count == n) break;  // the last field ends here; the rest is dropped
+    fields[count - 1] = trimField(fields[count - 1], p);
+    if (count == n) return count;  // the last field ends here; the rest is dropped
     fields[count++] = p + 1;
   }
-  for (int i = 0; i < count; ++i) fields[i] = TrimString(fields[i]);
+  fields[count - 1] = trimField(fields[count - 1], p);
   return count;
 }
 
@@ -77,13 +91,33 @@ namespace {
 // first line at or after `from` whose first 255 bytes hold `wanted` (lines
 // are read 255 bytes at a time and the rest of a longer line is skipped).
 // Only for copies without zero bytes, where a line ends at its newline.
+// Without a newline in `wanted` a match never spans lines: the whole text is
+// searched at once and a match too far into its line passed over.
 size_t lineEndContaining(const std::string& folded, size_t from, const char* wanted) {
   const size_t wantedLength = std::strlen(wanted);
-  while (from < folded.size()) {
-    const size_t newline = folded.find('\n', from);
-    const size_t end = newline == std::string::npos ? folded.size() : newline + 1;
-    const size_t searched = std::min(end - from, size_t{255});
-    if (::memmem(folded.data() + from, searched, wanted, wantedLength)) return end;
+  const char* text = folded.data();
+  const size_t size = folded.size();
+  auto lineEnd = [&](size_t at) {
+    const void* newline = std::memchr(text + at, '\n', size - at);
+    return newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) + 1 : size;
+  };
+  if (std::memchr(wanted, '\n', wantedLength)) {
+    while (from < size) {
+      const size_t end = lineEnd(from);
+      const size_t searched = std::min(end - from, size_t{255});
+      if (::memmem(text + from, searched, wanted, wantedLength)) return end;
+      from = end;
+    }
+    return std::string::npos;
+  }
+  while (from < size) {
+    const void* hit = ::memmem(text + from, size - from, wanted, wantedLength);
+    if (!hit) return std::string::npos;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+    const void* newline = ::memrchr(text + from, '\n', at - from);
+    const size_t lineStart = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) + 1 : from;
+    const size_t end = lineEnd(at);
+    if (at + wantedLength <= lineStart + 255) return end;
     from = end;
   }
   return std::string::npos;
@@ -189,8 +223,12 @@ int ParseFloatList(const char* text, float* out, int count) {
 void LoadStringToIndexCSV(TStringToIndexTable* table, const char* fileName, const char* section) {
   table->Count = 0;
   char path[512];
-  if (!DataFilePath(4, fileName, path, sizeof path)) return;
-  FILE* file = myOpen(path, "rt");
+  FILE* file = nullptr;
+  {
+    const plat::LookupBatch lookups;  // found, then opened: one look at the changes
+    if (!DataFilePath(4, fileName, path, sizeof path)) return;
+    file = myOpen(path, "rt");
+  }
   if (!file) return;
   SearchStringInFile(file, section, 1);
   static char buffer[CSV_LINE_SIZE];

@@ -7,6 +7,7 @@
 #include "ai/core/coMyGlobals.h"
 #include "ai/core/CSVFileLoader.h"
 #include "ai/core/InstallPaths.h"
+#include "platform/PathCache.h"
 
 float FormationPos[FORMATIONS * FORMATION_FLOATS];
 
@@ -34,11 +35,15 @@ void readPlaces(FILE* file, float* formation) {
 
 void LoadFormationPos(const char* fileName, float* table) {
   char path[512];
-  if (!table || !DataFilePath(0, fileName ? fileName : "", path, sizeof path)) {
-    _AddToLog(0, "LoadFormationPos", "%s: no path", fileName ? fileName : "");
-    return;
+  FILE* file = nullptr;
+  {
+    const plat::LookupBatch lookups;  // found, then opened: one look at the changes
+    if (!table || !DataFilePath(0, fileName ? fileName : "", path, sizeof path)) {
+      _AddToLog(0, "LoadFormationPos", "%s: no path", fileName ? fileName : "");
+      return;
+    }
+    file = myOpen(path, "rt");
   }
-  FILE* file = myOpen(path, "rt");
   if (!file) return;  // logged; the table keeps its places
   for (int f = 0; f < FORMATIONS; ++f) {
     SearchStringInFile(file, kSections[f], 1);  // ends the process when missing

@@ -1,5 +1,7 @@
 // The install roots and their tables of indexed data directories. Files are
 // looked up under the target root first, then under the source root.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -73,10 +75,7 @@ bool readable(const std::string& path) {
   std::string resolved;
   if (!plat::pathListed(path, &resolved)) return false;
   if (plat::fileCopyKept(resolved)) return true;
-  FILE* f = std::fopen(resolved.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  return ::access(resolved.c_str(), R_OK) == 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,8 @@ constexpr int kFieldKeep = 47;
 constexpr int kUnread = 0x7FFFFFFF;
 
 int g_liveBlocks = 0;
+// Records past this one were not written since the table was last cleared.
+int g_recordsWritten = 0;
 int g_logEntries = 0;
 int g_warningLevel = kUnread;
 int g_messageBoxLevel = kUnread;
@@ -115,9 +118,9 @@ void releaseRecord(TAllocRecord& rec) {
 void* tracedAlloc(bool clear, int size, const char* file, int line, const char* variable,
                   const char* type, int memoryId) {
   char text[kLogTextSize];
-  fileText(text, sizeof text, file, line, variable, type, size);
   void* block = guardedAlloc(size);
   if (!block) {
+    fileText(text, sizeof text, file, line, variable, type, size);
     _AddToLog(0, clear ? "!! myCalloc failed !!" : "!! myMalloc failed !!", "%s", text);
     return nullptr;
   }
@@ -131,6 +134,7 @@ void* tracedAlloc(bool clear, int size, const char* file, int line, const char* 
     TAllocRecord& rec = _Allocs[i];
     if (rec.Address) continue;
     ++g_liveBlocks;
+    g_recordsWritten = std::max(g_recordsWritten, i + 1);
     rec.Size = size;
     rec.Address = block;
     rec.Line = line;
@@ -142,6 +146,7 @@ void* tracedAlloc(bool clear, int size, const char* file, int line, const char* 
   }
   // A block no record holds could never be freed: refuse it.
   guardedFree(block, size);
+  fileText(text, sizeof text, file, line, variable, type, size);
   _AddToLog(0, "myMalloc(MYDEBUGALLOC)", "i(%d)==MAXALLOC\n%s", MAXALLOC, text);
   return nullptr;
 }
@@ -226,7 +231,8 @@ void InitAllocTracer(const char* directory) {
   g_liveBlocks = 0;
   _MaxAlloc = MAXALLOC;
   if (!ensureTable()) return;
-  for (int i = 0; i < MAXALLOC; ++i) _Allocs[i] = TAllocRecord{};
+  for (int i = 0; i < g_recordsWritten; ++i) _Allocs[i] = TAllocRecord{};
+  g_recordsWritten = 0;
   if (FILE* f = freshLogFile()) {
     LocalTime t = localNow();
     std::fprintf(f, "***** InitLog: %02d:%02d:%02d.%03d  (%d.%d.%d) *****\n\n", t.hour, t.minute,

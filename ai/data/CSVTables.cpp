@@ -1,6 +1,8 @@
 // The unit-type, gun and ammunition tables of both nations and the unit
 // options, read from the semicolon tables under UnitData.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "ai/core/InstallPaths.h"
 #include "ai/data/CSVTables.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -55,6 +58,7 @@ struct CellPlace {
 }  // namespace
 
 FILE* OpenUnitDataFile(const char* fileName) {
+  const plat::LookupBatch lookups;  // found, then opened: one look at the changes
   char path[512];
   if (!DataFilePath(4, fileName, path, sizeof path)) {
     _AddToLog(0, "myOpen", "%s not found (Att:%s)", fileName, "rt");
@@ -69,6 +73,11 @@ namespace {
 // end of a file without a final newline.
 int countLines(FILE* file) {
   std::rewind(file);
+  if (const plat::FileCopyPtr copy = plat::streamFileCopy(file)) {
+    const std::string& bytes = copy->bytes();
+    const auto newlines = std::count(bytes.begin(), bytes.end(), '\n');
+    return static_cast<int>(std::min<int64_t>(newlines + (!bytes.empty() && bytes.back() != '\n'), INT32_MAX));
+  }
   int lines = 0, c, last = '\n';
   while ((c = std::fgetc(file)) != EOF) {
     if (c == '\n') ++lines;

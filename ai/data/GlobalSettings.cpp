@@ -10,6 +10,7 @@
 #include "ai/data/SCNFileLoader.h"
 #include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 namespace {
 
@@ -27,8 +28,12 @@ void readDisplayName() {
   std::snprintf(fileName, sizeof fileName, "%s%s.txt", ChunkLoaderScenarioName(),
                 languageWord(GetLanguage()));
   char path[512];
-  if (!DataFilePath(33, fileName, path, sizeof path)) return;
-  FILE* file = myOpen(path, "rt");
+  FILE* file = nullptr;
+  {
+    const plat::LookupBatch lookups;  // found, then opened: one look at the changes
+    if (!DataFilePath(33, fileName, path, sizeof path)) return;
+    file = myOpen(path, "rt");
+  }
   if (!file) return;
   char line[256];
   while (std::fgets(line, sizeof line, file)) {

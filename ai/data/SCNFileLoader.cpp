@@ -1,6 +1,7 @@
 // The scenario loader: reads the editor's .scn chunk file in two passes into
 // the scenario's record blocks, the strikes, user groups and behaviour sets.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ai/core/coMyGlobals.h"
@@ -12,6 +13,7 @@
 #include "ai/data/SCNFileLoader.h"
 #include "ai/data/ScriptVocabulary.h"
 #include "ai/SarvathAI.h"
+#include "platform/PathCache.h"
 
 #define AI_ALIAS(name) __attribute__((alias(#name))) BR_EXPORT
 
@@ -37,6 +39,11 @@ struct ChunkBuffer {
 
 struct LoaderState {
   FILE* file = nullptr;
+  // The kept copy the stream reads, when it has one without zero bytes: its
+  // lines are taken from the bytes directly, `at` standing for the stream's
+  // position.
+  plat::FileCopyPtr copy;
+  size_t at = 0;
   long start = 0;
   int pass = 1;
   int variation = 0;
@@ -68,10 +75,51 @@ constexpr ChunkKind kChunkKinds[] = {
 
 // ---------------------------------------------------------------- chunk reading
 
-bool readPiece(char* line) { return g_load.file && std::fgets(line, kLineSize, g_load.file); }
+// One piece of a line as fgets gives it (up to kLineSize - 1 bytes, through
+// the newline), and its length.
+bool readPiece(char* line, size_t* length) {
+  if (!g_load.file) return false;
+  if (!g_load.copy) {
+    if (!std::fgets(line, kLineSize, g_load.file)) return false;
+    *length = std::strlen(line);
+    return true;
+  }
+  const std::string& bytes = g_load.copy->bytes();
+  if (g_load.at >= bytes.size()) return false;
+  const char* from = bytes.data() + g_load.at;
+  size_t n = std::min(bytes.size() - g_load.at, size_t{kLineSize - 1});
+  if (const void* newline = std::memchr(from, '\n', n)) n = static_cast<size_t>(static_cast<const char*>(newline) - from) + 1;
+  std::memcpy(line, from, n);
+  line[n] = 0;
+  g_load.at += n;
+  *length = n;
+  return true;
+}
 
-void stripNewline(char* line) {
-  size_t n = std::strlen(line);
+// strstr(line, marker) for a marker starting with '[': most lines hold no
+// '[' at all and are passed over without a search. `length` may run past a
+// zero byte; the search stops there as strstr does.
+bool holds(const char* line, size_t length, const char* marker) {
+  return std::memchr(line, '[', length) && std::strstr(line, marker);
+}
+
+// "<prefix><n>:" as snprintf writes it: the chunk keys numbered 0 to 99 are
+// built many times a load.
+void numberedKey(char* out, size_t size, const char* prefix, int n) {
+  const size_t length = std::strlen(prefix);
+  if (n < 0 || n > 99 || length + 4 > size) {
+    std::snprintf(out, size, "%s%d:", prefix, n);
+    return;
+  }
+  std::memcpy(out, prefix, length);
+  char* p = out + length;
+  if (n >= 10) *p++ = static_cast<char>('0' + n / 10);
+  *p++ = static_cast<char>('0' + n % 10);
+  *p++ = ':';
+  *p = 0;
+}
+
+void stripNewline(char* line, size_t n) {
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
 }
 
@@ -155,7 +203,7 @@ void parseCombatGroup(int index) {
   TPlatoon& p = _Platoon[index];
   for (int v = 0; v < 3; ++v) {
     char key[16];
-    std::snprintf(key, sizeof key, "Variation%d:", v);
+    numberedKey(key, sizeof key, "Variation", v);
     p.Variation[v] = static_cast<int8_t>(GetChunkInt(key, 0));
   }
   const bool everywhere = !p.Variation[0] && !p.Variation[1] && !p.Variation[2];
@@ -211,7 +259,7 @@ const UNITCSV* unitTypeRecord(int nation, int type) {
 
 uint16_t optionWord(const UNITCSV* type, int k) {
   char key[20];
-  std::snprintf(key, sizeof key, "Modification%d:", k);
+  numberedKey(key, sizeof key, "Modification", k);
   const int value = GetChunkInt(key, 255);
   if (value == 255) return 0xFFFF;
   if (!type) return static_cast<uint16_t>(value);
@@ -523,7 +571,7 @@ void parseUserDefGroup(int index) {
   g.Count = 0;
   for (int id = 0; id < 64; ++id) {
     char key[12];
-    std::snprintf(key, sizeof key, "ID%d:", id);
+    numberedKey(key, sizeof key, "ID", id);
     const int32_t value = GetChunkInt(key, 0);
     if (!(value & 0x8000)) continue;
     const int unit = activeUnitWithId(value);
@@ -543,7 +591,7 @@ void parseBehaviourSet(int index) {
   set.Enabled = !name || name[0] != '_';
   for (int row = 0; row < 7; ++row) {
     char key[12];
-    std::snprintf(key, sizeof key, "Row%d:", row);
+    numberedKey(key, sizeof key, "Row", row);
     int32_t v[3];
     valueCount(key, v, 3);
     for (int k = 0; k < 3; ++k) set.Value[k][row] = v[k];
@@ -557,6 +605,7 @@ void parseBehaviourSet(int index) {
 void runPass(int pass) {
   g_load.pass = pass;
   std::fseek(g_load.file, g_load.start, SEEK_SET);
+  g_load.at = static_cast<size_t>(g_load.start);
   int kind;
   while ((kind = ReadSCNChunk()) != CHUNK_EOF) {
     const int index = g_chunk.Index;
@@ -626,6 +675,7 @@ bool openScenario(const char* name) {
   CopyText(g_load.scenarioName, sizeof g_load.scenarioName, name);
   char fileName[160];
   std::snprintf(fileName, sizeof fileName, "%s.scn", name);
+  const plat::LookupBatch lookups;  // found, then opened: one look at the changes
   if (!DataFilePath(33, fileName, _mg.ScenarioPath, sizeof _mg.ScenarioPath)) {
     _AddToLog(0, "LoadSCNFile", "Scenario path too long: %s", fileName);
     return false;
@@ -633,12 +683,16 @@ bool openScenario(const char* name) {
   g_load.file = myOpen(_mg.ScenarioPath, "rt");
   if (!g_load.file) return false;
   g_load.start = std::ftell(g_load.file);
+  g_load.copy = plat::streamFileCopy(g_load.file);
+  if (g_load.copy && (g_load.copy->hasZeroByte() || g_load.start < 0)) g_load.copy = nullptr;
+  g_load.at = static_cast<size_t>(std::max(g_load.start, 0L));
   return true;
 }
 
 void closeScenario() {
   if (g_load.file) std::fclose(g_load.file);
   g_load.file = nullptr;
+  g_load.copy = nullptr;
 }
 
 }  // namespace
@@ -650,10 +704,11 @@ int ReadSCNChunk() {
   ++g_chunkSerial;
   c.EndLine = 0;
   c.Index = 0;
+  size_t length = 0;
   do {
-    if (!readPiece(c.Line[0])) return CHUNK_EOF;
-  } while (!std::strstr(c.Line[0], "[Chunk:"));
-  stripNewline(c.Line[0]);
+    if (!readPiece(c.Line[0], &length)) return CHUNK_EOF;
+  } while (!holds(c.Line[0], length, "[Chunk:"));
+  stripNewline(c.Line[0], length);
   c.Index = chunkIndexOf(c.Line[0]);
   bool refused = c.Index < 0;
   if (refused) _AddToLog(0, "SCNFileLoader", "Chunk index too long: %s", c.Line[0]);
@@ -662,12 +717,12 @@ int ReadSCNChunk() {
   // lines of an overlong chunk keep overwriting the last slot.
   int n = 1;
   for (;;) {
-    if (!readPiece(c.Line[n])) {
+    if (!readPiece(c.Line[n], &length)) {
       c.EndLine = n;
       return CHUNK_UNKNOWN;
     }
-    stripNewline(c.Line[n]);
-    if (std::strstr(c.Line[n], "[ChunkEnd]")) break;
+    stripNewline(c.Line[n], length);
+    if (holds(c.Line[n], length, "[ChunkEnd]")) break;
     if (n < kChunkLines - 1) {
       ++n;
     } else if (!refused) {

@@ -43,9 +43,11 @@ bool cornersProjected(const ScreenVertex* screen, const Face& face) {
 // Wound clockwise on screen (rows grow downward): the back of a one-sided face.
 bool facesAway(const ScreenVertex& p0, const ScreenVertex& p1, const ScreenVertex& p2) {
   auto delta = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) >> 4; };
-  const int64_t a = vxFixMul(delta(p1.x, p0.x), delta(p2.y, p0.y));
-  const int64_t b = vxFixMul(delta(p2.x, p0.x), delta(p1.y, p0.y));
-  return a - b > 0;
+  // Both products are 32-bit values: their wide difference is positive exactly
+  // when the first is the greater.
+  const Fixed a = vxFixMul(delta(p1.x, p0.x), delta(p2.y, p0.y));
+  const Fixed b = vxFixMul(delta(p2.x, p0.x), delta(p1.y, p0.y));
+  return a > b;
 }
 
 // The corners of face `index` of a level's face array, when all of them are
@@ -79,64 +81,6 @@ inline const Face* visibleFace(const LodFaces& lod, int32_t index, const ScreenV
   return face;
 }
 
-inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part);
-
-void addSceneViewPart(int32_t* chainIndex, ActorPart* part) {
-  const ModelLod* lod = vxDrawnLod(part);
-  const ScreenVertex* screen = pipeline::screenVertices(part);
-  const uint32_t depthMin = static_cast<uint32_t>(sortDepthMin);
-  const int32_t shift = sortShift;
-  const uint32_t buckets = static_cast<uint32_t>(sortBucketCount);
-  const LodFaces faces(lod);
-  for (int32_t i = 0; i < lod->faceCount; ++i) {
-    const Face* face = visibleFace(faces, i, screen);
-    if (!face) continue;
-    const uint32_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
-    const uint32_t bucket = (depth - depthMin) >> shift;
-    if (bucket >= buckets) continue;
-    insertItem(chainIndex, static_cast<int32_t>(bucket), i, part);
-  }
-}
-
-// The edit model may carry a table of part indices after its last object's
-// vertex codes; it orders the parts of the scene view. Null when absent.
-const uint16_t* editPartOrder(int32_t listed) {
-  ScapeActor* edit = renderFrame.editActor;
-  ModelImage* model = edit ? edit->model.get() : nullptr;
-  if (!model || listed <= 1 || model->objectCount != static_cast<uint32_t>(listed)) return nullptr;
-  const ModelObject& last = model->object(model->objectCount - 1);
-  const ModelLod& slot0 = last.lods[0];
-  const uint32_t vertices = (static_cast<uint32_t>(std::max(slot0.vertexCount, 0)) + 1) & ~1u;
-  const uint64_t tableAt = uint64_t(slot0.vertexCodes.off) + 2ull * vertices;
-  const uint64_t imageEnd = uint64_t(plat::arenaOffset(model)) + uint32_t(std::max(model->textureBlockOffset, 0));
-  if (tableAt + 2ull * uint32_t(listed) > imageEnd) return nullptr;
-  return static_cast<const uint16_t*>(plat::arenaPointer(static_cast<uint32_t>(tableAt)));
-}
-
-void addSceneViewParts(int32_t* chainIndex) {
-  const int32_t listed = std::min(actorPartList.count, kActorPartListSlots);
-  const uint16_t* order = editPartOrder(listed);
-  ActorPart* editParts = order ? renderFrame.editActor->parts.get() : nullptr;
-  for (int32_t j = 0; j < listed; ++j) {
-    ActorPart* part = actorPartList.parts[j];
-    if (order && editParts && order[j] < listed) part = &editParts[order[j]];
-    addSceneViewPart(chainIndex, part);
-  }
-}
-
-void addSprites(int32_t* chainIndex, std::span<const SpriteRef> sprites, bool countCells) {
-  const auto& countCellHit = renderServices.sprites.countCellHit;
-  for (const SpriteRef& sprite : sprites) {
-    if (countCells && sprite.cellFlag && sprite.position && countCellHit) countCellHit(*sprite.position);
-    if (!sprite.screen || sprite.screen->depth < 0) continue;
-    const uint32_t bucket =
-        (static_cast<uint32_t>(plainDepth(sprite.screen->depth)) - static_cast<uint32_t>(sortDepthMin)) >> sortShift;
-    if (bucket >= static_cast<uint32_t>(sortBucketCount)) continue;
-    vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), static_cast<int32_t>(plat::arenaOffset(sprite.record)),
-                      nullptr);
-  }
-}
-
 // The buckets holding an item and the chain entries handed out since the face
 // stage last cleared the list, so that the walk and the next clear touch only
 // those. The summary belongs to one storage generation: until the face stage
@@ -165,14 +109,151 @@ void markBucket(int32_t bucket) {
   if (tracking()) noteBucket(bucket);
 }
 
-void noteChainEntry(int32_t index) {
-  if (used.chainHigh <= used.chainLow) {
-    used.chainLow = index;
-    used.chainHigh = index + 1;
-    return;
+
+// Puts items into their buckets with a caller's running chain index: an empty
+// bucket takes the item as its head, a filled one chains it right after the
+// head. The list's storage, the chain index and the used-entry summary stay in
+// locals until the inserter goes.
+class Inserter {
+ public:
+  explicit Inserter(int32_t* chainIndex)
+      : entries_(sortList),
+        buckets_(sortBucketCount),
+        chainIndex_(chainIndex),
+        next_(*chainIndex),
+        tracked_(tracking()),
+        words_(used.words.data()),
+        lowWord_(used.lowWord),
+        highWord_(used.highWord),
+        chainLow_(used.chainLow),
+        chainHigh_(used.chainHigh) {}
+  ~Inserter() {
+    *chainIndex_ = next_;
+    if (!tracked_) return;
+    used.lowWord = lowWord_;
+    used.highWord = highWord_;
+    used.chainLow = chainLow_;
+    used.chainHigh = chainHigh_;
   }
-  used.chainLow = std::min(used.chainLow, index);
-  used.chainHigh = std::max(used.chainHigh, index + 1);
+  Inserter(const Inserter&) = delete;
+  Inserter& operator=(const Inserter&) = delete;
+
+  // False when the bucket is outside the list or the chain entries are used up.
+  bool insert(uint32_t bucket, int32_t item, ActorPart* part) {
+    if (!entries_ || bucket >= static_cast<uint32_t>(buckets_)) return false;
+    SortEntry& head = entries_[bucket];
+    if (head.item == -1) {
+      head.item = item;
+      head.part = part;
+      if (tracked_) {
+        const int32_t word = static_cast<int32_t>(bucket >> 6);
+        words_[word] |= uint64_t(1) << (bucket & 63);
+        lowWord_ = std::min(lowWord_, word);
+        highWord_ = std::max(highWord_, word);
+      }
+      return true;
+    }
+    const int32_t n = next_;
+    if (n < buckets_ || n >= 2 * buckets_) return false;
+    entries_[n] = SortEntry{head.next, item, part};
+    if (tracked_) {
+      const bool none = chainHigh_ <= chainLow_;
+      chainLow_ = none ? n : std::min(chainLow_, n);
+      chainHigh_ = none ? n + 1 : std::max(chainHigh_, n + 1);
+    }
+    head.next = n;
+    next_ = n + 1;
+    return true;
+  }
+
+ private:
+  SortEntry* entries_;
+  int32_t buckets_;
+  int32_t* chainIndex_;
+  int32_t next_;
+  bool tracked_;
+  uint64_t* words_;
+  int32_t lowWord_, highWord_, chainLow_, chainHigh_;
+};
+
+// Whether face i of a scene-view part is drawn (corners in range and
+// projected, not hidden, the front of a one-sided face), as visibleFace
+// decides with the cheapest tests first; its mean depth when it is.
+inline bool sceneViewFaceDepth(const Face& face, const ScreenVertex* screen, uint32_t n, uint32_t* depthOut) {
+  const uint32_t flags = face.flags;
+  const uint32_t i0 = static_cast<uint32_t>(face.v0), i1 = static_cast<uint32_t>(face.v1),
+                 i2 = static_cast<uint32_t>(face.v2);
+  if ((flags & face::kHidden) | (i0 >= n) | (i1 >= n) | (i2 >= n)) return false;
+  const ScreenVertex &p0 = screen[i0], &p1 = screen[i1], &p2 = screen[i2];
+  if ((p0.depth | p1.depth | p2.depth) < 0) return false;
+  if (!(flags & face::kDoubleSided) && facesAway(p0, p1, p2)) return false;
+  const uint64_t sum = uint64_t(uint32_t(plainDepth(p0.depth))) + uint32_t(plainDepth(p1.depth)) +
+                       uint32_t(plainDepth(p2.depth));
+  if (!(flags & face::kQuad)) {
+    *depthOut = static_cast<uint32_t>(sum / 3);
+    return true;
+  }
+  const uint32_t i3 = static_cast<uint32_t>(face.v3);
+  if (i3 >= n || screen[i3].depth < 0) return false;
+  *depthOut = static_cast<uint32_t>((sum + uint32_t(plainDepth(screen[i3].depth))) >> 2);
+  return true;
+}
+
+// The drawn faces of a scene-view part go in face order into their buckets.
+void addSceneViewPart(Inserter& list, ActorPart* part) {
+  const ModelLod* lod = pipeline::drawnLod(part);
+  const ScreenVertex* screen = pipeline::screenVertices(part);
+  const uint32_t depthMin = static_cast<uint32_t>(sortDepthMin);
+  const int32_t shift = sortShift;
+  const LodFaces lodFaces(lod);
+  const Face* faces = lodFaces.faces;
+  const uint32_t n = lodFaces.vertexCount;
+  const int32_t faceCount = lod->faceCount;
+  if (n == 0) return;  // no face has its corners
+  for (int32_t i = 0; i < faceCount; ++i) {
+    uint32_t depth;
+    if (sceneViewFaceDepth(faces[i], screen, n, &depth)) list.insert((depth - depthMin) >> shift, i, part);
+  }
+}
+
+// The edit model may carry a table of part indices after its last object's
+// vertex codes; it orders the parts of the scene view. Null when absent.
+const uint16_t* editPartOrder(int32_t listed) {
+  ScapeActor* edit = renderFrame.editActor;
+  ModelImage* model = edit ? edit->model.get() : nullptr;
+  if (!model || listed <= 1 || model->objectCount != static_cast<uint32_t>(listed)) return nullptr;
+  const ModelObject& last = model->object(model->objectCount - 1);
+  const ModelLod& slot0 = last.lods[0];
+  const uint32_t vertices = (static_cast<uint32_t>(std::max(slot0.vertexCount, 0)) + 1) & ~1u;
+  const uint64_t tableAt = uint64_t(slot0.vertexCodes.off) + 2ull * vertices;
+  const uint64_t imageEnd = uint64_t(plat::arenaOffset(model)) + uint32_t(std::max(model->textureBlockOffset, 0));
+  if (tableAt + 2ull * uint32_t(listed) > imageEnd) return nullptr;
+  return static_cast<const uint16_t*>(plat::arenaPointer(static_cast<uint32_t>(tableAt)));
+}
+
+void addSceneViewParts(int32_t* chainIndex) {
+  const int32_t listed = std::min(actorPartList.count, kActorPartListSlots);
+  const uint16_t* order = editPartOrder(listed);
+  ActorPart* editParts = order ? renderFrame.editActor->parts.get() : nullptr;
+  Inserter list(chainIndex);
+  for (int32_t j = 0; j < listed; ++j) {
+    ActorPart* part = actorPartList.parts[j];
+    if (order && editParts && order[j] < listed) part = &editParts[order[j]];
+    addSceneViewPart(list, part);
+  }
+}
+
+void addSprites(int32_t* chainIndex, std::span<const SpriteRef> sprites, bool countCells) {
+  const auto& countCellHit = renderServices.sprites.countCellHit;
+  for (const SpriteRef& sprite : sprites) {
+    if (countCells && sprite.cellFlag && sprite.position && countCellHit) countCellHit(*sprite.position);
+    if (!sprite.screen || sprite.screen->depth < 0) continue;
+    const uint32_t bucket =
+        (static_cast<uint32_t>(plainDepth(sprite.screen->depth)) - static_cast<uint32_t>(sortDepthMin)) >> sortShift;
+    if (bucket >= static_cast<uint32_t>(sortBucketCount)) continue;
+    vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), static_cast<int32_t>(plat::arenaOffset(sprite.record)),
+                      nullptr);
+  }
 }
 
 void forgetUsed() {
@@ -220,31 +301,27 @@ void walkList(Visit&& visit) {
     for (int32_t bucket = sortBucketCount - 1; bucket >= 0; --bucket) walkBucket(entries, bucket, capacity, visit);
     return;
   }
-  for (int32_t w = used.highWord; w >= used.lowWord; --w)
-    for (uint64_t bits = used.words[size_t(w)]; bits; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits))))
-      walkBucket(entries, w * 64 + 63 - std::countl_zero(bits), capacity, visit);
+  // Drawing a face evicts the list from the nearest caches: the next bucket's
+  // head is fetched while the current one is drawn.
+  int32_t w = used.highWord;
+  uint64_t bits = w >= used.lowWord ? used.words[size_t(w)] : 0;
+  auto nextBucket = [&]() -> int32_t {
+    while (!bits) {
+      if (--w < used.lowWord) return -1;
+      bits = used.words[size_t(w)];
+    }
+    const int32_t top = 63 - std::countl_zero(bits);
+    bits &= ~(uint64_t(1) << top);
+    return w * 64 + top;
+  };
+  for (int32_t bucket = nextBucket(); bucket >= 0;) {
+    const int32_t following = nextBucket();
+    if (following >= 0) __builtin_prefetch(&entries[following]);
+    walkBucket(entries, bucket, capacity, visit);
+    bucket = following;
+  }
 }
 
-inline bool insertItem(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
-  SortEntry* entries = sortList;
-  const int32_t buckets = sortBucketCount;
-  if (!entries || bucket < 0 || bucket >= buckets) return false;
-  const bool tracked = tracking();
-  SortEntry& head = entries[bucket];
-  if (head.item == -1) {
-    head.item = item;
-    head.part = part;
-    if (tracked) noteBucket(bucket);
-    return true;
-  }
-  const int32_t n = *chainIndex;
-  if (n < buckets || n >= 2 * buckets) return false;
-  entries[n] = SortEntry{head.next, item, part};
-  if (tracked) noteChainEntry(n);
-  head.next = n;
-  *chainIndex = n + 1;
-  return true;
-}
 
 }  // namespace
 
@@ -264,7 +341,9 @@ void vxAddActorPart(ActorPart* part) {
 }
 
 bool vxInsertWithChain(int32_t* chainIndex, int32_t bucket, int32_t item, ActorPart* part) {
-  return insertItem(chainIndex, bucket, item, part);
+  if (bucket < 0) return false;
+  Inserter list(chainIndex);
+  return list.insert(static_cast<uint32_t>(bucket), item, part);
 }
 
 void vxInsertSortItem(int32_t bucket, int32_t item, ActorPart* part) {
@@ -303,7 +382,7 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
   for (uint32_t o = 0; o < model->objectCount; ++o) {
     if (model->object(o).objectFlags & kObjectHidden) continue;
     ActorPart* part = &parts[o];
-    const ModelLod* lod = vxDrawnLod(part);
+    const ModelLod* lod = pipeline::drawnLod(part);
     const ScreenVertex* screen = pipeline::screenVertices(part);
     const LodFaces faces(lod);
     for (int32_t i = 0; i < lod->faceCount; ++i) {
@@ -315,7 +394,7 @@ void vxAddObjectFaces(int32_t* chainIndex, ScapeActor* actor, int32_t mark, int3
       if ((codes & kOutsideTop) && (codes & kOutsideBottom)) continue;
       const int64_t depth = meanDepth(screen, *face, (face->flags & face::kQuad) != 0);
       const int64_t bucket = std::clamp<int64_t>((depth - bias) >> sortShift, 1, sortBucketCount - 1);
-      insertItem(chainIndex, static_cast<int32_t>(bucket), i | mark, part);
+      vxInsertWithChain(chainIndex, static_cast<int32_t>(bucket), i | mark, part);
     }
   }
 }

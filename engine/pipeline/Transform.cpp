@@ -1,11 +1,13 @@
 #include "Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "FaceDrawers.h"
 #include "PipelineAccess.h"
 #include "RenderList.h"
 #include "RenderServices.h"
+#include "TransformKernels.h"
 
 ScreenRect screenRect = {0, 0, 639, 479};
 int32_t projCentreX = 0, projScale = 0, projCentreY = 0;
@@ -51,7 +53,7 @@ FixVector toViewSpace(const FixVector& v) { return {v.x >> 12, v.y >> 12, v.z >>
 
 // The eight corners of a box in object space: four footprint (or aligned)
 // corners at min z, then the same at max z.
-void boxPoints(const ModelObject& object, bool aligned, FixVector (&out)[8]) {
+void boxPoints(const ModelObject& object, bool aligned, FixVector* out) {
   const int32_t* b = object.box;
   for (int k = 0; k < 4; ++k) {
     int32_t x, y;
@@ -67,72 +69,36 @@ void boxPoints(const ModelObject& object, bool aligned, FixVector (&out)[8]) {
   }
 }
 
-// vxTransformPoint of the eight corners. Its sums wrap in 32 bits, so their
-// terms may be grouped freely: the x and y terms of a footprint corner serve
-// both of its heights, and the z terms and the translation each height.
-void carryBox(FixVector* target, const FixMatrix* matrix, const ModelObject& object, bool aligned, bool toView) {
-  FixVector points[8];
-  boxPoints(object, aligned, points);
-  const Fixed* e = matrix->m;
-  uint32_t heightTerms[2][3];
-  for (int h = 0; h < 2; ++h)
-    for (int r = 0; r < 3; ++r)
-      heightTerms[h][r] = uint32_t(vxFixMul(e[4 * r + 2], points[4 * h].z)) + uint32_t(e[4 * r + 3]);
-  for (int k = 0; k < 4; ++k) {
-    uint32_t footprint[3];
-    for (int r = 0; r < 3; ++r)
-      footprint[r] = uint32_t(vxFixMul(e[4 * r], points[k].x)) + uint32_t(vxFixMul(e[4 * r + 1], points[k].y));
-    for (int h = 0; h < 2; ++h) {
-      FixVector& out = target[k + 4 * h];
-      out = {Fixed(footprint[0] + heightTerms[h][0]), Fixed(footprint[1] + heightTerms[h][1]),
-             Fixed(footprint[2] + heightTerms[h][2])};
-      if (toView) out = toViewSpace(out);
-    }
-  }
-}
-
 void rebuildHitBoxes(ActorPart* part, const FixMatrix* view, const FixMatrix* world, bool withAligned) {
   const ModelObject* object = part->object.get();
   if (!object) return;
-  carryBox(&part->hitBox[0], world, *object, false, false);
-  carryBox(&part->hitBox[8], view, *object, false, true);
-  if (withAligned) carryBox(&part->hitBox[16], world, *object, true, false);
+  // The footprint and the aligned box share the world matrix: one run of 16 points.
+  FixVector corners[16], carried[16];
+  boxPoints(*object, false, corners);
+  if (withAligned) boxPoints(*object, true, corners + 8);
+  const int32_t count = withAligned ? 16 : 8;
+  pipeline::carryPoints(carried, corners, count, *world);
+  std::copy_n(carried, 8, &part->hitBox[0]);
+  if (withAligned) std::copy_n(carried + 8, 8, &part->hitBox[16]);
+  pipeline::carryPointsToView(&part->hitBox[8], corners, 8, *view);
 }
 
 void transformPart(ActorPart* part, const FixMatrix* view, const FixMatrix* world, bool noList, int depth) {
   if (!noList) vxAddActorPart(part);
   part->frameNumber = static_cast<int32_t>(engineProcess.renderFrameNumber);
   FixMatrix combined, local;
-  vxMatrixMul(&combined, view, &part->local);
-  vxMatrixMul(&local, world, &part->local);
+  pipeline::multiplyMatrices(&combined, *view, part->local);
+  pipeline::multiplyMatrices(&local, *world, part->local);
   part->combined = combined;
 
-  const ModelLod* lod = vxDrawnLod(part);
-  const FixVector* faceNormals = lod->faceNormals.get();
-  FixVector* faceSlice = part->faceNormals.get();
-  for (int32_t i = 0; i < lod->faceCount; ++i) vxRotatePoint(&faceSlice[i], &combined, &faceNormals[i]);
-
-  const FixVector* vertices = lod->vertices.get();
-  const FixVector* normals = lod->vertexNormals.get();
+  const ModelLod* lod = pipeline::drawnLod(part);
+  pipeline::rotatePoints(part->faceNormals.get(), lod->faceNormals.get(), lod->faceCount, combined);
+  const int32_t vertexCount = lod->vertexCount;
+  if (part->shading & 1) pipeline::rotatePoints(part->vertexNormals.get(), lod->vertexNormals.get(), vertexCount, combined);
   FixVector* viewSlice = part->viewVertices.get();
-  FixVector* lightSlice = part->vertexNormals.get();
-  ScreenVertex* screen = pipeline::screenVertices(part);
-  uint8_t* bytes = part->vertexBytes.get();
-  const bool rotateNormals = (part->shading & 1) != 0;
-  for (int32_t i = 0; i < lod->vertexCount; ++i) {
-    if (rotateNormals) vxRotatePoint(&lightSlice[i], &combined, &normals[i]);
-    FixVector p;
-    vxTransformPoint(&p, &combined, &vertices[i]);
-    p = toViewSpace(p);
-    viewSlice[i] = p;
-    if (p.y <= kNearDepth) {
-      screen[i].depth = -1;
-    } else {
-      noteDepth(p.y);
-      project(screen[i], p.x, p.y, p.z, true);
-    }
-    bytes[i] = 0xFF;
-  }
+  pipeline::transformVertices(viewSlice, pipeline::screenVertices(part), lod->vertices.get(), vertexCount, combined,
+                              pipeline::currentProjection(), depthMin, depthMax);
+  if (vertexCount > 0) std::memset(part->vertexBytes.get(), 0xFF, size_t(vertexCount));
   rebuildHitBoxes(part, &combined, &local, true);
   if (depth >= kMaxPartDepth) return;
   const int32_t children = std::clamp(part->childCount, 0, kMaxChildren);
@@ -148,7 +114,7 @@ void transformNearPart(ActorPart* part, const FixMatrix* view, const FixMatrix* 
   vxMatrixMul(&local, world, &part->local);
   part->combined = combined;
 
-  const ModelLod* lod = vxDrawnLod(part);
+  const ModelLod* lod = pipeline::drawnLod(part);
   std::copy_n(lod->faceNormals.get(), lod->faceCount, part->faceNormals.get());
   std::copy_n(lod->vertexNormals.get(), lod->vertexCount, part->vertexNormals.get());
   const FixVector* vertices = lod->vertices.get();
@@ -252,16 +218,7 @@ void transformCockpit(const FixMatrix& view, const FixMatrix& world) {
 
 void vxSetScreenSize(int32_t width, int32_t height) { screenRect = {0, 0, width - 1, height - 1}; }
 
-const ModelLod* vxDrawnLod(const ActorPart* part) {
-  const int32_t level = part->level;
-  if (level > 0 && level < kModelLods) {
-    const ModelLod& lod = part->lods[level];
-    if (lod.faceCount >= 0 && lod.faceCount <= part->lods[0].faceCount && lod.vertexCount >= 0 &&
-        lod.vertexCount <= part->lods[0].vertexCount)
-      return &lod;
-  }
-  return &part->lods[0];
-}
+const ModelLod* vxDrawnLod(const ActorPart* part) { return pipeline::drawnLod(part); }
 
 void vxTransform(Viewport* viewport, int mode) {
   NamedCamera* camera = viewport->camera.get();
@@ -385,8 +342,10 @@ void vxBoxCornersWorld(ActorPart* part, const FixMatrix* matrix) {
   const ModelObject* object = part ? part->object.get() : nullptr;
   if (!object) return;
   FixMatrix local;
-  vxMatrixMul(&local, matrix, &part->local);
-  carryBox(&part->hitBox[0], &local, *object, false, false);
+  pipeline::multiplyMatrices(&local, *matrix, part->local);
+  FixVector corners[8];
+  boxPoints(*object, false, corners);
+  pipeline::carryPoints(&part->hitBox[0], corners, 8, local);
 }
 
 int32_t vxGetDepthRange(int32_t* difference, int32_t* minimum) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -381,17 +382,27 @@ TEST(FileCopies, StreamsReadAsTheFileDoes) {
 // again they read as zero whatever was written before (pages written and
 // pages never touched alike), and while kept they cannot be reached.
 TEST(Arena, RunsGivenBackReadAsZeroAndStayOutOfReach) {
-  constexpr size_t kInner = 8 * plat::kPageSize;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    auto* run = static_cast<unsigned char*>(plat::arenaGuardedPagesAlloc(kInner));
-    ASSERT_NE(run, nullptr);
-    unsigned char* inner = run + plat::kPageSize;
-    for (size_t i = 0; i < kInner; ++i) ASSERT_EQ(inner[i], 0) << "byte " << i;
-    // Pages 0, 1, 5 written, the rest left alone.
-    for (size_t page : {0, 1, 5}) std::memset(inner + page * plat::kPageSize, 0xCD, plat::kPageSize);
-    plat::arenaGuardedPagesFree(run, kInner);
-    EXPECT_DEATH(inner[5 * plat::kPageSize] = 1, "") << "a run given back is out of reach";
+  // A long run (some pages written, the rest never touched) and short ones.
+  struct Shape {
+    size_t pages;
+    std::vector<size_t> written;
+  };
+  const Shape shapes[] = {{8, {0, 1, 5}}, {1, {0}}, {3, {2}}};
+  for (const Shape& shape : shapes) {
+    const size_t inner = shape.pages * plat::kPageSize;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << shape.pages << " pages, round " << round);
+      auto* run = static_cast<unsigned char*>(plat::arenaGuardedPagesAlloc(inner));
+      ASSERT_NE(run, nullptr);
+      unsigned char* first = run + plat::kPageSize;
+      for (size_t i = 0; i < inner; ++i) ASSERT_EQ(first[i], 0) << "byte " << i;
+      // Taken again, the run keeps its guard pages on both sides.
+      EXPECT_DEATH(first[-1] = 1, "") << "the guard before";
+      EXPECT_DEATH(first[inner] = 1, "") << "the guard after";
+      for (size_t page : shape.written) std::memset(first + page * plat::kPageSize, 0xCD, plat::kPageSize);
+      plat::arenaGuardedPagesFree(run, inner);
+      EXPECT_DEATH(first[shape.written.back() * plat::kPageSize] = 1, "") << "a run given back is out of reach";
+    }
   }
   auto* block = static_cast<unsigned char*>(plat::arenaAlloc(300000));
   std::memset(block, 0x5A, 300000);
@@ -421,4 +432,112 @@ TEST(Ini, ABatchOfReadsTakesEachFileOnce) {
   }
   writeFile(a, "[S]\r\nK=3\r\n");
   EXPECT_EQ(plat::iniGetInt("S", "K", 0, a.c_str()), 3u) << "after the batch the file is looked at again";
+}
+
+// Forgetting what is known (as a program that starts again) leaves later
+// lookups and copies following the disk: every watch made afterwards reports.
+TEST(FileCopies, FollowTheDiskAfterTheCacheIsForgotten) {
+  ScratchDir dir("plat_test");
+  const std::string file = dir.file("Units.CSV");
+  const std::string root = dir.path().string();
+  auto copyText = [&] {
+    const plat::FileCopyPtr copy = plat::fileCopy(plat::resolvePath(root + "\\units.csv"));
+    return copy ? copy->bytes() : std::string("(none)");
+  };
+  writeFile(file, "a");
+  EXPECT_EQ(copyText(), "a");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    plat::forgetPathCache();
+    writeFile(file, "b" + std::to_string(round));
+    EXPECT_EQ(copyText(), "b" + std::to_string(round));
+    EXPECT_TRUE(plat::fileCopyKept(file));
+    writeFile(file, "c" + std::to_string(round));
+    EXPECT_EQ(copyText(), "c" + std::to_string(round)) << "the watch made after forgetting reports";
+    writeFile(dir.file("Late" + std::to_string(round) + ".txt"), "x");
+    EXPECT_TRUE(plat::fileExists(root + "\\late" + std::to_string(round) + ".TXT")) << "so does the folder's";
+  }
+}
+
+// Asking for a copy of a folder gives none, and files made in the folder
+// afterwards are still found.
+TEST(FileCopies, AFolderAskedForAsAFileHasNoCopyAndStillFollowsChanges) {
+  ScratchDir dir("plat_test");
+  fs::create_directories(dir.path() / "Data");
+  const std::string root = dir.path().string();
+  writeFile(dir.file("Data/first.txt"), "x");
+  ASSERT_TRUE(plat::fileExists(root + "\\DATA\\first.txt"));  // the folder is listed and watched
+  EXPECT_EQ(plat::fileCopy(dir.file("Data")), nullptr);
+  EXPECT_FALSE(plat::fileExists(root + "\\DATA\\second.txt"));
+  writeFile(dir.file("Data/Second.txt"), "y");
+  EXPECT_EQ(plat::resolvePath(root + "\\DATA\\second.txt"), dir.file("Data/Second.txt"));
+}
+
+// Within a lookup batch the reports of changes are taken in once, yet a file
+// made after the batch's first lookup is found, and a removed one is not.
+TEST(Paths, ALookupBatchStillSeesFilesMadeAndRemovedDuringIt) {
+  ScratchDir dir("plat_test");
+  fs::create_directories(dir.path() / "Data");
+  const std::string root = dir.path().string();
+  writeFile(dir.file("Data/first.txt"), "x");
+  const plat::LookupBatch batch;
+  EXPECT_TRUE(plat::fileExists(root + "\\DATA\\FIRST.TXT"));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "Made" + std::to_string(i) + ".txt";
+    writeFile(dir.file("Data/" + name), "y");
+    EXPECT_EQ(plat::resolvePath(root + "\\data\\made" + std::to_string(i) + ".TXT"), dir.file("Data/" + name));
+    fs::remove(dir.file("Data/" + name));
+    EXPECT_FALSE(plat::fileExists(root + "\\data\\made" + std::to_string(i) + ".TXT"));
+  }
+  const plat::LookupBatch inner;
+  writeFile(dir.file("Data/Nested.txt"), "z");
+  EXPECT_TRUE(plat::fileExists(root + "\\data\\nested.txt")) << "in a nested batch too";
+}
+
+// A copy follows its file however the change comes: through a second link
+// in another folder, in a folder too big to watch, and after its folder was
+// moved away and another made under the same name.
+TEST(FileCopies, FollowChangesFromEveryDirection) {
+  ScratchDir dir("plat_test");
+  const std::string root = dir.path().string();
+  auto copyText = [&](const std::string& asked) {
+    const plat::FileCopyPtr copy = plat::fileCopy(plat::resolvePath(root + asked));
+    return copy ? copy->bytes() : std::string("(none)");
+  };
+  {
+    SCOPED_TRACE("a second link");
+    fs::create_directories(dir.path() / "Linked");
+    fs::create_directories(dir.path() / "Elsewhere");
+    writeFile(dir.file("Linked/t.csv"), "a1");
+    fs::create_hard_link(dir.file("Linked/t.csv"), dir.file("Elsewhere/t2.csv"));
+    EXPECT_EQ(copyText("\\linked\\T.CSV"), "a1");
+    FILE* f = std::fopen(dir.file("Elsewhere/t2.csv").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fputs("a2", f);
+    std::fclose(f);
+    EXPECT_EQ(copyText("\\linked\\T.CSV"), "a2");
+  }
+  {
+    SCOPED_TRACE("a folder too big to watch");
+    fs::create_directories(dir.path() / "Big");
+    for (int i = 0; i < 150; ++i) writeFile(dir.file("Big/f" + std::to_string(i)), "x");
+    writeFile(dir.file("Big/t.csv"), "b1");
+    EXPECT_EQ(copyText("\\big\\t.CSV"), "b1");
+    writeFile(dir.file("Big/t.csv"), "b2");
+    EXPECT_EQ(copyText("\\big\\t.CSV"), "b2");
+  }
+  {
+    SCOPED_TRACE("the folder moved away and made again");
+    fs::create_directories(dir.path() / "Moving");
+    writeFile(dir.file("Moving/t.csv"), "c1");
+    EXPECT_EQ(copyText("\\moving\\t.csv"), "c1");
+    fs::rename(dir.path() / "Moving", dir.path() / "Moved");
+    fs::create_directories(dir.path() / "Moving");
+    writeFile(dir.file("Moving/t.csv"), "c2");
+    EXPECT_EQ(copyText("\\moving\\t.csv"), "c2");
+    writeFile(dir.file("Moved/t.csv"), "c9");
+    writeFile(dir.file("Moving/t.csv"), "c3");
+    EXPECT_EQ(copyText("\\moving\\t.csv"), "c3") << "the new folder is followed, not the moved one";
+  }
 }

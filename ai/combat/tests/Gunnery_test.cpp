@@ -2,6 +2,9 @@
 #include "ai/combat/tests/CombatTestEnv.h"
 #include "ai/world/Weapons.h"
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <span>
 
 namespace {
@@ -207,6 +210,55 @@ TEST_F(GunneryTest, EffectiveArmourBySectorAndSlope) {
   type->ArmourBase[0] = 0;
   _Unit[0].PosX = 10 << 16, _Unit[0].PosY = 5 << 16;
   EXPECT_EQ(CalcEffectiveArmour(0, 1, 0), 0.0f);
+}
+
+// What was asked of a target before does not colour the answer: after each
+// change to the target (its turn in the engine's matrix, its heading, its
+// plates) it gives what a target never asked before gives in the same state.
+TEST_F(GunneryTest, EffectiveArmourFollowsEveryChangeOfTheTarget) {
+  armed(0, 1, 1);
+  _Unit[0].PosX = 10 << 16, _Unit[0].PosY = 5 << 16;
+  TUnit& t = tank(1, 10, 10);
+  *type = *t.Type.get();
+  for (int k = 0; k < 3; ++k) type->ArmourBase[k] = 80.0f - 20.0f * k;
+  type->ArmourSlope[0] = 120.0f;
+  type->ArmourSlope[1] = type->ArmourSlope[2] = 90.0f;
+  auto placeLike = [&](TUnit& u) {
+    u.Type = type;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) u.ActorMatrix[r][c] = r == c ? 1.0f : 0.0f;
+  };
+  placeLike(t);
+  const float tilt = 0.3f;
+  const std::function<void(TUnit&)> changes[] = {
+      [&](TUnit& u) {
+        u.ActorMatrix[1][1] = u.ActorMatrix[2][2] = std::cos(tilt);
+        u.ActorMatrix[1][2] = -std::sin(tilt), u.ActorMatrix[2][1] = std::sin(tilt);
+      },
+      [&](TUnit& u) {
+        u.ActorMatrix[1][1] = u.ActorMatrix[2][2] = 1.0f, u.ActorMatrix[1][2] = u.ActorMatrix[2][1] = 0.0f;
+      },
+      // The side plate sloped as the front: only the face turned to the shooter differs.
+      [&](TUnit& u) { type->ArmourSlope[1] = 120.0f, u.Heading = 0x4000; },
+      [&](TUnit& u) { u.Heading = 0; },
+      [&](TUnit&) { type->ArmourSlope[0] = 150.0f; },
+      [&](TUnit&) { type->ArmourBase[0] = 100.0f; },
+  };
+  float before = CalcEffectiveArmour(0, 1, 0);
+  int fresh = 2;
+  for (const auto& change : changes) {
+    TUnit& other = tank(fresh, 10, 10);
+    placeLike(other);
+    other.Heading = t.Heading;
+    std::memcpy(other.ActorMatrix, t.ActorMatrix, sizeof t.ActorMatrix);
+    change(t);
+    change(other);
+    const float now = CalcEffectiveArmour(0, 1, 0);
+    EXPECT_EQ(now, CalcEffectiveArmour(0, fresh, 0)) << "change " << fresh - 2;
+    EXPECT_NE(now, before) << "change " << fresh - 2;
+    before = now;
+    ++fresh;
+  }
 }
 
 TEST_F(GunneryTest, HatchOpensAfterTheDelayUnlessUnderFire) {

@@ -314,44 +314,94 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
   }
   ASSERT_EQ(UnitAtCell(_Unit[1].PosX, _Unit[1].PosY, -1, -1), 1);
   ASSERT_EQ(_Unit[3].Type->Kind, 10);
-  int blocked = 0, smoky = 0, feet = 0;
-  for (int n = 0; n < 4000; ++n) {
-    TSightLine l{};
-    l.Observer = below(14) - 1;  // -1 none, 12 a unit that is not there
-    l.Observed = below(14) - 1;
-    // A quarter of the lines start on a quarter-cell corner.
-    const uint32_t fraction = n % 4 == 1 ? 0xC000u : 0xFFFFu;
-    const int32_t fromX = (below(size + 8) - 4) << 16 | static_cast<int32_t>(rng() & fraction);
-    const int32_t fromY = (48 + below(size - 44)) << 16 | static_cast<int32_t>(rng() & fraction);
-    l.StartX = fromX, l.StartY = fromY;
-    l.EndX = n % 4 ? fromX + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF) : fromX + below(5) * 0x4000;
-    l.EndY = std::max(48 << 16, fromY + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF));
-    l.StartZ = below(320000) - 20000, l.EndZ = below(320000) - 20000;
-    const bool foot = l.Observer >= 0 && _Unit[l.Observer].Type && _Unit[l.Observer].Type->Kind == 10;
-    feet += foot;
-    const PlainWalk want = walkStepByStep(l, foot);
-    TraceSightLine(&l);
-    const std::string where = "line " + std::to_string(n) + " from " + std::to_string(fromX) + "," + std::to_string(fromY) +
-                              " to " + std::to_string(l.EndX) + "," + std::to_string(l.EndY) + " z " +
-                              std::to_string(l.StartZ) + ".." + std::to_string(l.EndZ) + " observer " +
-                              std::to_string(l.Observer) + " result " + std::to_string(want.result);
-    ASSERT_EQ(l.Result, want.result) << where;
-    ASSERT_EQ(l.SightCover[1], want.ground) << where;
-    ASSERT_EQ(l.FireCover[1], want.ground) << where;
-    if (want.result != 0 || want.ground == 0) {
-      ASSERT_EQ(l.Smoke, want.smoke) << where;
-      ASSERT_EQ(l.SightCover[0], want.smokeCover) << where;
-      ASSERT_EQ(l.FireCover[0], want.smokeCover) << where;
+  struct Tally {
+    int blocked = 0, smoky = 0, feet = 0;
+  };
+  // Lines of every direction from random points south of row 48, heights
+  // drawn from [zLow, zHigh): each must give what the step-by-step walk gives.
+  auto checkLines = [&](int count, int zLow, int zHigh) {
+    Tally t;
+    for (int n = 0; n < count; ++n) {
+      TSightLine l{};
+      l.Observer = below(14) - 1;  // -1 none, 12 a unit that is not there
+      l.Observed = below(14) - 1;
+      // A quarter of the lines start on a quarter-cell corner.
+      const uint32_t fraction = n % 4 == 1 ? 0xC000u : 0xFFFFu;
+      const int32_t fromX = (below(size + 8) - 4) << 16 | static_cast<int32_t>(rng() & fraction);
+      const int32_t fromY = (48 + below(size - 44)) << 16 | static_cast<int32_t>(rng() & fraction);
+      l.StartX = fromX, l.StartY = fromY;
+      l.EndX =
+          n % 4 ? fromX + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF) : fromX + below(5) * 0x4000;
+      l.EndY = std::max(48 << 16, fromY + ((below(121) - 60) << 16) + static_cast<int32_t>(rng() & 0xFFFF));
+      l.StartZ = zLow + below(zHigh - zLow), l.EndZ = zLow + below(zHigh - zLow);
+      const bool foot = l.Observer >= 0 && _Unit[l.Observer].Type && _Unit[l.Observer].Type->Kind == 10;
+      t.feet += foot;
+      const PlainWalk want = walkStepByStep(l, foot);
+      TraceSightLine(&l);
+      const std::string where = "line " + std::to_string(n) + " from " + std::to_string(fromX) + "," +
+                                std::to_string(fromY) + " to " + std::to_string(l.EndX) + "," + std::to_string(l.EndY) +
+                                " z " + std::to_string(l.StartZ) + ".." + std::to_string(l.EndZ) + " observer " +
+                                std::to_string(l.Observer) + " result " + std::to_string(want.result);
+      EXPECT_EQ(l.Result, want.result) << where;
+      EXPECT_EQ(l.SightCover[1], want.ground) << where;
+      EXPECT_EQ(l.FireCover[1], want.ground) << where;
+      if (want.result != 0 || want.ground == 0) {
+        EXPECT_EQ(l.Smoke, want.smoke) << where;
+        EXPECT_EQ(l.SightCover[0], want.smokeCover) << where;
+        EXPECT_EQ(l.FireCover[0], want.smokeCover) << where;
+      }
+      EXPECT_EQ(l.SightCover[2] + l.SightCover[3] + l.FireCover[2] + l.FireCover[3], 0) << where;
+      if (HasFailure()) break;
+      t.blocked += want.result >= 0;
+      t.smoky += want.smoke > 0;
     }
-    ASSERT_EQ(l.SightCover[2] + l.SightCover[3] + l.FireCover[2] + l.FireCover[3], 0) << where;
-    blocked += want.result >= 0;
-    smoky += want.smoke > 0;
-  }
+    return t;
+  };
+  const Tally rough = checkLines(4000, -20000, 300000);
   // Both kinds of line came up often.
-  EXPECT_GT(blocked, 400);
-  EXPECT_GT(smoky, 400);
-  EXPECT_GT(4000 - blocked, 400);
-  EXPECT_GT(feet, 400);
+  EXPECT_GT(rough.blocked, 400);
+  EXPECT_GT(rough.smoky, 400);
+  EXPECT_GT(4000 - rough.blocked, 400);
+  EXPECT_GT(rough.feet, 400);
+  // Open ground with low bumps here and there, a little smoke, and lines
+  // skimming it: the walk crosses most cells whole and must still stop at a
+  // bump that reaches the line and count the smoke it passes.
+  for (int k = 1; k < kSets; ++k)
+    for (int8_t& h : sets[k].h) h = static_cast<int8_t>(below(3) ? 0 : below(30) - 5);
+  for (int y = 48; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int b = FixtureLandscape::blockOf(x, y);
+      const bool bump = below(10) == 0;
+      land.cells[b].height = static_cast<uint8_t>(bump && below(4) == 0 ? 1 : 0);
+      land.blocks[b].ref = (land.blocks[b].ref & ~0xFFFu) | static_cast<uint32_t>(bump ? 1 + below(kSets - 1) : 0);
+      smoke[y * size + x] = below(30) == 0 ? (rng() & 0x03333333u) : 0;
+    }
+  const Tally open = checkLines(4000, -3000, 45000);
+  EXPECT_GT(open.blocked, 400);
+  EXPECT_GT(4000 - open.blocked, 400);
+  EXPECT_GT(open.smoky, 100);
+  // A line level with a bump's top is closed by it; one unit higher passes.
+  for (int8_t& h : sets[1].h) h = 0;
+  sets[1].h[2 * 4 + 1] = 10;
+  const int bx = 60, by = 100;
+  for (int x = bx - 12; x <= bx + 12; ++x) {
+    const int b = FixtureLandscape::blockOf(x, by);
+    land.cells[b].height = 0;
+    land.blocks[b].ref &= ~0xFFFu;
+    smoke[by * size + x] = 0;
+  }
+  land.blocks[FixtureLandscape::blockOf(bx, by)].ref |= 1;
+  for (int32_t lift : {0, 1}) {
+    TSightLine l{};
+    l.Observer = l.Observed = -1;
+    l.StartX = (bx - 10) << 16, l.EndX = (bx + 10) << 16;
+    l.StartY = l.EndY = (by << 16) + 2 * 0x4000;
+    l.StartZ = l.EndZ = (10 << 10) + lift;
+    const PlainWalk want = walkStepByStep(l, false);
+    TraceSightLine(&l);
+    EXPECT_EQ(want.result >= 0, lift == 0);
+    EXPECT_EQ(l.Result, want.result) << "lift " << lift;
+  }
   ShutDownMotion();
   _mg.lpSmokeMap = nullptr;
   plat::arenaFree(smoke);

@@ -82,6 +82,29 @@ TEST_F(TargetChoiceTest, GunAndAmmoAgainstArmourByPenetration) {
   }
 }
 
+// One unit's prepared guns weigh a row of targets of mixed armour, coming
+// back to earlier armours, as freshly prepared guns weigh each of them.
+TEST_F(TargetChoiceTest, PreparedGunsWeighARowOfTargetsAsFreshOnes) {
+  TUnit& u = armed(0, {AMMO_AP, AMMO_APDS, AMMO_HE});
+  ammo[AMMO_APDS].Penetration[0] = 130, ammo[AMMO_APDS].Penetration[1] = 110;
+  TUnit& t = unit(1, "M4A1", 20, 10, 1);
+  t.TargetClass = 0;
+  TGunChoices prepared;
+  PrepareGunChoices(&u, &prepared);
+  const float armours[] = {50, 95, 50, 120, 95, 95, 125, 50, 100, 120, 50};
+  int primary = 0, other = 0;
+  for (float armour : armours)
+    for (int distance : {150, 500, 1000}) {
+      int slot = -1, kind = -1, freshSlot = -1, freshKind = -1;
+      const int r = ChooseGunAndAmmoFrom(prepared, &t, distance, armour, &slot, &kind);
+      EXPECT_EQ(r, ChooseGunAndAmmo(&u, &t, distance, armour, &freshSlot, &freshKind)) << armour << " at " << distance;
+      EXPECT_EQ(kind, freshKind) << armour << " at " << distance;
+      (r == 1 ? primary : other) += 1;
+    }
+  EXPECT_GT(primary, 5);
+  EXPECT_GT(other, 5);
+}
+
 TEST_F(TargetChoiceTest, PrimaryShellPrefersTheLargerStockAndTheWantedKind) {
   TUnit& u = armed(0, {AMMO_AP, AMMO_APDS});
   TUnit& t = unit(1, "M4A1", 20, 10, 1);

@@ -463,3 +463,73 @@ TEST_F(ScenarioTest, AKeyIsTakenFromTheFirstLineHoldingIt) {
   ASSERT_EQ(LoadSCNFile("Later", GAME_SINGLE, 0, 0), 1);
   EXPECT_EQ(_mg.ScenarioWidth, 1280);
 }
+
+// Lines are read in pieces of at most 127 bytes, as the file stream gives
+// them: a key starting at byte 127 of a long line begins the next piece and
+// is found there; one starting a byte earlier is cut in two and not found. A
+// scenario with a zero byte is read through the stream itself, one without
+// from its kept copy; both read alike.
+TEST_F(ScenarioTest, LongLinesSplitAlikeFromTheCopyAndFromTheStream) {
+  struct Case {
+    size_t keyAt;
+    int experience;
+  };
+  for (const Case c : {Case{127, 5}, Case{126, 0}}) {
+    const std::string longLine = std::string(c.keyAt, ' ') + "Experience:5";
+    const std::string text = demoWith("  Experience:2\n  ID:32769", longLine + "\n  ID:32769");
+    const std::string withZero = text + std::string("\n\0\n", 3);
+    for (const std::string* variant : {&text, &withZero}) {
+      SCOPED_TRACE(testing::Message() << "key at " << c.keyAt << (variant == &text ? ", from the copy" : ", through the stream"));
+      scenario("Long", *variant);
+      ASSERT_EQ(LoadSCNFile("Long", GAME_SINGLE, 0, 0), 1);
+      int found = 0;
+      for (int u = 0; u < MAXUNIT; ++u) {
+        if (!_Unit[u].Type || _Unit[u].ID != 32769) continue;
+        ++found;
+        EXPECT_EQ(_Unit[u].Experience, c.experience);
+      }
+      EXPECT_EQ(found, 1);
+      ShutDownSCNFile();
+    }
+  }
+}
+
+// The scenario is read from a kept copy of its file: rewritten between two
+// loads (in place with the same size, then by rename), it is read anew.
+TEST_F(ScenarioTest, AScenarioRewrittenBetweenLoadsIsReadAnew) {
+  const auto file = env.target / "Scenario" / "Again.scn";
+  const std::string renamed = (env.target / "Scenario" / "Again.new").string();
+  struct Step {
+    const char* what;
+    int experience;
+    bool byRename;
+  };
+  for (const Step s : {Step{"first", 2, false}, Step{"in place", 7, false}, Step{"by rename", 4, true}}) {
+    SCOPED_TRACE(s.what);
+    const std::string text = demoWith("  Experience:2\n  ID:32769", "  Experience:" + std::to_string(s.experience) + "\n  ID:32769");
+    if (s.byRename) {
+      AITestEnv::write(renamed, text);
+      std::filesystem::rename(renamed, file);
+    } else {
+      AITestEnv::write(file, text);
+    }
+    ASSERT_EQ(LoadSCNFile("Again", GAME_SINGLE, 0, 0), 1);
+    int found = 0;
+    for (int u = 0; u < MAXUNIT; ++u) {
+      if (!_Unit[u].Type || _Unit[u].ID != 32769) continue;
+      ++found;
+      EXPECT_EQ(_Unit[u].Experience, s.experience);
+    }
+    EXPECT_EQ(found, 1);
+    ShutDownSCNFile();
+  }
+}
+
+// Numbered keys past nine ("ID12:") are looked up as well as the first ones.
+TEST_F(ScenarioTest, UserGroupMembersPastTheNinthAreRead) {
+  scenario("Twelve", demoWith("  ID12:0\n", "  ID12:32770\n"));
+  ASSERT_EQ(LoadSCNFile("Twelve", GAME_SINGLE, 0, 0), 1);
+  EXPECT_EQ(UserDefGroup[0].Count, 3);
+  EXPECT_EQ(UserDefGroup[0].Member[12], UserDefGroup[0].Member[1]);
+  EXPECT_EQ(UserDefGroup[0].Member[11], 0xFF);
+}

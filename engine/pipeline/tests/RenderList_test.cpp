@@ -1,5 +1,8 @@
 #include "PipelineTestEnv.h"
 #include <cstring>
+#include <map>
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -100,6 +103,84 @@ TEST_F(RenderListTest, HiddenUnprojectedAndClockwiseFacesAreNeverInserted) {
   for (const auto& [bucket, item] : listedItems()) items.push_back(item);
   std::sort(items.begin(), items.end());
   EXPECT_EQ(items, (std::vector<int32_t>{0, 5}));
+}
+
+// Random parts against the face rule written out plainly: every face of every
+// listed part in order, kept when its corners are in range and projected, it
+// is not hidden and shows its front (or is double-sided), and its mean depth
+// falls inside the buckets; a bucket draws its first face, then the later
+// ones newest first. Few distinct depths crowd the buckets.
+TEST_F(RenderListTest, RandomPartsListTheFacesThePlainRuleKeepsInItsOrder) {
+  std::mt19937 random(1812);
+  std::vector<std::unique_ptr<TestPart>> meshes;
+  const int32_t depths[] = {40, 41, 300, 301, 302, 5000, 5001, 20000, 20400, 0x00FFFFFF};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    vxAddActorPartList();
+    meshes.clear();
+    const int parts = 1 + int(random() % 6);
+    for (int p = 0; p < parts; ++p) {
+      const int vertices = int(random() % 12), faces = int(random() % 300);
+      auto mesh = std::make_unique<TestPart>(vertices, faces);
+      for (int v = 0; v < vertices; ++v) {
+        int32_t depth = depths[random() % std::size(depths)];
+        if (random() % 9 == 0) depth = -1;
+        depth |= int32_t(random() % 16) << 24 & int32_t(kOutsideCodes);  // outside codes do not count
+        mesh->at(v, double(random() % 800) - 80, double(random() % 600) - 60, depth);
+      }
+      for (int f = 0; f < faces; ++f) {
+        auto corner = [&] { return int32_t(random() % uint32_t(vertices + 1)); };  // sometimes one past the end
+        uint32_t flags = kTexturedTri;
+        if (random() % 2) flags |= face::kQuad;
+        if (random() % 4 == 0) flags |= face::kDoubleSided;
+        if (random() % 10 == 0) flags |= face::kHidden;
+        mesh->face(f) = Face{corner(), corner(), corner(), 0, corner(), flags};
+      }
+      vxAddActorPart(mesh->part);
+      meshes.push_back(std::move(mesh));
+    }
+    setDepthRange(round % 2 ? 40 : 300, round % 3 ? 20400 : 0x00FFFFFF);
+    vxMakeFace(nullptr, 0);
+
+    std::map<int32_t, std::vector<std::pair<ActorPart*, int32_t>>> buckets;
+    for (const auto& mesh : meshes) {
+      const int32_t vertices = mesh->part->lods[0].vertexCount;
+      const ScreenVertex* screen = mesh->screen();
+      for (int32_t f = 0; f < mesh->part->lods[0].faceCount; ++f) {
+        const Face& face = mesh->face(f);
+        const bool quad = face.flags & face::kQuad;
+        std::vector<int32_t> corners = {face.v0, face.v1, face.v2};
+        if (quad) corners.push_back(face.v3);
+        if (face.flags & face::kHidden) continue;
+        if (std::any_of(corners.begin(), corners.end(), [&](int32_t c) { return c < 0 || c >= vertices; })) continue;
+        if (std::any_of(corners.begin(), corners.end(), [&](int32_t c) { return screen[c].depth < 0; })) continue;
+        const ScreenVertex &a = screen[face.v0], &b = screen[face.v1], &c = screen[face.v2];
+        const int64_t cross = int64_t(vxFixMul((b.x - a.x) >> 4, (c.y - a.y) >> 4)) -
+                              int64_t(vxFixMul((c.x - a.x) >> 4, (b.y - a.y) >> 4));
+        if (!(face.flags & face::kDoubleSided) && cross > 0) continue;
+        uint64_t sum = 0;
+        for (int32_t corner : corners) sum += uint32_t(screen[corner].depth) & ~kOutsideCodes;
+        const uint32_t mean = uint32_t(sum / corners.size());
+        const uint32_t bucket = (mean - uint32_t(sortDepthMin)) >> sortShift;
+        if (bucket >= uint32_t(sortBucketCount)) continue;
+        auto& items = buckets[int32_t(bucket)];
+        items.insert(items.empty() ? items.end() : items.begin() + 1, {mesh->part, f});
+      }
+    }
+    std::vector<std::pair<ActorPart*, int32_t>> expected;
+    for (auto it = buckets.rbegin(); it != buckets.rend(); ++it)
+      expected.insert(expected.end(), it->second.begin(), it->second.end());
+    std::vector<std::pair<ActorPart*, int32_t>> listed;
+    for (int32_t b = sortBucketCount - 1; b >= 0; --b)
+      for (int32_t i = b; sortList[b].item != -1 && i >= 0; i = sortList[i].next)
+        listed.emplace_back(sortList[i].part.get(), sortList[i].item);
+    EXPECT_EQ(listed, expected);
+    RecordingDrawers recorder;
+    vxDrawFaceList(nullptr);
+    std::vector<int32_t> items;
+    for (const auto& entry : expected) items.push_back(entry.second);
+    EXPECT_EQ(RecordingDrawers::drawn(), items);
+  }
 }
 
 class ObjectFacesTest : public RenderListTest {
