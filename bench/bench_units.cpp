@@ -219,7 +219,9 @@ struct SixtyFourDriving {
     plat::setCounterSource(hostrun::counterSource);
     InitRandomTables(&RandomTables, 1);  // one seed: every run plays the same
     hostrun::startDemoInProcess(*install, *land);
-    _mg.MultiPlayerNoSpotting = 1;  // driving only: no spotting passes, so no contacts to fight
+    // Driving only: nobody is spotted, so there is nothing to fight (the spotting
+    // step still keeps its pair geometry and the player's sight lines).
+    _mg.MultiPlayerNoSpotting = 1;
     // The move order of a script row: every member of an AI platoon to
     // InitMove, forced; the platoons keep the loader's normal move mode.
     for (int i = 0; i < MAXUNIT; ++i) {
