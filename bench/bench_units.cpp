@@ -1,6 +1,6 @@
 // AI movement: the local drive search in a cluttered window, the mesh search
-// over 1000 road nodes, and a whole AI tick with 64 units driving on the
-// fixture landscape (no spotting yet), one core.
+// over 1000 road nodes, and a whole AI tick with 64 tanks on the fixture
+// landscape, the 63 the AI drives all on the move (nobody spotted), one core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
