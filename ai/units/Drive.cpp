@@ -35,23 +35,26 @@ TCorner g_corners[SEARCH_OUTPUT];
 int32_t stepX(uint16_t a) { return -2 * _mg.SinTab[a >> 5]; }  // one cell along angle a
 int32_t stepY(uint16_t a) { return -2 * _mg.CosTab[a >> 5]; }
 
-// The cells one drive step has asked about. Nothing the cost of a cell
-// depends on changes between the step's probes, and they overlap much (the
-// far look-ahead retraces the near one, the sections run along both).
+// The cells one drive step has asked about, in a window round the unit's
+// cell (a bit a cell). Nothing the cost of a cell depends on changes between
+// the step's probes, and they overlap much (the far look-ahead retraces the
+// near one, each route point's probe starts again at the unit, the sections
+// run along both). A cell outside the window is simply asked again.
 struct CellMemo {
-  static constexpr int kSlots = 64;  // direct-mapped: a clash only forgets
-  uint64_t Key[kSlots];
-  uint64_t Used = 0, Blocked = 0;
+  static constexpr int kSide = 32;
+  int OriginX, OriginY;
+  uint32_t Asked[kSide] = {}, Blocked[kSide] = {};
+
+  explicit CellMemo(const TUnit& u) : OriginX((u.PosX >> 16) - kSide / 2), OriginY((u.PosY >> 16) - kSide / 2) {}
 
   bool blocked(const TUnit* u, int x, int y) {
-    const uint64_t key = uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y);
-    const int slot = static_cast<int>((static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u) >> 26);
-    const uint64_t bit = uint64_t{1} << slot;
-    if ((Used & bit) && Key[slot] == key) return (Blocked & bit) != 0;
+    const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
+    if ((dx | dy) >= static_cast<uint32_t>(kSide)) return GetCellMoveCost(u, x, y) >= COST_BLOCKED;
+    const uint32_t bit = 1u << dx;
+    if (Asked[dy] & bit) return (Blocked[dy] & bit) != 0;
     const bool b = GetCellMoveCost(u, x, y) >= COST_BLOCKED;
-    Key[slot] = key;
-    Used |= bit;
-    Blocked = b ? Blocked | bit : Blocked & ~bit;
+    Asked[dy] |= bit;
+    if (b) Blocked[dy] |= bit;
     return b;
   }
 };
@@ -235,26 +238,54 @@ void setEventPosition(TUnit& u) {
   last->EventPos = last->Total > 2.0f ? last->Total - 2.0f : 0.0f;
 }
 
-int lookAhead(const TUnit* u, int distance, int width, CellMemo& memo) {
+// The direction and distance from the unit to a route point, kept for the
+// probes of one drive step (the unit does not move between them).
+struct Bearing {
+  uint16_t Angle;
+  uint32_t Length;
+};
+
+struct BearingMemo {
+  static constexpr int kSlots = 4;
+  int Point[kSlots] = {-1, -1, -1, -1};
+  Bearing Value[kSlots] = {};
+  int Used = 0;
+
+  Bearing of(const TUnit* u, int point) {
+    for (int i = 0; i < Used; ++i)
+      if (Point[i] == point) return Value[i];
+    const AIWAYPOINT& w = _AIWayPoint[point];
+    Bearing b{};
+    GetAngleAndDistance(w.X - u->PosX, w.Y - u->PosY, &b.Angle, &b.Length);
+    if (Used < kSlots) Point[Used] = point, Value[Used++] = b;
+    return b;
+  }
+};
+
+// Walks the probe points of a look-ahead along the route, a cell a step,
+// with a point to each side; a side point in the middle point's cell is
+// passed over. visit(x, y) says whether the point's cell is blocked; the
+// walk ends at the first one that is.
+template <class Visit>
+int walkLookAhead(const TUnit* u, int distance, int width, BearingMemo& bearings, Visit&& visit) {
   int cur = u->CurrentWP[WPL_DRIVE];
   for (int guard = 0; cur != WP_NONE && cur < MAXAIWP && _AIWayPoint && guard < MAXAIWP; ++guard) {
     const AIWAYPOINT& w = _AIWayPoint[cur];
-    uint16_t a = 0;
-    uint32_t len = 0;
-    GetAngleAndDistance(w.X - u->PosX, w.Y - u->PosY, &a, &len);
-    int r = static_cast<int>(len / 6554);
+    const Bearing b = bearings.of(u, cur);
+    const uint16_t a = b.Angle;
+    int r = static_cast<int>(b.Length / 6554);
     int64_t px = u->PosX, py = u->PosY;
     const uint16_t across = static_cast<uint16_t>(a + 16384);
     const int64_t ox = int64_t{_mg.SinTab[across >> 5]} * width / 5, oy = int64_t{_mg.CosTab[across >> 5]} * width / 5;
+    const int64_t sx = stepX(a), sy = stepY(a);  // taken once: the probes cannot change the tables
     while (distance > 0 && r != 0) {
       r -= 10;
       distance -= 10;
-      px += stepX(a), py += stepY(a);
-      // A narrow probe's side points often fall in the middle cell: each cell is asked once.
+      px += sx, py += sy;
       const int64_t cx = px >> 16, cy = py >> 16;
-      if (blockedCell(u, px, py, memo)) return 1;
-      if (((px + ox) >> 16 != cx || (py + oy) >> 16 != cy) && blockedCell(u, px + ox, py + oy, memo)) return 1;
-      if (((px - ox) >> 16 != cx || (py - oy) >> 16 != cy) && blockedCell(u, px - ox, py - oy, memo)) return 1;
+      if (visit(px, py)) return 1;
+      if (((px + ox) >> 16 != cx || (py + oy) >> 16 != cy) && visit(px + ox, py + oy)) return 1;
+      if (((px - ox) >> 16 != cx || (py - oy) >> 16 != cy) && visit(px - ox, py - oy)) return 1;
     }
     distance -= r;
     const int next = w.Next & 0xFFFF;
@@ -264,11 +295,17 @@ int lookAhead(const TUnit* u, int distance, int width, CellMemo& memo) {
   return 0;
 }
 
+int lookAhead(const TUnit* u, int distance, int width, CellMemo& memo, BearingMemo& bearings) {
+  return walkLookAhead(u, distance, width, bearings,
+                       [&](int64_t x, int64_t y) { return blockedCell(u, x, y, memo); });
+}
+
 }  // namespace
 
 int LookAheadBlocked(const TUnit* u, int distance, int width) {
-  CellMemo memo;
-  return lookAhead(u, distance, width, memo);
+  CellMemo memo(*u);
+  BearingMemo bearings;
+  return lookAhead(u, distance, width, memo, bearings);
 }
 
 int PlanDrivePath(TUnit* up, int mode, int skip) {
@@ -340,9 +377,10 @@ void Drive() {
     default: return;
   }
   if (!hasNext || u.YieldCount != 0) return;
-  CellMemo memo;
-  u.BlockedNear = static_cast<uint8_t>(lookAhead(&u, 30, 5, memo));
-  u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(lookAhead(&u, 50, 10, memo));
+  CellMemo memo(u);
+  BearingMemo bearings;
+  u.BlockedNear = static_cast<uint8_t>(lookAhead(&u, 30, 5, memo, bearings));
+  u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(lookAhead(&u, 50, 10, memo, bearings));
   const bool follower = u.InFormation && !isLeader(u);
   switch (u.DriveMode) {
     case 3:

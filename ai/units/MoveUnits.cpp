@@ -42,9 +42,9 @@ struct OccupancyArea {
   bool operator==(const OccupancyArea&) const = default;
 };
 
-// The marks a standing unit made, and the write counts of their blocks just
+// The marks a unit made last, and the write counts of their blocks just
 // after: while no block was written since, the marks are all still there.
-struct StandingMarks {
+struct OwnMarks {
   bool valid = false;
   OccupancyArea area{};
   uint8_t value = 0;
@@ -60,9 +60,11 @@ struct MotionState {
   // Writes to each 4 x 4-cell block's cells and quarter-cells, in the order
   // of the occupancy matrix.
   std::vector<uint64_t> blockWrites;
-  StandingMarks standing[MAXUNIT];
+  OwnMarks lastMarks[MAXUNIT];
 };
 MotionState g;
+
+void markOverOwn(int32_t x, int32_t y, int unit, int mark, const OccupancyArea& area);
 
 int mapW() { return _mg.MapWidth > 0 ? _mg.MapWidth : 0; }
 int mapH() { return _mg.MapHeight > 0 ? _mg.MapHeight : 0; }
@@ -151,7 +153,7 @@ uint64_t* blockWrites(int qx, int qy) {
   const size_t blocks = static_cast<size_t>(across) * static_cast<size_t>(down);
   if (g.blockWrites.size() != blocks) {
     g.blockWrites.assign(blocks, 0);
-    for (StandingMarks& m : g.standing) m.valid = false;
+    for (OwnMarks& m : g.lastMarks) m.valid = false;
   }
   return &g.blockWrites[static_cast<size_t>(by) * static_cast<size_t>(across) + static_cast<size_t>(bx)];
 }
@@ -166,40 +168,45 @@ uint8_t* pageByte(uint32_t word, int qx, int qy) {
 // count falls to 0 goes back to the stack all zero and needs no clearing when
 // it is taken again (the pages start zeroed).
 
-// Marks the quarter-cells [qx0, qx1) x [qy0, qy1) of one block.
-void markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
+// Marks the quarter-cells [qx0, qx1) x [qy0, qy1) of one block; true when
+// a byte changed.
+bool markQuarters(int qx0, int qy0, int qx1, int qy1, uint8_t value) {
   uint32_t* word = blockWord(qx0, qy0);
-  if (!word) return;
+  if (!word) return false;
   if ((*word >> 16) == 0) {
     const int page = PopIndex(&OccupancyPageStack);
     if (page < 1 || page > kPages || !g.pages) {
       if (!g.pageShortageLogged) _AddToLog(0, "MarkUnitOccupancy", "No free occupancy page");
       g.pageShortageLogged = true;
-      return;
+      return false;
     }
     *word = static_cast<uint32_t>(page) << 16;
   }
   uint8_t* page = pageByte(*word, 0, 0);
-  if (!page) return;
+  if (!page) return false;
   // The count is kept in a local: writes through the page bytes would
   // otherwise make the compiler reload the word each time.
   // The quarter-cells lie in one block: rows of the page, 16 bytes apart.
   uint32_t w = *word;
   uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
   const int width = qx1 - qx0;
+  bool changed = false;
   for (int qy = qy0; qy < qy1; ++qy, row += 16)
     for (int k = 0; k < width; ++k) {
       w += row[k] == 0;
+      changed |= row[k] != value;
       row[k] = value;
     }
   *word = w;
+  return changed;
 }
 
-// Clears the unit's own marks among those quarter-cells; a neighbour's stay.
-void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
+// Clears the unit's own marks among those quarter-cells, a neighbour's stay;
+// true when a byte changed.
+bool clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
   uint32_t* word = blockWord(qx0, qy0);
   uint8_t* page = word ? pageByte(*word, 0, 0) : nullptr;
-  if (!page) return;
+  if (!page) return false;
   uint8_t* row = page + (qy0 & 15) * 16 + (qx0 & 15);
   const int width = qx1 - qx0;
   uint32_t cleared = 0;
@@ -215,6 +222,7 @@ void clearQuarters(int qx0, int qy0, int qx1, int qy1, int unit) {
     PushIndex(&OccupancyPageStack, static_cast<int>(w >> 16));
     *word = 0;
   }
+  return cleared != 0;
 }
 
 // The four cells and the 5 x 5 quarter-cells a unit at (x, y) marks.
@@ -435,26 +443,30 @@ void MarkUnitOccupancy(int32_t x, int32_t y, int unit, int mark) {
   if (mark && !value) return;  // nothing to mark with: a zero byte is no mark
   const OccupancyArea area = occupancyArea(x, y);
   const int cx = area.cx, cy = area.cy, nx = area.nx, ny = area.ny;
+  bool cellsChanged = false;
   if (GlobalMap10.MovingObj) {
     for (int yy : {cy, ny})
       for (int xx : {cx, nx}) {
         uint8_t& b = GlobalMap10.MovingObj[yy * w + xx];
+        const uint8_t was = b;
         if (mark)
           b = value;
         else if (b && (b >> 2) == unit)
           b = 0;
+        cellsChanged |= b != was;
       }
   }
   const int qx0 = area.qx0, qy0 = area.qy0;
-  // Block by block (at most four), so that each block's word is looked up once.
+  // Block by block (at most four), so that each block's word is looked up
+  // once. Only a block whose bytes changed counts as written (the cells lie
+  // in the same blocks as the quarter-cells): a unit marking over its own
+  // marks leaves its neighbours' kept marks standing.
   for (int by = qy0; by < qy0 + 5; by = (by | 15) + 1)
     for (int bx = qx0; bx < qx0 + 5; bx = (bx | 15) + 1) {
       const int y1 = std::min(qy0 + 5, (by | 15) + 1), x1 = std::min(qx0 + 5, (bx | 15) + 1);
-      if (uint64_t* writes = blockWrites(bx, by)) *writes += 1;
-      if (mark)
-        markQuarters(bx, by, x1, y1, value);
-      else
-        clearQuarters(bx, by, x1, y1, unit);
+      const bool changed = mark ? markQuarters(bx, by, x1, y1, value) : clearQuarters(bx, by, x1, y1, unit);
+      if (changed || cellsChanged)
+        if (uint64_t* writes = blockWrites(bx, by)) *writes += 1;
     }
 }
 
@@ -462,11 +474,12 @@ void MoveUnitOccupancy(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, i
   // Most ticks a unit stays within the same cells and quarter-cells. Clearing
   // them would only zero its own bytes and take them off the counts, and
   // marking would write them and count them again (a page given back is the
-  // one taken next, still clean): marking alone leaves the same bytes.
-  const int w = mapW(), h = mapH();
-  if (w >= 3 && h >= 3 && occupancyArea(fromX, fromY) != occupancyArea(toX, toY))
-    MarkUnitOccupancy(fromX, fromY, unit, 0);
-  MarkUnitOccupancy(toX, toY, unit, 1);
+  // one taken next, still clean): marking alone leaves the same bytes, and
+  // while nobody wrote its blocks since, even that is left out.
+  if (mapW() < 3 || mapH() < 3) return;
+  const OccupancyArea to = occupancyArea(toX, toY);
+  if (occupancyArea(fromX, fromY) != to) MarkUnitOccupancy(fromX, fromY, unit, 0);
+  markOverOwn(toX, toY, unit, 1, to);
 }
 
 namespace {
@@ -479,7 +492,7 @@ int areaBlocks(const OccupancyArea& a, int bq[4][2]) {
   return n;
 }
 
-bool marksStillThere(const StandingMarks& m, const OccupancyArea& area, uint8_t value) {
+bool marksStillThere(const OwnMarks& m, const OccupancyArea& area, uint8_t value) {
   if (!m.valid || m.value != value || !(m.area == area) || !MovingObjMatrix) return false;
   for (int k = 0; k < m.blocks; ++k) {
     const auto b = static_cast<size_t>(m.block[k]);
@@ -492,7 +505,7 @@ bool marksStillThere(const StandingMarks& m, const OccupancyArea& area, uint8_t 
 
 #ifndef NDEBUG
 // Debug builds look at the bytes a skipped marking would have written.
-void checkStandingMarks(const OccupancyArea& a, uint8_t value) {
+void checkOwnMarks(const OccupancyArea& a, uint8_t value) {
   bool same = true;
   if (GlobalMap10.MovingObj)
     for (int yy : {a.cy, a.ny})
@@ -504,7 +517,7 @@ void checkStandingMarks(const OccupancyArea& a, uint8_t value) {
       same &= b && *b == value;
     }
   if (same) return;
-  std::fprintf(stderr, "MoveUnits: a standing unit's marks changed unseen\n");
+  std::fprintf(stderr, "MoveUnits: a unit's marks changed unseen\n");
   std::abort();
 }
 #endif
@@ -512,21 +525,27 @@ void checkStandingMarks(const OccupancyArea& a, uint8_t value) {
 }  // namespace
 
 void MarkStandingUnit(int32_t x, int32_t y, int unit) {
-  const int w = mapW(), h = mapH();
-  if (w < 3 || h < 3 || unit < 0 || unit >= MAXUNIT) return;
-  // A standing unit marks over its own marks every tick. While no marking or
-  // clearing has touched its blocks since the last time, that writes the
-  // bytes they hold already: it is left out.
-  const uint8_t value = static_cast<uint8_t>(unit << 2 | 3);
-  const OccupancyArea area = occupancyArea(x, y);
-  StandingMarks& m = g.standing[unit];
+  if (mapW() < 3 || mapH() < 3) return;
+  markOverOwn(x, y, unit, 3, occupancyArea(x, y));
+}
+
+namespace {
+
+// A unit marks over its own marks every tick. While no marking or clearing
+// has touched its blocks since the last time, that writes the bytes they
+// hold already: it is left out.
+// The area is (x, y)'s, on a map of at least 3 x 3 cells.
+void markOverOwn(int32_t x, int32_t y, int unit, int mark, const OccupancyArea& area) {
+  if (unit < 0 || unit >= MAXUNIT) return;
+  const uint8_t value = static_cast<uint8_t>(unit << 2 | (mark & 3));
+  OwnMarks& m = g.lastMarks[unit];
   if (marksStillThere(m, area, value)) {
 #ifndef NDEBUG
-    checkStandingMarks(area, value);
+    checkOwnMarks(area, value);
 #endif
     return;
   }
-  MarkUnitOccupancy(x, y, unit, 3);
+  MarkUnitOccupancy(x, y, unit, mark);
   int bq[4][2];
   m.blocks = areaBlocks(area, bq);
   m.valid = MovingObjMatrix != nullptr;
@@ -542,6 +561,8 @@ void MarkStandingUnit(int32_t x, int32_t y, int unit) {
   m.area = area;
   m.value = value;
 }
+
+}  // namespace
 
 const uint8_t* OccupancyBlockBytes(int qx, int qy) {
   const uint32_t* word = blockWord(qx, qy);

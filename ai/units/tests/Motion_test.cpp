@@ -275,6 +275,41 @@ TEST_F(MotionTest, AStandingUnitsMarksAreBackAfterEachTick) {
   standingMarksRead("back again");
 }
 
+// A unit moving within its cells and quarter-cells is not marked again while
+// nobody wrote its blocks; a neighbour that drove over its marks, or one that
+// only marked over its own, must leave it reading as itself.
+TEST_F(MotionTest, AUnitMovingWithinItsCellsKeepsItsMarks) {
+  const int32_t x = (30 << 16) + 0x6000, y = (30 << 16) + 0x6000;
+  const int32_t shared = x + 0x6000;  // a quarter-cell both units cover
+  auto marksRead = [&](int32_t at, const char* what) {
+    for (int32_t dy : {-0x8000, 0, 0x8000})
+      for (int32_t dx : {-0x8000, 0, 0x8000}) EXPECT_EQ(UnitAtCell(at + dx, y + dy, -1, -1), 5) << what;
+    EXPECT_EQ(GlobalMap10.MovingObj[30 * 128 + 30], 5 << 2 | 1) << what;
+  };
+  MarkUnitOccupancy(x, y, 5, 1);
+  MoveUnitOccupancy(x, y, x + 0x100, y, 5);
+  MoveUnitOccupancy(x + 0x100, y, x + 0x200, y, 5);
+  marksRead(x + 0x200, "moving");
+  // A neighbour in the same block marks over its own marks, tick after tick.
+  MarkUnitOccupancy(x + 0x30000, y, 9, 1);
+  MarkUnitOccupancy(x + 0x30000, y, 9, 1);
+  MoveUnitOccupancy(x + 0x200, y, x + 0x300, y, 5);
+  marksRead(x + 0x300, "beside a neighbour");
+  // Then drives over part of them and leaves.
+  MarkUnitOccupancy(x + 0xC000, y, 9, 1);
+  EXPECT_EQ(UnitAtCell(shared, y, -1, -1), 9);
+  MoveUnitOccupancy(x + 0x300, y, x + 0x400, y, 5);
+  EXPECT_EQ(UnitAtCell(shared, y, -1, -1), 5);
+  MarkUnitOccupancy(x + 0xC000, y, 9, 0);
+  MoveUnitOccupancy(x + 0x400, y, x + 0x500, y, 5);
+  marksRead(x + 0x500, "after the neighbour left");
+  // Standing still there, then moving on: the marks follow.
+  MarkStandingUnit(x + 0x500, y, 5);
+  EXPECT_EQ(GlobalMap10.MovingObj[30 * 128 + 30], 5 << 2 | 3);
+  MoveUnitOccupancy(x + 0x500, y, x + 0x600, y, 5);
+  marksRead(x + 0x600, "moving again");
+}
+
 TEST_F(MotionTest, AStandingUnitLeftWithoutAPageTakesOneWhenItIsFree) {
   std::vector<int> taken;
   for (int page = PopIndex(&OccupancyPageStack); page > 0; page = PopIndex(&OccupancyPageStack)) taken.push_back(page);
