@@ -232,17 +232,17 @@ SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const u
 
 using widespan::kShortLanes;  // every short member's pixels as sample numbers
 
-// A short member from the sixteen sample colours: one or two permutes and
-// stores in place of a store per pixel. One body serves every member, so the
-// members that reach it share their code in the instruction cache.
+// A span whose pixels' sample numbers stand in a table, drawn from the
+// sixteen sample colours: a permute and a store per 32 pixels in place of a
+// store per pixel. One body serves every short member and the long form's
+// whole spans, so they share their code in the instruction cache.
 template <bool Masked>
-[[gnu::noinline]] SPAN_WIDE_TARGET void wideShort(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
-                                                   const uint32_t* shades) {
+[[gnu::noinline]] SPAN_WIDE_TARGET void wideLanes(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                                   const uint32_t* shades, const uint16_t* samples) {
   const WideSamples samplesOf = wideSamples(line, page, shades);
   const __m512i colours = _mm512_castsi256_si512(samplesOf.colour);
   [[maybe_unused]] const __m512i opaque =
       _mm512_castsi256_si512(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)));
-  const uint16_t* samples = kShortLanes[size_t(n)].data();
   for (int k = 0; k < n; k += 32) {
     const __m512i lanes = _mm512_load_si512(samples + k);
     __mmask32 write = n - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (n - k)) - 1);
@@ -250,6 +250,25 @@ template <bool Masked>
     _mm512_mask_storeu_epi16(dst + k, write, _mm512_permutexvar_epi16(lanes, colours));
   }
 }
+
+// The long form's whole spans (position 0, step 0xFFFFF / n, as the face
+// drawers give every span they do not clip) of up to kWholeSpanLanesEnd - 1
+// pixels: their sample numbers as a table, like the short members', so that
+// no lane positions are worked out. Longer spans spread the set-up over
+// enough pixels; the table stays small (about 12 KB).
+constexpr int kWholeSpanLanesBegin = kSpanShortMax + 1;
+constexpr int kWholeSpanLanesEnd = 128;
+
+constexpr uint32_t wholeSpanStep(int n) { return 0xFFFFFu / uint32_t(n); }
+
+template <int N>
+struct WholeSpanLanes {
+  alignas(64) static constexpr std::array<uint16_t, (N + 31) / 32 * 32> lanes = [] {
+    std::array<uint16_t, (N + 31) / 32 * 32> at{};
+    for (int k = 0; k < N; ++k) at[size_t(k)] = uint16_t(((uint32_t(k) * wholeSpanStep(N)) >> 16) & 15);
+    return at;
+  }();
+};
 
 // Gouraud spans sixteen pixels a step: each lane's sample picks its colour
 // index, its accumulator (wrapping like the pixel loop's) its level, limited
@@ -320,7 +339,7 @@ inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const
 #ifdef SPAN_WIDE_KERNELS
   if constexpr (N >= (Masked ? kWideMaskedShortMinimum : kWideFlatShortMinimum)) {
     if (useWide) {
-      wideShort<Masked>(dst, N, line, page, shades);
+      wideLanes<Masked>(dst, N, line, page, shades, kShortLanes[size_t(N)].data());
       return true;
     }
   }
@@ -353,6 +372,12 @@ inline bool drawWide([[maybe_unused]] uint16_t* dstEnd, [[maybe_unused]] const u
                      [[maybe_unused]] const uint8_t* page, [[maybe_unused]] const uint32_t* shades,
                      [[maybe_unused]] uint32_t position, [[maybe_unused]] uint32_t step) {
 #ifdef SPAN_WIDE_KERNELS
+  if constexpr (N >= kWholeSpanLanesBegin && N < kWholeSpanLanesEnd) {
+    if (useWide && position == 0 && step == wholeSpanStep(N)) {
+      wideLanes<Masked>(dstEnd - N, N, line, page, shades, WholeSpanLanes<N>::lanes.data());
+      return true;
+    }
+  }
   if constexpr (N >= kWideMinimum) {
     if (useWide) {
       wideRun<Masked>(dstEnd - N, N, line, page, shades, uint64_t(step) << 32 | position);

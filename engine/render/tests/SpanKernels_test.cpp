@@ -342,6 +342,48 @@ TEST_F(SpanFixture, LongFormsDrawWhatThePixelByPixelDefinitionDraws) {
   vxUseWideSpanKernels(true);
 }
 
+// Every length of the flat and masked long forms at every pixel alignment
+// within a 64-byte block: whole spans (position 0, step 0xFFFFF / n, as the
+// face drawers give them), and random positions and steps. Pixels outside
+// the span keep their guard.
+TEST_F(SpanFixture, LongFormsMatchTheDefinitionAtEveryLengthAndAlignment) {
+  for (int s : {1, 7, 12}) page[line[s]] = 0;  // the colour key for the masked form
+  constexpr int kMaxLength = 700;
+  constexpr int kBlockPixels = 32;
+  // One 64-byte block of slack on each side of the longest span.
+  std::vector<uint16_t> store(kMaxLength + 4 * kBlockPixels + 64);
+  uint16_t* const block = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(store.data()) + 63) & ~uintptr_t(63));
+  uint32_t seed = 11;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+
+  for (bool wide : {false, true}) {
+    const bool used = vxUseWideSpanKernels(wide);
+    if (wide && !used) continue;  // this processor has no wide forms
+    SCOPED_TRACE(wide ? "wide" : "baseline");
+    for (int n = 1; n <= kMaxLength; ++n) {
+      const int offset = int(next() % kBlockPixels);  // a different alignment for each length
+      const uint32_t randomStep = next() % 4 == 0 ? next() % 0x30000 : next() % (0x100000u / uint32_t(n) + 1);
+      const std::pair<uint32_t, uint32_t> tracks[] = {{0, spanReciprocal[n]}, {next(), randomStep}};
+      for (const auto& [position, step] : tracks) {
+        for (bool masked : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "n " << n << " offset " << offset << " position " << position
+                                            << " step " << step << (masked ? " masked" : " flat"));
+          const size_t extent = size_t(n) + 3 * kBlockPixels;
+          std::fill(block, block + extent, kGuard);
+          std::vector<uint16_t> expected(block, block + extent);
+          uint16_t* dst = block + kBlockPixels + offset;
+          referenceFlat(expected.data() + kBlockPixels + offset, n, line.data(), page.data(), row(6), position, step,
+                        masked);
+          (masked ? maskedTexturedSpanLong : flatTexturedSpanLong)[n](dst + n, line.data(), page.data(), row(6),
+                                                                      position, step);
+          ASSERT_EQ(std::vector<uint16_t>(block, block + extent), expected);
+        }
+      }
+    }
+  }
+  vxUseWideSpanKernels(true);
+}
+
 // ---------------------------------------------------------------- alpha sprite rows
 
 struct AlphaRowFixture : ::testing::Test {
