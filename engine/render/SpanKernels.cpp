@@ -237,7 +237,7 @@ using widespan::kShortLanes;  // every short member's pixels as sample numbers
 // store per pixel. One body serves every short member and the long form's
 // whole spans, so they share their code in the instruction cache.
 template <bool Masked>
-[[gnu::noinline]] SPAN_WIDE_TARGET void wideLanes(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+SPAN_WIDE_TARGET inline void wideLanes(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
                                                    const uint32_t* shades, const uint16_t* samples) {
   const WideSamples samplesOf = wideSamples(line, page, shades);
   const __m512i colours = _mm512_castsi256_si512(samplesOf.colour);
@@ -269,6 +269,20 @@ struct WholeSpanLanes {
     return at;
   }();
 };
+
+// The short members keep an entry of their own: with the lanes found from
+// the length they run faster than through the shared body.
+template <bool Masked>
+[[gnu::noinline]] SPAN_WIDE_TARGET void wideShort(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                                   const uint32_t* shades) {
+  wideLanes<Masked>(dst, n, line, page, shades, kShortLanes[size_t(n)].data());
+}
+
+template <bool Masked>
+[[gnu::noinline]] SPAN_WIDE_TARGET void wideWholeSpan(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page,
+                                                       const uint32_t* shades, const uint16_t* samples) {
+  wideLanes<Masked>(dst, n, line, page, shades, samples);
+}
 
 // Gouraud spans sixteen pixels a step: each lane's sample picks its colour
 // index, its accumulator (wrapping like the pixel loop's) its level, limited
@@ -339,7 +353,7 @@ inline bool drawWideShort([[maybe_unused]] uint16_t* dst, [[maybe_unused]] const
 #ifdef SPAN_WIDE_KERNELS
   if constexpr (N >= (Masked ? kWideMaskedShortMinimum : kWideFlatShortMinimum)) {
     if (useWide) {
-      wideLanes<Masked>(dst, N, line, page, shades, kShortLanes[size_t(N)].data());
+      wideShort<Masked>(dst, N, line, page, shades);
       return true;
     }
   }
@@ -374,7 +388,7 @@ inline bool drawWide([[maybe_unused]] uint16_t* dstEnd, [[maybe_unused]] const u
 #ifdef SPAN_WIDE_KERNELS
   if constexpr (N >= kWholeSpanLanesBegin && N < kWholeSpanLanesEnd) {
     if (useWide && position == 0 && step == wholeSpanStep(N)) {
-      wideLanes<Masked>(dstEnd - N, N, line, page, shades, WholeSpanLanes<N>::lanes.data());
+      wideWholeSpan<Masked>(dstEnd - N, N, line, page, shades, WholeSpanLanes<N>::lanes.data());
       return true;
     }
   }
