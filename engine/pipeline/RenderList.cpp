@@ -166,8 +166,10 @@ class Inserter {
         words_[word] = bits | bit;
         head.item = item;
         head.part = part;
-        lowWord_ = std::min(lowWord_, word);
-        highWord_ = std::max(highWord_, word);
+        if (!bits) {  // only a word's first bucket can widen the range
+          lowWord_ = std::min(lowWord_, word);
+          highWord_ = std::max(highWord_, word);
+        }
         return true;
       }
     } else if (head.item == -1) {
