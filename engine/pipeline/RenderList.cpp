@@ -286,13 +286,19 @@ void addSprites(int32_t* chainIndex, std::span<const SpriteRef> sprites, bool co
   }
 }
 
+// The bitmap is already empty: the clear empties each word as it reads it.
 void forgetUsed() {
-  if (used.lowWord <= used.highWord)
-    std::fill(used.words.begin() + used.lowWord, used.words.begin() + used.highWord + 1, uint64_t(0));
   used.lowWord = int32_t(used.words.size());
   used.highWord = -1;
   used.chainLow = used.chainHigh = 0;
 }
+
+// All bits set, as the drawing loops expect of an empty entry.
+const SortEntry kEmptyEntry = [] {
+  SortEntry entry{-1, -1, nullptr};
+  entry.part.off = ~0u;
+  return entry;
+}();
 
 void clearEntries(int32_t first, int32_t count) {
   std::memset(static_cast<void*>(sortList + first), 0xFF, size_t(count) * sizeof(SortEntry));
@@ -301,9 +307,14 @@ void clearEntries(int32_t first, int32_t count) {
 // Empties every bucket and chain entry (all bits set, as the drawing loops expect).
 void clearList() {
   if (tracking()) {
-    for (int32_t w = used.lowWord; w <= used.highWord; ++w)
-      for (uint64_t bits = used.words[size_t(w)]; bits; bits &= bits - 1)
-        clearEntries(w * 64 + std::countr_zero(bits), 1);
+    uint64_t* words = used.words.data();
+    for (int32_t w = used.lowWord; w <= used.highWord; ++w) {
+      uint64_t bits = words[w];
+      if (!bits) continue;
+      words[w] = 0;
+      SortEntry* heads = sortList + w * 64;
+      for (; bits; bits &= bits - 1) heads[std::countr_zero(bits)] = kEmptyEntry;
+    }
     if (used.chainHigh > used.chainLow) clearEntries(used.chainLow, used.chainHigh - used.chainLow);
   } else {
     std::memset(static_cast<void*>(sortList), 0xFF, size_t(sortListWords) * 4);
