@@ -158,9 +158,13 @@ void clippedSpan(const SpanJob& job, uint16_t* row, int64_t xL, int64_t xR, cons
   }
 }
 
-// The rows hi <= 16y < hj between two edges.
-template <SpanKind K>
-void drawBandOf(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
+// The pixel rows of a band hi <= 16y < hj that lie inside the clip and the
+// job's row limit; count <= 0 when none does.
+struct BandRows {
+  int64_t first, count;
+};
+
+inline BandRows bandRows(const SpanJob& job, int64_t hi, int64_t hj) {
   const FrameBuffer& fb = vxFrameBuffer;
   int64_t first = (hi + 15) >> 4;
   const int64_t c = (-hi) & 15;
@@ -170,6 +174,14 @@ void drawBandOf(const SpanJob& job, const Edge& left, const Edge& right, int64_t
     first = fb.clipTop;
   }
   count = std::min<int64_t>(count, int64_t{job.limitRow} - first);
+  return {first, count};
+}
+
+// The rows hi <= 16y < hj between two edges.
+template <SpanKind K>
+void drawBandOf(const SpanJob& job, const Edge& left, const Edge& right, int64_t hi, int64_t hj, bool clipped) {
+  const FrameBuffer& fb = vxFrameBuffer;
+  auto [first, count] = bandRows(job, hi, hj);
   if (count <= 0) return;
 
   const int64_t h = 16 * first;
@@ -218,14 +230,7 @@ VX_WIDE_TARGET void drawBandWide(const SpanJob& job, const WideFace& face, const
                                  int64_t hi, int64_t hj, bool clipped) {
   constexpr bool masked = K == SpanKind::Masked;
   const FrameBuffer& fb = vxFrameBuffer;
-  int64_t first = (hi + 15) >> 4;
-  const int64_t c = (-hi) & 15;
-  int64_t count = ((hj - hi) - c + 15) >> 4;
-  if (first < fb.clipTop) {
-    count -= fb.clipTop - first;
-    first = fb.clipTop;
-  }
-  count = std::min<int64_t>(count, int64_t{job.limitRow} - first);
+  auto [first, count] = bandRows(job, hi, hj);
   if (count <= 0) return;
 
   const int64_t h = 16 * first;

@@ -120,47 +120,67 @@ class Inserter {
       : entries_(sortList),
         buckets_(sortBucketCount),
         chainIndex_(chainIndex),
+        first_(*chainIndex),
         next_(*chainIndex),
         tracked_(tracking()),
         words_(used.words.data()),
         lowWord_(used.lowWord),
-        highWord_(used.highWord),
-        chainLow_(used.chainLow),
-        chainHigh_(used.chainHigh) {}
+        highWord_(used.highWord) {}
+  // Chain entries are handed out one after another from the caller's index,
+  // and each is written at once: the written run is [first_, next_).
   ~Inserter() {
     *chainIndex_ = next_;
     if (!tracked_) return;
     used.lowWord = lowWord_;
     used.highWord = highWord_;
-    used.chainLow = chainLow_;
-    used.chainHigh = chainHigh_;
+    if (next_ > first_) {
+      const bool none = used.chainHigh <= used.chainLow;
+      used.chainLow = none ? first_ : std::min(used.chainLow, first_);
+      used.chainHigh = none ? next_ : std::max(used.chainHigh, next_);
+    }
   }
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
 
   // False when the bucket is outside the list or the chain entries are used up.
   bool insert(uint32_t bucket, int32_t item, ActorPart* part) {
-    if (!entries_ || bucket >= static_cast<uint32_t>(buckets_)) return false;
+    if (!entries_) return false;
+    return tracked_ ? insert<true>(bucket, item, Ptr32<ActorPart>(part))
+                    : insert<false>(bucket, item, Ptr32<ActorPart>(part));
+  }
+
+  bool tracked() const { return tracked_; }
+
+  // The list's storage must exist. While tracked, the used-bucket bitmap says
+  // whether a head is filled: it is dense and already read for the update,
+  // whereas the head itself sits anywhere in the list.
+  template <bool Tracked>
+  bool insert(uint32_t bucket, int32_t item, Ptr32<ActorPart> part) {
+    if (bucket >= static_cast<uint32_t>(buckets_)) return false;
     SortEntry& head = entries_[bucket];
-    if (head.item == -1) {
+    if constexpr (Tracked) {
+      const int32_t word = static_cast<int32_t>(bucket >> 6);
+      const uint64_t bit = uint64_t(1) << (bucket & 63);
+      const uint64_t bits = words_[word];
+      if (!(bits & bit)) {
+        words_[word] = bits | bit;
+        head.item = item;
+        head.part = part;
+        if (!bits) {  // only a word's first bucket can widen the range
+          lowWord_ = std::min(lowWord_, word);
+          highWord_ = std::max(highWord_, word);
+        }
+        return true;
+      }
+    } else if (head.item == -1) {
       head.item = item;
       head.part = part;
-      if (tracked_) {
-        const int32_t word = static_cast<int32_t>(bucket >> 6);
-        words_[word] |= uint64_t(1) << (bucket & 63);
-        lowWord_ = std::min(lowWord_, word);
-        highWord_ = std::max(highWord_, word);
-      }
       return true;
     }
     const int32_t n = next_;
-    if (n < buckets_ || n >= 2 * buckets_) return false;
+    // A chain entry lies in [buckets_, 2 * buckets_).
+    if (static_cast<uint32_t>(n) - static_cast<uint32_t>(buckets_) >= static_cast<uint32_t>(buckets_)) return false;
     entries_[n] = SortEntry{head.next, item, part};
-    if (tracked_) {
-      const bool none = chainHigh_ <= chainLow_;
-      chainLow_ = none ? n : std::min(chainLow_, n);
-      chainHigh_ = none ? n + 1 : std::max(chainHigh_, n + 1);
-    }
     head.next = n;
     next_ = n + 1;
     return true;
@@ -170,10 +190,11 @@ class Inserter {
   SortEntry* entries_;
   int32_t buckets_;
   int32_t* chainIndex_;
+  int32_t first_;
   int32_t next_;
   bool tracked_;
   uint64_t* words_;
-  int32_t lowWord_, highWord_, chainLow_, chainHigh_;
+  int32_t lowWord_, highWord_;
 };
 
 // Whether face i of a scene-view part is drawn (corners in range and
@@ -183,7 +204,8 @@ inline bool sceneViewFaceDepth(const Face& face, const ScreenVertex* screen, uin
   const uint32_t flags = face.flags;
   const uint32_t i0 = static_cast<uint32_t>(face.v0), i1 = static_cast<uint32_t>(face.v1),
                  i2 = static_cast<uint32_t>(face.v2);
-  if ((flags & face::kHidden) | (i0 >= n) | (i1 >= n) | (i2 >= n)) return false;
+  if (flags & face::kHidden) return false;
+  if (std::max(std::max(i0, i1), i2) >= n) return false;
   const ScreenVertex &p0 = screen[i0], &p1 = screen[i1], &p2 = screen[i2];
   if ((p0.depth | p1.depth | p2.depth) < 0) return false;
   if (!(flags & face::kDoubleSided) && facesAway(p0, p1, p2)) return false;
@@ -200,6 +222,7 @@ inline bool sceneViewFaceDepth(const Face& face, const ScreenVertex* screen, uin
 }
 
 // The drawn faces of a scene-view part go in face order into their buckets.
+template <bool Tracked>
 void addSceneViewPart(Inserter& list, ActorPart* part) {
   const ModelLod* lod = pipeline::drawnLod(part);
   const ScreenVertex* screen = pipeline::screenVertices(part);
@@ -210,9 +233,11 @@ void addSceneViewPart(Inserter& list, ActorPart* part) {
   const uint32_t n = lodFaces.vertexCount;
   const int32_t faceCount = lod->faceCount;
   if (n == 0) return;  // no face has its corners
+  const Ptr32<ActorPart> slot(part);
   for (int32_t i = 0; i < faceCount; ++i) {
     uint32_t depth;
-    if (sceneViewFaceDepth(faces[i], screen, n, &depth)) list.insert((depth - depthMin) >> shift, i, part);
+    if (sceneViewFaceDepth(faces[i], screen, n, &depth))
+      list.insert<Tracked>((depth - depthMin) >> shift, i, slot);
   }
 }
 
@@ -235,11 +260,16 @@ void addSceneViewParts(int32_t* chainIndex) {
   const int32_t listed = std::min(actorPartList.count, kActorPartListSlots);
   const uint16_t* order = editPartOrder(listed);
   ActorPart* editParts = order ? renderFrame.editActor->parts.get() : nullptr;
+  if (!sortList) return;
   Inserter list(chainIndex);
+  const bool tracked = list.tracked();
   for (int32_t j = 0; j < listed; ++j) {
     ActorPart* part = actorPartList.parts[j];
     if (order && editParts && order[j] < listed) part = &editParts[order[j]];
-    addSceneViewPart(list, part);
+    if (tracked)
+      addSceneViewPart<true>(list, part);
+    else
+      addSceneViewPart<false>(list, part);
   }
 }
 
@@ -256,13 +286,19 @@ void addSprites(int32_t* chainIndex, std::span<const SpriteRef> sprites, bool co
   }
 }
 
+// The bitmap is already empty: the clear empties each word as it reads it.
 void forgetUsed() {
-  if (used.lowWord <= used.highWord)
-    std::fill(used.words.begin() + used.lowWord, used.words.begin() + used.highWord + 1, uint64_t(0));
   used.lowWord = int32_t(used.words.size());
   used.highWord = -1;
   used.chainLow = used.chainHigh = 0;
 }
+
+// All bits set, as the drawing loops expect of an empty entry.
+const SortEntry kEmptyEntry = [] {
+  SortEntry entry{-1, -1, nullptr};
+  entry.part.off = ~0u;
+  return entry;
+}();
 
 void clearEntries(int32_t first, int32_t count) {
   std::memset(static_cast<void*>(sortList + first), 0xFF, size_t(count) * sizeof(SortEntry));
@@ -271,9 +307,14 @@ void clearEntries(int32_t first, int32_t count) {
 // Empties every bucket and chain entry (all bits set, as the drawing loops expect).
 void clearList() {
   if (tracking()) {
-    for (int32_t w = used.lowWord; w <= used.highWord; ++w)
-      for (uint64_t bits = used.words[size_t(w)]; bits; bits &= bits - 1)
-        clearEntries(w * 64 + std::countr_zero(bits), 1);
+    uint64_t* words = used.words.data();
+    for (int32_t w = used.lowWord; w <= used.highWord; ++w) {
+      uint64_t bits = words[w];
+      if (!bits) continue;
+      words[w] = 0;
+      SortEntry* heads = sortList + w * 64;
+      for (; bits; bits &= bits - 1) heads[std::countr_zero(bits)] = kEmptyEntry;
+    }
     if (used.chainHigh > used.chainLow) clearEntries(used.chainLow, used.chainHigh - used.chainLow);
   } else {
     std::memset(static_cast<void*>(sortList), 0xFF, size_t(sortListWords) * 4);

@@ -309,6 +309,32 @@ TEST_F(RenderListTest, WalkAndClearFollowOnlyTheFilledBuckets) {
   EXPECT_EQ(RecordingDrawers::drawn(), std::vector<int32_t>{3});
 }
 
+// Callers may hand out chain entries from running indices of their own, in any
+// order: the next clear still empties every entry any of them wrote, and the
+// walk still finds the chained items.
+TEST_F(RenderListTest, ChainEntriesFromSeveralRunningIndicesAreAllCleared) {
+  TestPart mesh(3, 8);
+  vxMakeFace(nullptr, 0);
+  const int32_t far = sortBucketCount + 900, near = sortBucketCount + 20;
+  int32_t a = far, b = near, c = sortBucketCount;
+  ASSERT_TRUE(vxInsertWithChain(&a, 9, 1, mesh.part));  // the head: no chain entry
+  ASSERT_TRUE(vxInsertWithChain(&a, 9, 2, mesh.part));  // chained at far
+  ASSERT_TRUE(vxInsertWithChain(&b, 9, 3, mesh.part));  // chained at near
+  ASSERT_TRUE(vxInsertWithChain(&b, 4, 4, mesh.part));  // a head
+  ASSERT_TRUE(vxInsertWithChain(&b, 4, 5, mesh.part));  // chained at near + 1
+  ASSERT_TRUE(vxInsertWithChain(&c, 4, 6, mesh.part));  // chained at the list's first chain entry
+  EXPECT_EQ(a, far + 1);
+  EXPECT_EQ(b, near + 2);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{9, 1}, {9, 3}, {9, 2}, {4, 4}, {4, 6}, {4, 5}};
+  EXPECT_EQ(listedItems(), expected);
+  RecordingDrawers recorder;
+  vxDrawFaceList(nullptr);
+  EXPECT_EQ(RecordingDrawers::drawn(), (std::vector<int32_t>{1, 3, 2, 4, 6, 5}));
+  vxMakeFace(nullptr, 0);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(sortList);
+  EXPECT_EQ(std::count(bytes, bytes + size_t(sortListWords) * 4, uint8_t(0xFF)), sortListWords * 4);
+}
+
 TEST_F(RenderListTest, SpritesAndSkyFacesTakeTheirPlaces) {
   // Two particles: one projected, one too near; the cell flag is counted either way.
   FixVector positions[2] = {};
