@@ -9,6 +9,7 @@
 #include "ai/SarvathAI.h"
 #include "ai/core/InstallPaths.h"
 #include "devtools/demodata/EngineDataWriter.h"
+#include "devtools/demodata/HalWriter.h"
 #include "devtools/demodata/ScapeWriter.h"
 #include "devtools/demodata/TextureLibWriter.h"
 #include "engine/core/DataPaths.h"
@@ -22,6 +23,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+void writeHalAt1024(const fs::path& path) {
+  HalRecord r = demoHalRecord();
+  for (int k = 0; k < 3; ++k) {
+    r.setI32(hal::kKindWidth + 4 * k, 1024);
+    r.setI32(hal::kKindHeight + 4 * k, 768);
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(r.bytes.data(), 1, r.bytes.size(), f);
+  std::fclose(f);
+}
+
 struct DemoEngine {
   testsupport::ScratchDir dir{"br_bench_host"};
   plat::DeviceContext* dc = nullptr;
@@ -31,6 +44,10 @@ struct DemoEngine {
     fs::copy(testsupport::demoDataDir() / "target", game, fs::copy_options::recursive);
     fs::copy(testsupport::demoDataDir() / "source" / "UnitData", game / "UnitData", fs::copy_options::recursive);
     writeEngineData(game.string());
+    // The stored display settings choose 1024 x 768: "-PLAY" on the command
+    // line would choose it too, but the AI reads that word as replay playback
+    // and, without a replay file, would end the run at its first tick.
+    writeHalAt1024(game / "DATA" / "Setting.HAL");
     fs::create_directories(game / "SCENARIO" / "SCAPES");
     writeScapeFiles((game / "SCENARIO" / "SCAPES").string(), "Demo", makeDemoScape());
     fs::create_directories(game / "TEXTURE");
@@ -38,7 +55,7 @@ struct DemoEngine {
     ::setenv("BRANNOCH_REGISTRY", dir.file("registry.ini").c_str(), 1);
     plat::registryWrite(plat::kInstallKey, "Target", game.c_str());
     plat::registryWrite(plat::kInstallKey, "Source", game.c_str());
-    up = _vxScapeStart(nullptr, "Demo", "Demo -german -VariationA -Normandy -single -PLAY -x1024 -y768") != nullptr;
+    up = _vxScapeStart(nullptr, "Demo", "Demo -german -VariationA -Normandy -single") != nullptr;
     dc = plat::createMemoryDC(renderSize.width, renderSize.height);
   }
   ~DemoEngine() {

@@ -121,17 +121,27 @@ IniLines parsedFile(const std::string& path) {
 }
 
 // The files a live IniReadBatch read, by the name its readers gave.
+// A thread's batch is destroyed when the thread ends, and the main thread's
+// before the program's static objects, whose destructors may still read and
+// write settings; from then on settings are read without a batch.
 struct ReadBatch {
   int depth = 0;
   std::unordered_map<std::string, IniLines> files;
+  ~ReadBatch();
 };
+thread_local bool t_batchGone = false;  // trivially destructible: readable to the very end
 thread_local ReadBatch t_batch;
+ReadBatch::~ReadBatch() { t_batchGone = true; }
+
+ReadBatch* liveBatch() { return t_batchGone ? nullptr : &t_batch; }
 
 IniLines linesOf(const char* file) {
-  if (t_batch.depth > 0)
-    if (auto it = t_batch.files.find(file); it != t_batch.files.end()) return it->second;
+  ReadBatch* batch = liveBatch();
+  const bool batched = batch && batch->depth > 0;
+  if (batched)
+    if (auto it = batch->files.find(file); it != batch->files.end()) return it->second;
   IniLines parsed = parsedFile(resolveInProgramDir(file));
-  if (t_batch.depth > 0) t_batch.files.emplace(file, parsed);
+  if (batched) batch->files.emplace(file, parsed);
   return parsed;
 }
 
@@ -148,9 +158,12 @@ bool lookup(const char* section, const char* key, const char* file, std::string*
 
 }  // namespace
 
-IniReadBatch::IniReadBatch() { ++t_batch.depth; }
+IniReadBatch::IniReadBatch() {
+  if (ReadBatch* batch = liveBatch()) ++batch->depth;
+}
 IniReadBatch::~IniReadBatch() {
-  if (--t_batch.depth == 0) t_batch.files.clear();
+  ReadBatch* batch = liveBatch();
+  if (batch && batch->depth > 0 && --batch->depth == 0) batch->files.clear();
 }
 
 size_t iniGetString(const char* section, const char* key, const char* def, char* out,
@@ -189,7 +202,7 @@ bool iniWriteString(const char* section, const char* key, const char* value, con
   if (breaksLayout(section, "\r\n]") || breaksLayout(key, "\r\n=") || breaksLayout(value, "\r\n"))
     return false;
   const std::string path = resolveInProgramDir(file);
-  t_batch.files.clear();
+  if (ReadBatch* batch = liveBatch()) batch->files.clear();
   std::vector<std::string> lines = parsedFile(path)->lines;
   Location loc = locate(lines, section, key);
   const std::string entry = std::string(key) + "=" + (value ? value : "");

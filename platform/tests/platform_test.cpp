@@ -87,6 +87,32 @@ TEST(Ini, WritesCreateAndReplaceInPlace) {
   EXPECT_EQ(plat::iniGetInt("Evil", "X", 0, file.c_str()), 0u);
 }
 
+// A static object's destructor may write a setting after the thread's batch
+// of parsed files is gone (at exit the thread's own objects go first).
+const std::string* g_settingAtExit = nullptr;
+
+TEST(Ini, ASettingWrittenWhileTheProgramEndsIsKept) {
+  ScratchDir dir("plat_test");
+  const std::string file = dir.file("exit.ini");
+  ASSERT_TRUE(plat::iniWriteString("Misc", "Level", "2", file.c_str()));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      plat::IniReadBatch batch;
+      for (const char* key : {"Level", "A", "B", "C"}) plat::iniGetInt("Misc", key, 0, file.c_str());
+    }
+    g_settingAtExit = new std::string(file);
+    std::atexit([] { plat::iniWriteString("Misc", "Level", "7", g_settingAtExit->c_str()); });
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(plat::iniGetInt("Misc", "Level", 0, file.c_str()), 7u);
+}
+
 TEST(Ini, ABareFileNameMeansTheProgramFolder) {
   const std::string name = "plat_test_bare_" + std::to_string(::getpid()) + ".ini";
   const std::string path = plat::programDir() + name;
