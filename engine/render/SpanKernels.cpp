@@ -195,12 +195,8 @@ SPAN_WIDE_TARGET inline WideSamples wideSamples(const uint8_t* line, const uint8
   return {sampleIndices(line, page), sampleColours(line, page, shades)};
 }
 
-// Thirty-two pixels a step: positions in two sets of sixteen lanes, whose
-// high words (the sample numbers) one word permute gathers; a second picks
-// each pixel's colour from the sixteen colours, held twice over so that the
-// fifth index bit, which the 32-word permute reads, changes nothing.
-using widespan::kHighWords;
-
+// The sixteen colours held twice over, so that the fifth index bit, which the
+// 32-word permute reads, changes nothing.
 SPAN_WIDE_TARGET inline __m512i twice(__m256i half) {
   return _mm512_inserti64x4(_mm512_castsi256_si512(half), half, 1);
 }
@@ -210,24 +206,12 @@ SPAN_WIDE_TARGET inline __m512i twice(__m256i half) {
 template <bool Masked>
 SPAN_WIDE_TARGET void wideRun(uint16_t* dst, int n, const uint8_t* line, const uint8_t* page, const uint32_t* shades,
                               uint64_t track) {
-  const uint32_t position = uint32_t(track), step = uint32_t(track >> 32);
   const WideSamples samplesOf = wideSamples(line, page, shades);
-  const __m512i colours = twice(samplesOf.colour);
   // Lane s of `opaque`: all ones where sample s is not the colour key.
-  [[maybe_unused]] const __m512i opaque = twice(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)));
-  const __m512i highWords = _mm512_load_si512(kHighWords.data());
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m512i low = _mm512_add_epi32(_mm512_set1_epi32(int(position)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(step))));
-  __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(int(step * 16)));
-  const __m512i advance = _mm512_set1_epi32(int(step * 32));
-  for (int k = 0; k < n; k += 32) {
-    const __m512i samples = _mm512_permutex2var_epi16(low, highWords, high);
-    __mmask32 write = n - k >= 32 ? __mmask32(0xFFFFFFFFu) : __mmask32((1u << (n - k)) - 1);
-    if constexpr (Masked) write &= _mm512_movepi16_mask(_mm512_permutexvar_epi16(samples, opaque));
-    _mm512_mask_storeu_epi16(dst + k, write, _mm512_permutexvar_epi16(samples, colours));
-    low = _mm512_add_epi32(low, advance);
-    high = _mm512_add_epi32(high, advance);
-  }
+  const widespan::SpanSamples samples{
+      twice(samplesOf.colour), twice(_mm256_movm_epi16(_mm_test_epi8_mask(samplesOf.index, samplesOf.index)))};
+  // The positions and their steps as the face drawers draw them.
+  widespan::drawStepped<Masked>(dst, n, samples, uint32_t(track), uint32_t(track >> 32));
 }
 
 using widespan::kShortLanes;  // every short member's pixels as sample numbers
