@@ -85,6 +85,10 @@ std::string lowered(std::string s) {
   return s;
 }
 
+// A name as the C-string comparison of reads and writes sees it: up to its
+// first NUL byte, without regard to case.
+std::string indexName(const std::string& name) { return lowered(name.substr(0, name.find('\0'))); }
+
 // The key index of a parsed file, so that each read is one look-up.
 void indexKeys(IniFileLines& file) {
   std::string name, key, value;
@@ -93,11 +97,11 @@ void indexKeys(IniFileLines& file) {
     const std::string& line = file.lines[static_cast<size_t>(i)];
     if (sectionName(line, &name)) {
       // A repeated section name: the first one answers; later ones are never read.
-      auto [at, fresh] = file.keyLines.try_emplace(lowered(name));
+      auto [at, fresh] = file.keyLines.try_emplace(indexName(name));
       section = fresh ? &at->second : nullptr;
       continue;
     }
-    if (section && keyValue(line, &key, &value)) section->try_emplace(lowered(key), i);
+    if (section && keyValue(line, &key, &value)) section->try_emplace(indexName(key), i);
   }
 }
 

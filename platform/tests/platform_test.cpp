@@ -87,6 +87,17 @@ TEST(Ini, WritesCreateAndReplaceInPlace) {
   EXPECT_EQ(plat::iniGetInt("Evil", "X", 0, file.c_str()), 0u);
 }
 
+// A name is compared up to its first NUL byte, by a read as by a write: a
+// value written over such a line reads back.
+TEST(Ini, ANameWithNulBytesReadsAsItIsWritten) {
+  ScratchDir dir("plat_test");
+  const std::string file = dir.file("nul.ini");
+  writeFile(file, std::string("[Delay]\r\nExp0\0\0\0=80\r\n", 21));
+  EXPECT_EQ(plat::iniGetInt("Delay", "Exp0", 0, file.c_str()), 80u);
+  ASSERT_TRUE(plat::iniWriteString("Delay", "Exp0", "12", file.c_str()));
+  EXPECT_EQ(plat::iniGetInt("Delay", "exp0", 0, file.c_str()), 12u);
+}
+
 // A static object's destructor may write a setting after the thread's batch
 // of parsed files is gone (at exit the thread's own objects go first).
 const std::string* g_settingAtExit = nullptr;
