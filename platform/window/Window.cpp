@@ -153,6 +153,9 @@ void present(DeviceContext* dc) {
 
 bool windowSystemStart() {
   if (g_started) return true;
+  // Frames go straight to the window. A texture framebuffer would recreate the
+  // window on the first frame, and its X id would change under whoever holds it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "window system: %s\n", SDL_GetError());
     return false;

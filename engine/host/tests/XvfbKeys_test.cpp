@@ -47,11 +47,13 @@ TEST(XvfbKeys, ScreenshotKeyAndExitKeyReachTheRunningGame) {
   bool ended = false;
   const std::string window = stableGameWindow(runner, dir, log, &ended);
   ASSERT_FALSE(ended) << "the runner ended early\n" << testsupport::readFile(log);
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "no window, or it was replaced";
 
   auto press = [&](const std::string& keys) { pressKey(window, keys, work, log); };
   press("Escape");  // the game menu opens over the view
   for (int i = 0; i < 10 && !fs::exists(dir.file("stst000.bmp")); ++i) press("F12");
+  // Frames have been drawn by now, and the window is still the one first shown.
+  ASSERT_EQ(findGameWindow(dir), window);
   ASSERT_EQ(run({"/usr/bin/xwd", "-id", window, "-silent", "-out", dir.file("window.xwd")}, work, log), 0)
       << testsupport::readFile(log);
   const Picture shot = readBmp(dir.file("stst000.bmp")), shown = readXwd(dir.file("window.xwd"));

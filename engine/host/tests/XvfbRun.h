@@ -138,29 +138,29 @@ inline std::string installDemoGame(const testsupport::ScratchDir& dir, const std
   return {};
 }
 
-// The game's window once the same one was found four times in a row (the
-// runner's first window gives way to the game's); empty when there is none or
-// the runner ended, which *ended then says.
+// The id of the runner's window, waiting for it to show.
+inline std::string findGameWindow(const testsupport::ScratchDir& dir) {
+  std::filesystem::remove(dir.file("window.txt"));
+  run({"/usr/bin/xdotool", "search", "--sync", "--name", "Brannoch"}, dir.path().string(), dir.file("window.txt"));
+  const std::string id = testsupport::readFile(dir.file("window.txt"));
+  return id.substr(0, id.find('\n'));
+}
+
+// The runner's window once it has kept its id for two seconds; empty when
+// there is none, when the runner ended (which *ended then says) or when the
+// window was replaced, which would leave whoever holds its id without it.
 inline std::string stableGameWindow(pid_t runner, const testsupport::ScratchDir& dir, const std::string& log,
                                     bool* ended) {
   const std::string work = dir.path().string();
-  auto findWindow = [&] {
-    std::filesystem::remove(dir.file("window.txt"));
-    run({"/usr/bin/xdotool", "search", "--sync", "--name", "Brannoch"}, work, dir.file("window.txt"));
-    std::string id = testsupport::readFile(dir.file("window.txt"));
-    return id.substr(0, id.find('\n'));
-  };
   *ended = false;
-  std::string window = findWindow();
-  for (int stable = 0, i = 0; stable < 4 && i < 60; ++i) {
+  const std::string window = findGameWindow(dir);
+  for (int i = 0; i < 4; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (waitFor(runner, 0) != -2) {
       *ended = true;
       return {};
     }
-    const std::string now = findWindow();
-    stable = now == window ? stable + 1 : 0;
-    window = now;
+    if (findGameWindow(dir) != window) return {};
   }
   if (!window.empty()) run({"/usr/bin/xdotool", "windowfocus", "--sync", window}, work, log);
   return window;
