@@ -114,7 +114,8 @@ void addObjects(TSightLine& l, int32_t x, int32_t y, const MapTile* cell, const 
     if (!b) continue;
     float cx[4], cy[4];
     boxCorners(*b, 6, o.heading, cornerX + o.dx * 256, cornerY + o.dy * 256, cx, cy);
-    if (!boxHidesLine(l, cx, cy, base + ((b->BaseHeight + b->LowHeight) >> 6), base + ((b->BaseHeight + b->HighHeight) >> 6)))
+    if (!boxHidesLine(l, cx, cy, base + ((b->BaseHeight + b->LowHeight) >> 6),
+                      base + ((b->BaseHeight + b->HighHeight) >> 6)))
       continue;
     const int row = o.object < MAXVXFOBJECT ? _vxfObject[o.object].AttribIndex : 0;
     l.SightCover[3] += coverRow(row, 4 + observerClass);
@@ -234,7 +235,8 @@ void spotPair(int s, int t, int elapsed) {
   }
   if (wasSpotted && !(e & SPOT_IDENTIFIED) && sw(kSwitchIdentify)) {
     int immediate = -1;
-    const float chance = SpotChance(0x5FF, s, t, line.SightSum, &station, &immediate, static_cast<float>(elapsed)) * 0.5f;
+    const float chance =
+        SpotChance(0x5FF, s, t, line.SightSum, &station, &immediate, static_cast<float>(elapsed)) * 0.5f;
     if (_ai.ImmediateSpotting || distance < immediate || seeAll || chance * 100.0f > RandomShort()) {
       crewLearns(s, station, 0.5f);
       reportContact(s, t, 531, 543, station);
@@ -315,17 +317,21 @@ const uint8_t* cellQuarters(const uint8_t* page, int32_t cellX, int32_t cellY) {
   return any ? q : nullptr;
 }
 
-// Whether every one of a cell's 16 fine heights is at most `ceiling`.
-bool fineHeightsAtMost(const int8_t* h, int32_t ceiling) {
-  if (ceiling >= 127) return true;
-  if (ceiling < -128) return false;
+// The highest of a cell's 16 fine heights.
+int32_t highestFineHeight(const int8_t* h) {
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
-  return _mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(ceiling)))) == 0;
+  // Signed bytes made unsigned by their top bit, folded down to one.
+  __m128i v =
+      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), _mm_set1_epi8(static_cast<char>(0x80)));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+  return (_mm_cvtsi128_si32(v) & 0xFF) - 128;
 #else
-  for (int k = 0; k < 16; ++k)
-    if (h[k] > ceiling) return false;
-  return true;
+  int32_t top = h[0];
+  for (int k = 1; k < 16; ++k) top = std::max<int32_t>(top, h[k]);
+  return top;
 #endif
 }
 
@@ -343,6 +349,8 @@ struct OccupancyPages {
     return OccupancyBlockBytes(cellX << 2, cellY << 2);
   }
 };
+
+bool g_wholeCellWalk = true;
 
 // Where the walk stands before step i.
 struct WalkPoint {
@@ -368,6 +376,9 @@ struct ClearRun {
   OccupancyPages pages;
   int32_t pageX = INT32_MIN, pageY = INT32_MIN;
   const uint8_t* page = nullptr;
+  int32_t memoSet = -1, memoTop = 0;
+  int32_t endIndex = 0;
+  uint32_t setsPresent = 0;  // height sets that can be read: 0 without the table
 
   // What the step-by-step walk would find on entering the cell, reduced to
   // whether the steps in it can be passed over.
@@ -386,9 +397,11 @@ struct ClearRun {
         const uint32_t set = blockHeights(b.ref);
         if (sets && static_cast<int>(set) < setCount) {
           flat = false;
-          if (!fineHeightsAtMost(sets[set].h,
-                                 static_cast<int32_t>(std::clamp<int64_t>(highest - 8 * c.height, -129, 127))))
-            return false;
+          // Neighbouring cells mostly share a height set: its highest
+          // height is kept for the next cell.
+          if (static_cast<int32_t>(set) != memoSet)
+            memoSet = static_cast<int32_t>(set), memoTop = highestFineHeight(sets[set].h);
+          if (memoTop + 8 * c.height > highest) return false;
         }
       }
     }
@@ -456,11 +469,80 @@ struct ClearRun {
     }
     p = {i, minor, majorOffset, z};
   }
+
+  // The minor-axis cell of the walk's point with minor fraction m.
+  int32_t minorCellOf(int32_t m) const { return (minorStart + ((m >> 16) << 14) * minorStep) >> 16; }
+
+  // clearCell for a cell the walk reaches with the map's tables present and
+  // `highest` = (low - 1) >> 10 in range: the same answer from fewer steps.
+  bool plainBelow(int32_t cellX, int32_t cellY, int32_t highest) {
+    if ((cellX | cellY) < 0) return clearCell(cellX, cellY, int64_t{highest} << 10 | 0x3FF);
+    const int32_t index = cellY * width + cellX;
+    const MapTile c = cells[index];
+    int32_t top = 0;  // a cell without a block or height set is flat at 0
+    if (c.block < blockCount) {
+      const MapBlock& b = blocks[c.block];
+      if (b.objects) return false;
+      const uint32_t set = blockHeights(b.ref);
+      if (set < setsPresent) {
+        if (static_cast<int32_t>(set) != memoSet)
+          memoSet = static_cast<int32_t>(set), memoTop = highestFineHeight(sets[set].h);
+        top = memoTop + 8 * c.height;
+      }
+    }
+    if (top > highest) return false;
+    if (smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && index != endIndex) return false;
+    if ((cellX >> 2) != pageX || (cellY >> 2) != pageY) {
+      pageX = cellX >> 2, pageY = cellY >> 2;
+      page = pages.of(cellX, cellY);
+    }
+    if (!page || !haveUnits) return true;
+    const uint8_t* quarters = cellQuarters(page, cellX, cellY);
+    return !quarters || onlyEnds(quarters);
+  }
+
+  // cross for a line whose height stays inside 32 bits from end to end and
+  // a map whose cell and block tables are present: after the first major
+  // cell every one holds four steps, so the walk moves a cell at a time.
+  template <bool kMajorX>
+  void crossWhole(WalkPoint& p) {
+    int i = p.i;
+    int32_t minor = p.minor, majorOffset = p.majorOffset, z = p.z;
+    if (i >= steps) return;
+    const int32_t along = majorStart + majorOffset + majorStep;
+    int n = std::min(majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14, steps - 1 - i) + 1;
+    int32_t majorCell = along >> 16;
+    const int32_t towards = majorStep > 0 ? 1 : -1;
+    for (;;) {
+      const int32_t minorLast = minor + n * slope;
+      const int32_t firstCell = minorCellOf(minor + slope), lastCell = minorCellOf(minorLast);
+      const int32_t zLast = static_cast<int32_t>(int64_t{z} + int64_t{n} * dz);
+      // The lowest point over the n steps is the first or the last.
+      const int32_t highest = ((dz < 0 ? zLast : z + dz) - 1) >> 10;
+      if (!plainBelow(kMajorX ? majorCell : firstCell, kMajorX ? firstCell : majorCell, highest)) break;
+      if (lastCell != firstCell && !plainBelow(kMajorX ? majorCell : lastCell, kMajorX ? lastCell : majorCell, highest))
+        break;
+      i += n;
+      minor = minorLast;
+      majorOffset += n * majorStep;
+      z = zLast;
+      majorCell += towards;
+      if (i >= steps) break;
+      n = std::min(4, steps - i);
+    }
+    p = {i, minor, majorOffset, z};
+  }
 };
 
 }  // namespace
 
 int32_t TerrainHeight(int32_t x, int32_t y) { return TerrainView().height(x, y); }
+
+bool UseWholeCellWalk(bool on) {
+  const bool was = g_wholeCellWalk;
+  g_wholeCellWalk = on;
+  return was;
+}
 
 void InitSpottingMatrix() {
   if (!_Unit) return;
@@ -610,7 +692,8 @@ void TraceSightLine(TSightLine* l) {
   const int32_t ex = std::clamp(l->EndX, 0, maxX), ey = std::clamp(l->EndY, 0, maxY);
   const TLineStep step = InitLineStep((ex - sx) >> 14, (ey - sy) >> 14);
   if (step.Steps <= 0) return;
-  const int observerClass = validIndex(l->Observer) && _Unit ? std::clamp<int>(_Unit[l->Observer].TargetClass, 0, 2) : 0;
+  const int observerClass =
+      validIndex(l->Observer) && _Unit ? std::clamp<int>(_Unit[l->Observer].TargetClass, 0, 2) : 0;
   const bool footObserver = validIndex(l->Observer) && _Unit && kindOf(_Unit[l->Observer]) == kFootKind;
   bool nearOwnCell = footObserver;
   const int32_t startCellX = sx >> 16, startCellY = sy >> 16, endCellX = ex >> 16, endCellY = ey >> 16;
@@ -777,10 +860,22 @@ void TraceSightLine(TSightLine* l) {
   ClearRun run{cells,      blocks,    sets,        smokeMap,   width,       blockCount,  setCount,
                endCellX,   endCellY,  mapNotEmpty, haveUnits,  l->Observer, l->Observed, step.Steps,
                step.Slope, majorStep, minorStep,   majorStart, minorStart,  dz,          pages};
+  run.endIndex = endCellY * width + endCellX;
+  run.setsPresent = sets ? static_cast<uint32_t>(std::max(setCount, 0)) : 0;
+  // The line's height runs from StartZ by dz a step; when it stays inside
+  // 32 bits over every step the walk needs no guard against wrapping.
+  const int64_t zEnd = int64_t{l->StartZ} + int64_t{step.Steps} * dz;
+  const bool wholeCells = g_wholeCellWalk && cells && blocks && mapNotEmpty &&
+                          std::min<int64_t>(l->StartZ, zEnd) > INT32_MIN &&
+                          std::max<int64_t>(l->StartZ, zEnd) <= INT32_MAX;
   while (i < step.Steps) {
     if (!nearOwnCell) {
       WalkPoint p{i, minor, majorOffset, z};
-      if (step.MajorX)
+      if (wholeCells && step.MajorX)
+        run.crossWhole<true>(p);
+      else if (wholeCells)
+        run.crossWhole<false>(p);
+      else if (step.MajorX)
         run.cross<true>(p);
       else
         run.cross<false>(p);

@@ -144,7 +144,8 @@ TEST_F(SpottingTest, InfantryObserverIgnoresItsOwnThreeByThreeCells) {
 TEST_F(SpottingTest, ReportedDistancesAreRoundedLikeACrewCallsThem) {
   struct Case {
     int g, metres;
-  } cases[] = {{20, 0}, {21, 20}, {139, 140}, {140, 150}, {499, 500}, {520, 500}, {949, 900}, {1099, 1000}, {1100, 1200}};
+  } cases[] = {{20, 0},    {21, 20},   {139, 140},   {140, 150},  {499, 500},
+               {520, 500}, {949, 900}, {1099, 1000}, {1100, 1200}};
   for (const auto& c : cases) EXPECT_EQ(RoundReportedDistance(c.g), c.metres) << c.g;
 }
 
@@ -222,7 +223,6 @@ TEST_F(SpottingTest, IgnoredPlayerReadsExactlySameSide) {
   _ai.IgnorePlayer = 0;
 }
 
-
 // A sight line walked one quarter step at a time, exactly as the rules read,
 // with none of the walk's shortcuts: the ground and the smoke only (the lines
 // below cross no objects, and their units have no hit boxes).
@@ -272,7 +272,8 @@ PlainWalk walkStepByStep(const TSightLine& l, bool footObserver) {
     }
     const bool endCell = (x >> 16) == (ex >> 16) && (y >> 16) == (ey >> 16);
     if (!endCell && x >= 0 && y >= 0 && x < limX && y < limY && z >= 0) {
-      const int n = static_cast<int>((smokeMap[(y >> 16) * _mg.MapWidth + (x >> 16)] >> std::min(24, (z >> 16) & ~3)) & 15);
+      const int n =
+          static_cast<int>((smokeMap[(y >> 16) * _mg.MapWidth + (x >> 16)] >> std::min(24, (z >> 16) & ~3)) & 15);
       w.smokeCover += 2 * n, w.smoke += n;
     }
   }
@@ -357,6 +358,10 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
     }
     return t;
   };
+  // The general walk, which lines whose height could wrap take, first.
+  UseWholeCellWalk(false);
+  checkLines(1500, -20000, 300000);
+  UseWholeCellWalk(true);
   const Tally rough = checkLines(4000, -20000, 300000);
   // Both kinds of line came up often.
   EXPECT_GT(rough.blocked, 400);
@@ -376,6 +381,9 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
       land.blocks[b].ref = (land.blocks[b].ref & ~0xFFFu) | static_cast<uint32_t>(bump ? 1 + below(kSets - 1) : 0);
       smoke[y * size + x] = below(30) == 0 ? (rng() & 0x03333333u) : 0;
     }
+  UseWholeCellWalk(false);
+  checkLines(1500, -3000, 45000);
+  UseWholeCellWalk(true);
   const Tally open = checkLines(4000, -3000, 45000);
   EXPECT_GT(open.blocked, 400);
   EXPECT_GT(4000 - open.blocked, 400);
