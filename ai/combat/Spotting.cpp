@@ -163,7 +163,7 @@ int sectorOf(int angle) {
   return s == 6 ? 0 : s;
 }
 
-int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing);
+int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing, bool cellDistance);
 
 void spotPair(int s, int t, int elapsed) {
   TUnit& su = _Unit[s];
@@ -181,7 +181,8 @@ void spotPair(int s, int t, int elapsed) {
   line.Observed = t;
   // The pair geometry above holds the bearing from s to t.
   const uint16_t bearing = static_cast<uint16_t>(static_cast<uint32_t>(_SpottingMatrix2[s][t]) >> 16);
-  checkAimPointSight(&line, &bearing);
+  // The pass reads no CellDistance of its line.
+  checkAimPointSight(&line, &bearing, false);
   line.SightSum = line.SightCover[0] + line.SightCover[1] + line.SightCover[2] + line.SightCover[3];
   _SpottingMatrix2[s][t] = (_SpottingMatrix2[s][t] & ~0xF) | std::min(15, line.Smoke / 4);
   bool forced = false;
@@ -302,6 +303,17 @@ struct TerrainView {
     return (sub + cachedBase) << 10;
   }
 };
+
+// TerrainView::height for points four cells apart, which never share a
+// cell: the tables are read straight, without keeping the cell.
+int32_t coarseGround(const TerrainView& t, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= t.limitX || y >= t.limitY || !t.cells || !t.blocks) return 0;
+  const MapTile& cell = t.cells[(y >> 16) * t.width + (x >> 16)];
+  if (cell.block >= t.blockCount || !t.sets) return 0;
+  const uint32_t set = blockHeights(t.blocks[cell.block].ref);
+  if (static_cast<int>(set) >= t.setCount) return 0;
+  return (t.sets[set].h[((y >> 12) & 12) + ((x >> 14) & 3)] + 8 * cell.height) << 10;
+}
 
 // The cell's 4 x 4 quarter cells in an occupancy page (rows 16 bytes apart),
 // or null when none of them holds a unit.
@@ -492,7 +504,7 @@ struct ClearRun {
     }
     if (top > highest) return false;
     if (smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && index != endIndex) return false;
-    if ((cellX >> 2) != pageX || (cellY >> 2) != pageY) {
+    if ((((cellX >> 2) ^ pageX) | ((cellY >> 2) ^ pageY)) != 0) {
       pageX = cellX >> 2, pageY = cellY >> 2;
       page = pages.of(cellX, cellY);
     }
@@ -625,11 +637,11 @@ void GetAimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int 
   aimPointOffset(s, t, dx, dy, dz, kind, angle, offset, nullptr);
 }
 
-int CheckAimPointSight(TSightLine* l) { return checkAimPointSight(l, nullptr); }
+int CheckAimPointSight(TSightLine* l) { return checkAimPointSight(l, nullptr, true); }
 
 namespace {
 
-int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing) {
+int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing, bool cellDistance) {
   if (!_Unit || !validIndex(l->Observer) || !validIndex(l->Observed)) return -2;
   const int s = l->Observer, t = l->Observed;
   TUnit& su = _Unit[s];
@@ -641,10 +653,12 @@ int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing) {
   l->StartX = su.PosX, l->StartY = su.PosY, l->StartZ = su.PosZ + 3 * (heightUnits(su) / 4);
   l->EndX = tu.PosX + dx, l->EndY = tu.PosY + dy, l->EndZ = tu.PosZ + dz;
   const int32_t cx = std::abs(l->EndX - l->StartX) >> 16, cy = std::abs(l->EndY - l->StartY) >> 16;
-  uint16_t angle = 0;
-  uint32_t length = 0;
-  GetAngleAndDistance(cx, cy, &angle, &length);
-  l->CellDistance = static_cast<int32_t>(length);
+  if (cellDistance) {
+    uint16_t angle = 0;
+    uint32_t length = 0;
+    GetAngleAndDistance(cx, cy, &angle, &length);
+    l->CellDistance = static_cast<int32_t>(length);
+  }
   int result;
   if (cx > sightRange() || cy > sightRange()) {
     l->Smoke = 0;
@@ -678,7 +692,7 @@ void TraceSightLine(TSightLine* l) {
     TLinearStep sx(l->StartX, ddx, n), sy(l->StartY, ddy, n), sz(l->StartZ, l->EndZ - l->StartZ, n);
     for (int i = 1; i < n; ++i) {
       const int32_t x = sx.Next(), y = sy.Next(), z = sz.Next();
-      if (terrain.height(x, y) >= z) {
+      if (coarseGround(terrain, x, y) >= z) {
         l->Result = 0;
         l->SightCover[1] = l->FireCover[1] = kMaxCover;
         return;
