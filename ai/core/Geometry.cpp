@@ -151,10 +151,6 @@ void NormalizeVector(TVector* v) {
   v->Y /= len;
 }
 
-int IsLeftOfLine(const TSegment* s, const TVector* p) {
-  return (s->Y1 - s->Y0) * (p->X - s->X0) >= (s->X1 - s->X0) * (p->Y - s->Y0) ? 1 : 0;
-}
-
 int IntersectSegments(const TSegment* s1, const TSegment* s2, TVector* out) {
   const float d2x = s2->X1 - s2->X0, d2y = s2->Y1 - s2->Y0;
   const float d1x = s1->X1 - s1->X0, d1y = s1->Y1 - s1->Y0;
