@@ -486,9 +486,9 @@ struct ClearRun {
   int32_t minorCellOf(int32_t m) const { return (minorStart + ((m >> 16) << 14) * minorStep) >> 16; }
 
   // clearCell for a cell the walk reaches with the map's tables present and
-  // `highest` = (low - 1) >> 10 in range: the same answer from fewer steps.
-  bool plainBelow(int32_t cellX, int32_t cellY, int32_t highest) {
-    if ((cellX | cellY) < 0) return clearCell(cellX, cellY, int64_t{highest} << 10 | 0x3FF);
+  // `highest` = (low - 1) >> 10 in range, in two parts: the ground, objects
+  // and smoke, then the units.
+  bool groundBelow(int32_t cellX, int32_t cellY, int32_t highest) {
     const int32_t index = cellY * width + cellX;
     const MapTile c = cells[index];
     int32_t top = 0;  // a cell without a block or height set is flat at 0
@@ -503,14 +503,47 @@ struct ClearRun {
       }
     }
     if (top > highest) return false;
-    if (smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && index != endIndex) return false;
+    return !(smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && index != endIndex);
+  }
+  // The cell's quarter cells when a unit other than the line's own two
+  // marks one of them, else null.
+  const uint8_t* otherUnitMarks(int32_t cellX, int32_t cellY) {
     if ((((cellX >> 2) ^ pageX) | ((cellY >> 2) ^ pageY)) != 0) {
       pageX = cellX >> 2, pageY = cellY >> 2;
       page = pages.of(cellX, cellY);
     }
-    if (!page || !haveUnits) return true;
+    if (!page || !haveUnits) return nullptr;
     const uint8_t* quarters = cellQuarters(page, cellX, cellY);
-    return !quarters || onlyEnds(quarters);
+    return !quarters || onlyEnds(quarters) ? nullptr : quarters;
+  }
+
+  // Whether none of the n steps of one major cell (the walk standing at
+  // minor / majorOffset before them) that lie in the minor-axis cell
+  // `cellMinor` falls on a quarter cell another unit marks: the walk would
+  // test no unit there.
+  template <bool kMajorX>
+  bool stepsMissMarks(const uint8_t* quarters, int32_t cellMinor, int32_t minor, int32_t majorOffset, int n) const {
+    for (int j = 1; j <= n; ++j) {
+      const int32_t minorPos = minorStart + (((minor + j * slope) >> 16) << 14) * minorStep;
+      if ((minorPos >> 16) != cellMinor) continue;
+      const int32_t majorPos = majorStart + majorOffset + j * majorStep;
+      const int qMajor = (majorPos >> 14) & 3, qMinor = (minorPos >> 14) & 3;
+      const uint8_t mark = quarters[(kMajorX ? qMinor : qMajor) * 16 + (kMajorX ? qMajor : qMinor)];
+      const int unit = mark >> 2;
+      if (mark != 0 && unit != observer && unit != observed) return false;
+    }
+    return true;
+  }
+
+  // Whether the walk can pass over the steps of one major cell that lie in
+  // the cell (majorCell, cellMinor). A cell left of or above the map is left
+  // to the step-by-step walk.
+  template <bool kMajorX>
+  bool passes(int32_t majorCell, int32_t cellMinor, int32_t highest, int32_t minor, int32_t majorOffset, int n) {
+    const int32_t cellX = kMajorX ? majorCell : cellMinor, cellY = kMajorX ? cellMinor : majorCell;
+    if ((cellX | cellY) < 0 || !groundBelow(cellX, cellY, highest)) return false;
+    const uint8_t* marks = otherUnitMarks(cellX, cellY);
+    return !marks || stepsMissMarks<kMajorX>(marks, cellMinor, minor, majorOffset, n);
   }
 
   // cross for a line whose height stays inside 32 bits from end to end and
@@ -531,9 +564,8 @@ struct ClearRun {
       const int32_t zLast = static_cast<int32_t>(int64_t{z} + int64_t{n} * dz);
       // The lowest point over the n steps is the first or the last.
       const int32_t highest = ((dz < 0 ? zLast : z + dz) - 1) >> 10;
-      if (!plainBelow(kMajorX ? majorCell : firstCell, kMajorX ? firstCell : majorCell, highest)) break;
-      if (lastCell != firstCell && !plainBelow(kMajorX ? majorCell : lastCell, kMajorX ? lastCell : majorCell, highest))
-        break;
+      if (!passes<kMajorX>(majorCell, firstCell, highest, minor, majorOffset, n)) break;
+      if (lastCell != firstCell && !passes<kMajorX>(majorCell, lastCell, highest, minor, majorOffset, n)) break;
       i += n;
       minor = minorLast;
       majorOffset += n * majorStep;

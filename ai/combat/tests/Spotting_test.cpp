@@ -417,6 +417,74 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
   plat::arenaFree(sets);
 }
 
+// Tanks and foot units with hit boxes stand about open ground; lines of
+// every direction pass between and through them at their heights. The walk
+// that crosses clear cells whole and passes over cells whose marked quarter
+// cells the line misses must give every term the general walk gives.
+TEST_F(SpottingTest, LinesAmongUnitsGiveWhatTheGeneralWalkGives) {
+  std::mt19937 rng(20261219);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  InitMotion();
+  int row = 1;
+  while (row < CSVTABLE_ROWS - 1 && _ObjectAttribute.Rows[row][4] <= 0) ++row;
+  ASSERT_GT(_ObjectAttribute.Rows[row][4], 0);
+  constexpr int kUnits = 24;
+  for (int i = 0; i < kUnits; ++i) {
+    TUnit& u =
+        placed(i, i % 4 ? "PzIVH" : "GrenSquad", 50.0f + below(4000) / 100.0f, 60.0f + below(5000) / 100.0f, i & 1);
+    u.CoverAttribute = static_cast<int8_t>(row);
+    MarkUnitOccupancy(u.PosX, u.PosY, i, 1);
+  }
+  int covered = 0, passedMarkedCells = 0;
+  for (int n = 0; n < 3000; ++n) {
+    TSightLine l{};
+    l.Observer = below(kUnits + 2) - 1;
+    l.Observed = below(kUnits + 2) - 1;
+    const int32_t fromX = (50 << 16) + static_cast<int32_t>(rng() % (40u << 16));
+    const int32_t fromY = (60 << 16) + static_cast<int32_t>(rng() % (50u << 16));
+    l.StartX = fromX, l.StartY = fromY;
+    l.EndX = (50 << 16) + static_cast<int32_t>(rng() % (40u << 16));
+    l.EndY = (60 << 16) + static_cast<int32_t>(rng() % (50u << 16));
+    l.StartZ = below(20000), l.EndZ = below(20000);
+    TSightLine general = l;
+    UseWholeCellWalk(false);
+    TraceSightLine(&general);
+    UseWholeCellWalk(true);
+    TraceSightLine(&l);
+    const std::string where = "line " + std::to_string(n);
+    EXPECT_EQ(l.Result, general.Result) << where;
+    EXPECT_EQ(l.Smoke, general.Smoke) << where;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(l.SightCover[k], general.SightCover[k]) << where << " term " << k;
+      EXPECT_EQ(l.FireCover[k], general.FireCover[k]) << where << " term " << k;
+    }
+    if (HasFailure()) break;
+    covered += l.SightCover[2] > 0;
+  }
+  // Lines crossed units often, and also passed cells with marks they missed.
+  EXPECT_GT(covered, 100);
+  for (int n = 0; n < 200; ++n) {
+    const TUnit& u = _Unit[below(kUnits)];
+    // A line along the unit's cell edge row: it enters the unit's cell but
+    // mostly misses its marked quarter cells.
+    TSightLine l{};
+    l.Observer = l.Observed = -1;
+    l.StartX = u.PosX - (6 << 16), l.EndX = u.PosX + (6 << 16);
+    l.StartY = l.EndY = (u.PosY & ~0xFFFF) + (below(2) ? 0x0100 : 0xFF00);
+    l.StartZ = l.EndZ = 6000;
+    TSightLine general = l;
+    UseWholeCellWalk(false);
+    TraceSightLine(&general);
+    UseWholeCellWalk(true);
+    TraceSightLine(&l);
+    EXPECT_EQ(l.SightCover[2], general.SightCover[2]) << "edge line " << n;
+    EXPECT_EQ(l.FireCover[2], general.FireCover[2]) << "edge line " << n;
+    passedMarkedCells += general.SightCover[2] == 0;
+  }
+  EXPECT_GT(passedMarkedCells, 20);
+  ShutDownMotion();
+}
+
 // A tank between observer and target hides the line once, however many
 // quarter cells of it the line crosses, from every side; a line past it is
 // clear.
