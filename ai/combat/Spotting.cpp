@@ -353,12 +353,15 @@ int32_t highestFineHeight(const int8_t* h) {
 struct OccupancyPages {
   const uint32_t* matrix = MovingObjMatrix;
   int32_t across = (std::max(_mg.MapWidth, 0) + 3) / 4, down = (std::max(_mg.MapHeight, 0) + 3) / 4;
+  int pageCount = 0;
+  const uint8_t* bytes = OccupancyPageBytes(&pageCount);
 
   const uint8_t* of(int32_t cellX, int32_t cellY) const {
     const int32_t bx = cellX >> 2, by = cellY >> 2;
     if (!matrix || bx < 0 || by < 0 || bx >= across || by >= down) return nullptr;
-    if ((matrix[by * across + bx] >> 16) == 0) return nullptr;
-    return OccupancyBlockBytes(cellX << 2, cellY << 2);
+    const uint32_t page = matrix[by * across + bx] >> 16;
+    constexpr uint32_t kPageBytes = 256;  // 16 x 16 quarter cells
+    return page >= 1 && page <= static_cast<uint32_t>(pageCount) ? bytes + (page - 1) * kPageBytes : nullptr;
   }
 };
 
