@@ -1,8 +1,13 @@
 #include "AIGunner.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
@@ -163,12 +168,48 @@ void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBe
   }
 }
 
-// What one contact-table update knows of the unit itself.
+// What one contact-table update knows of the unit itself, taken on the
+// first counted contact: a unit without one needs none of it.
 struct WordContext {
+  const TUnit* unit;
+  bool ready = false;
   TGunChoices guns;
   int smokeSlot = AMMO_NONE, smokeKind = AMMO_NONE;
   bool smokeGun = false;
+  explicit WordContext(const TUnit* u) : unit(u) {}
+  void need() {
+    if (ready) return;
+    PrepareGunChoices(unit, &guns);
+    smokeGun = FindSmokeGun(unit, &smokeSlot, &smokeKind) != 0;
+    ready = true;
+  }
 };
+
+// Bit i set when entry i of a spotting row has any of `any` and none of
+// `none`, four entries at a time.
+uint64_t rowBits(const int32_t* row, int32_t any, int32_t none = 0) {
+  uint64_t m = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), anyBits = _mm_set1_epi32(any), noneBits = _mm_set1_epi32(none);
+  for (int i = 0; i < MAXUNIT; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i lacksAny = _mm_cmpeq_epi32(_mm_and_si128(v, anyBits), zero);
+    const __m128i lacksNone = _mm_cmpeq_epi32(_mm_and_si128(v, noneBits), zero);
+    const __m128i take = _mm_andnot_si128(lacksAny, lacksNone);
+    m |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(take))) << i;
+  }
+#else
+  for (int i = 0; i < MAXUNIT; ++i) m |= static_cast<uint64_t>((row[i] & any) != 0 && (row[i] & none) == 0) << i;
+#endif
+  return m;
+}
+
+// The same-side entries of `row` and the bow gun's candidates: spotted
+// opponents in a line of fire.
+uint64_t sameSideBits(const int32_t* row) { return rowBits(row, SPOT_SAME_SIDE); }
+uint64_t bowGunCandidates(const int32_t* row) {
+  return rowBits(row, SPOT_SPOTTED, SPOT_SAME_SIDE) & rowBits(row, 0x3F << 20);
+}
 
 // Some gun of an armoured target's choice penetrates armour a within d.
 bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
@@ -177,7 +218,7 @@ bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
   return false;
 }
 
-void rebuildWord(TUnit* u, int i, const WordContext& ctx, PairGeometry& own) {
+void rebuildWord(TUnit* u, int i, WordContext& ctx, PairGeometry& own) {
   TContactEntry& e = tableOf(u)[i];
   const TUnit& other = _Unit[i];
   const int self = UnitIndex(u);
@@ -186,6 +227,7 @@ void rebuildWord(TUnit* u, int i, const WordContext& ctx, PairGeometry& own) {
     u->ContactWord[i] = w;
     return;
   }
+  ctx.need();
   const int32_t spot = _SpottingMatrix[self][i];
   own.need();
   const uint16_t bearing = own.bearing;
@@ -228,6 +270,10 @@ void rebuildWord(TUnit* u, int i, const WordContext& ctx, PairGeometry& own) {
   u->ContactWord[i] = w;
 }
 
+uint64_t updateContactTable(TUnit* u);
+int commanderTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged);
+int secondaryTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged, int* kind);
+
 void engagingStart(TUnit* u) {
   u->AutoEngaging = 1;
   clearAllSlots(u);
@@ -255,8 +301,18 @@ void automaticMode(TUnit* u) {
     AssignGunnerTarget(u);
     return;
   }
-  UpdateContactTable(u);
-  const int t = ChooseCommanderTarget(u);
+  // The rules look only at flagged contacts, so the searches walk those.
+  const uint64_t flagged = updateContactTable(u);
+  const TContactEntry* table = tableOf(u);
+  const int t = commanderTarget(u, table, flagged);
+  int kind = 0;
+  const int s = secondaryTarget(u, table, flagged, &kind);
+#ifndef NDEBUG
+  if (int k = 0; t != ChooseCommanderTarget(u) || s != ChooseSecondaryTarget(u, &k) || kind != k) {
+    std::fprintf(stderr, "UpdateAIGunner: the choice over flagged contacts differs from the full search\n");
+    std::abort();
+  }
+#endif
   if (t >= 0) {
     if (u->AutoEngaging == 0) engagingStart(u);
     TGunTask& task = u->GunTask[0];
@@ -272,8 +328,6 @@ void automaticMode(TUnit* u) {
     clearTask(u->GunTask[0]);
     u->LinedUpX = u->LinedUpY = -1;
   }
-  int kind = 0;
-  const int s = ChooseSecondaryTarget(u, &kind);
   TGunTask& second = u->GunTask[1];
   if (s >= 0) {
     second.Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(s));
@@ -379,7 +433,11 @@ int32_t ChooseBowGunTarget(const TUnit* u) {
   return best < 0 ? 0 : static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(best));
 }
 
-void UpdateContactTable(TUnit* u) {
+namespace {
+
+// The contact table update; returns the contacts of the table the unit uses
+// that have flags afterwards.
+uint64_t updateContactTable(TUnit* u) {
   const TPlatoon* p = platoonOf(*u);
   const TUnit* group[8];
   int count = 0;
@@ -407,22 +465,72 @@ void UpdateContactTable(TUnit* u) {
   const bool owner = tableOf(u) == ownTable(u);
   const int self = UnitIndex(u);
   u->UnderThreat = 0;
-  WordContext ctx;
-  PrepareGunChoices(u, &ctx.guns);
-  ctx.smokeGun = FindSmokeGun(u, &ctx.smokeSlot, &ctx.smokeKind) != 0;
-  for (int i = 0; i < MAXUNIT; ++i) {
-    if (i == self) continue;
-    if (_SpottingMatrix[self][i] & SPOT_SAME_SIDE) {
-      ownTable(u)[i].Flags = 0;
-      u->ContactWord[i] &= 0xFFFF0000u;
-      continue;
-    }
+  WordContext ctx(u);
+  // Each entry is worked on its own, so the same side's entries (most of
+  // them, in a unit's own half of the battle) are cleared in one pass first.
+  // The entries of the table in use that have flags afterwards are noted on
+  // the way: an owner writes them here, others only read them.
+  const uint64_t selfBit = uint64_t{1} << self;
+  const uint64_t sameSide = sameSideBits(_SpottingMatrix[self]) & ~selfBit;
+  TContactEntry* table = ownTable(u);
+  const TContactEntry* used = tableOf(u);
+  uint64_t flagged = used[self].Flags ? selfBit : 0;
+  for (uint64_t m = sameSide; m; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    table[i].Flags = 0;
+    u->ContactWord[i] &= 0xFFFF0000u;
+    if (used[i].Flags) flagged |= uint64_t{1} << i;
+  }
+  for (uint64_t m = ~(sameSide | selfBit); m; m &= m - 1) {
+    const int i = std::countr_zero(m);
     PairGeometry own{u, &_Unit[i]};
     if (owner) ownerEntry(u, i, group, count, set, own);
     if (u->ThreatMemory[i]) u->UnderThreat = 1;
     rebuildWord(u, i, ctx, own);
+    if (used[i].Flags) flagged |= uint64_t{1} << i;
   }
+  return flagged;
 }
+
+// Table C over the flagged contacts only, as ChooseCommanderTarget.
+int commanderTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged) {
+  int bestPriority = 0x7FFFFFFF, result = -1;
+  int bestScore[4] = {-1, -1, -1, -1};
+  for (uint64_t m = flagged; m; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    const TContactEntry& e = table[i];
+    for (int k = 0; k < 4; ++k) {
+      const Rule& r = kTableC[k];
+      if (!matches(r, e, u->ContactWord[i])) continue;
+      if (r.priority <= bestPriority && e.Score > bestScore[k]) {
+        result = i;
+        bestScore[k] = e.Score;
+        bestPriority = r.priority;
+      }
+    }
+  }
+  return result;
+}
+
+// Table B over the flagged contacts only, from the highest index down, as
+// ChooseSecondaryTarget.
+int secondaryTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged, int* kind) {
+  int best = 0x7FFFFFFF, result = -1;
+  *kind = 0;
+  for (uint64_t m = flagged; m; m &= ~(uint64_t{1} << (63 - std::countl_zero(m)))) {
+    const int i = 63 - std::countl_zero(m);
+    const TContactEntry& e = table[i];
+    for (const Rule& r : kTableB) {
+      if (!matches(r, e, u->ContactWord[i]) || (r.kind == 2 && u->SmokePause[i] > 0)) continue;
+      if (r.priority < best) best = r.priority, result = i, *kind = r.kind;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void UpdateContactTable(TUnit* u) { updateContactTable(u); }
 
 int ChooseCommanderTarget(TUnit* u) {
   const TContactEntry* table = tableOf(u);
@@ -516,8 +624,43 @@ void ArmUnitRandomTimer(TUnit*, int32_t code) {
   u->StepMark = (code & 0x80000000) ? u->Odometer + (plat::rand15() + 18750) * 16 : 0x7FFFFFFF;
 }
 
+namespace {
+
+// ChooseBowGunTarget over its candidates only.
+int32_t bowGunTarget(const TUnit* u) {
+  const int self = UnitIndex(u);
+  const uint64_t candidates = bowGunCandidates(_SpottingMatrix[self]);
+  int best = -1, bestDistance = 0;
+  if (candidates && u->HasBowMGAmmo && !IsOutOfAmmo(u, 1, AMMO_MG) && u->FireMode != 2) {
+    const AMMOCSV* mg = u->Ammo[1][AMMO_MG].get();
+    const int arc = u->Type ? static_cast<uint16_t>(u->Type->Mount[1].GunArc) : 0;
+    const auto* table = reinterpret_cast<const TContactEntry*>(u->ContactTable.get());
+    for (uint64_t m = candidates; m; m &= m - 1) {
+      const int i = std::countr_zero(m);
+      if (_Unit[i].TargetClass == 0) continue;
+      if (table && !(table[i].Flags & CONTACT_COUNTS)) continue;
+      const int d = GetUnitDistance(self, i);
+      if (!mg || d > mg->Range) continue;
+      int off = (GetUnitBearing(self, i) - u->Heading) & 0xFFFF;
+      if (off > 0x7FFF) off = 0xFFFF - off;
+      if (off > arc) continue;
+      if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+    }
+  }
+  const int32_t result = best < 0 ? 0 : static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(best));
+#ifndef NDEBUG
+  if (result != ChooseBowGunTarget(u)) {
+    std::fprintf(stderr, "UpdateAIGunner: the bow gun's choice over candidates differs from the full search\n");
+    std::abort();
+  }
+#endif
+  return result;
+}
+
+}  // namespace
+
 void UpdateAIGunner(TUnit* u) {
-  if (!networkGame()) u->PendingMgTarget = ChooseBowGunTarget(u);
+  if (!networkGame()) u->PendingMgTarget = bowGunTarget(u);
   // The whole table is folded, without stopping early: that is cheaper than
   // a search for the first threat.
   int32_t threats = 0;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <random>
 
 #include "ai/combat/AIGunner.h"
 #include "ai/combat/Gunnery.h"
@@ -283,6 +284,89 @@ TEST_F(GunnerTest, ContactWordsHoldTheGunChoicesOfEachContact) {
   // The cases reach every answer that a gun choice gives here.
   EXPECT_GT(answers[1], 0);
   EXPECT_GT(answers[2], 0);
+}
+
+
+// The gunner's step skips the rule tables and the bow gun's search when no
+// contact can match; on varied rows and tables (from none to many contacts,
+// same side, seen, in a line of fire, flagged from before) its choices are
+// those of the full searches, the same side's entries are cleared and the
+// unit's own entry is left alone.
+TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
+  std::mt19937 rng(1234);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  int chosen[3] = {}, none[3] = {};
+  for (int round = 0; round < 2000; ++round) {
+    TUnit& u = bowGunner(0, 0x2000);
+    platoon(1, {0});
+    u.OrderMode = 1;
+    u.AutoEngaging = 0;
+    std::memset(u.GunTask, 0, sizeof u.GunTask);
+    u.LastTaskTarget[0] = u.LastTaskTarget[1] = 0;
+    u.Gun[0] = gun;
+    for (int k : {AMMO_AP, AMMO_HE, AMMO_SMOKE}) u.Ammo[0][k] = &ammo[k], u.AmmoCount[0][k] = pick(3);
+    u.LoadedAmmo[0] = AMMO_NONE;
+    for (int r = 0; r < 7; ++r)
+      for (int v = 0; v < 3; ++v) BehaviourSet[0].Value[v][r] = v == 0 ? pick(600) : 1 + pick(3);
+    u.SelectedMask[0] = rng();  // the engine's mask of marked units
+    const uint32_t selfWord = rng();
+    u.ContactWord[0] = selfWord;
+    const bool quiet = pick(2) == 0;  // nobody seen, nobody flagged
+    auto* own = reinterpret_cast<TContactEntry*>(u.Contacts);
+    const int others = pick(2) ? 1 + pick(3) : 1 + pick(15);
+    for (int i = 1; i < 16; ++i) {
+      if (i > others) {
+        _Unit[i].State = 0;
+        _SpottingMatrix[0][i] = SPOT_SAME_SIDE;
+        continue;
+      }
+      const bool soft = pick(4) != 0;
+      TUnit& t = softAt(*this, i, (pick(0x5000) - 0x2800) & 0xFFFF, 3.0f + static_cast<float>(pick(70)));
+      if (!soft) t.Type = _Unit[0].Type, t.TargetClass = 0;
+      // Each bit on its own: same side, spotted, in sight, a line of fire.
+      int32_t spot = pick(4) == 0 ? SPOT_SAME_SIDE : 0;
+      if (!quiet && pick(2)) spot |= SPOT_SPOTTED | SPOT_EVER;
+      if (pick(2)) spot |= 0x4000000;
+      if (pick(2)) spot |= 1 << (20 + pick(6));
+      _SpottingMatrix[0][i] = spot;
+      u.ThreatMemory[i] = pick(4) == 0 ? 1 : 0;
+      u.SmokePause[i] = pick(3) == 0 ? 100 : 0;
+      own[i] = {};
+      if (!quiet && pick(2) == 0) own[i].Flags = CONTACT_COUNTS | CONTACT_ANSWER1, own[i].X = 1 << 20;
+      u.ContactWord[i] = rng();
+    }
+    uint32_t before[MAXUNIT];
+    std::memcpy(before, u.ContactWord, sizeof before);
+    const TContactEntry selfEntry = own[0];
+    // The bow gun chooses before the table is updated.
+    const int32_t bow = ChooseBowGunTarget(&u);
+    UpdateAIGunner(&u);
+
+    EXPECT_EQ(u.PendingMgTarget, bow) << round;
+    const int t = ChooseCommanderTarget(&u);
+    EXPECT_EQ(u.GunTask[0].Target, t >= 0 ? static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(t)) : 0) << round;
+    int kind = 0;
+    const int s = ChooseSecondaryTarget(&u, &kind);
+    if (s < 0) {
+      EXPECT_EQ(u.GunTask[1].Target, 0) << round;
+    } else if (u.GunTask[1].Target != 0) {  // a gun or kind of 7 clears the task
+      EXPECT_EQ(u.GunTask[1].Target, static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(s))) << round;
+    }
+    ++(u.PendingMgTarget ? chosen : none)[0];
+    ++(t >= 0 ? chosen : none)[1];
+    ++(s >= 0 ? chosen : none)[2];
+    EXPECT_EQ(u.ContactWord[0], selfWord);
+    EXPECT_EQ(std::memcmp(&own[0], &selfEntry, sizeof selfEntry), 0);
+    for (int i = 1; i < 16; ++i) {
+      if (!(_SpottingMatrix[0][i] & SPOT_SAME_SIDE)) continue;
+      EXPECT_EQ(own[i].Flags, 0) << round << " " << i;
+      EXPECT_EQ(u.ContactWord[i], before[i] & 0xFFFF0000u) << round << " " << i;
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_GT(chosen[k], 5) << k;
+    EXPECT_GT(none[k], 5) << k;
+  }
 }
 
 }  // namespace
