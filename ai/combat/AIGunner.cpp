@@ -92,13 +92,6 @@ const TBehaviourSet& behaviourSet(const TPlatoon* p) {
   return BehaviourSet[g];
 }
 
-int pairLength(const TUnit& a, const TUnit& b) {
-  uint16_t angle = 0;
-  uint32_t length = 0;
-  GetAngleAndDistance((b.PosX - a.PosX) / 6554, (b.PosY - a.PosY) / 6554, &angle, &length);
-  return static_cast<int>(length);
-}
-
 // The bearing and length from the updating unit to one other, worked out
 // once for both parts of its table entry.
 struct PairGeometry {
@@ -118,19 +111,45 @@ const TPlatoon* platoonOf(const TUnit& u) {
   return _Platoon && u.Platoon < MAXPLATOON ? &_Platoon[u.Platoon] : nullptr;
 }
 
+// Whether the length from m to other, as GetAngleAndDistance gives it, is
+// below limit. That length lies between the larger coordinate and 1.4142
+// times it, so only lengths near the limit need the table.
+bool closerThan(const TUnit& m, const TUnit& other, int64_t limit) {
+  const int32_t dx = (other.PosX - m.PosX) / 6554, dy = (other.PosY - m.PosY) / 6554;
+  const int64_t larger = std::max(std::llabs(dx), std::llabs(dy));
+  const bool closer = larger < limit &&
+                      ((larger * 46341) >> 15 < limit ||
+                       static_cast<int64_t>(GetAngleAndDistance(dx, dy, nullptr, nullptr)) < limit);
+#ifndef NDEBUG
+  if (closer != (static_cast<int64_t>(GetAngleAndDistance(dx, dy, nullptr, nullptr)) < limit)) {
+    std::fprintf(stderr, "UpdateContactTable: the length bound disagrees with the length\n");
+    std::abort();
+  }
+#endif
+  return closer;
+}
+
 void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBehaviourSet& set, PairGeometry& own) {
   TContactEntry& e = ownTable(u)[i];
   const TUnit& other = _Unit[i];
-  int best = 0x7FFFFFFF, nearest = 0x7FFFFFFF;
-  bool fires = false, seen = false;
+  // Of the group's lengths only whether the shortest is below the behaviour
+  // set's distance counts; leaving takes 100 more than entering.
+  const bool player = other.PlayerPlatoonMember != 0;
+  const int r = player ? 0 : rowOfKind(kindOf(other));
+  const int64_t limit = int64_t{set.Value[0][r]} + (e.Inside ? 100 : 0);
+  int nearest = 0x7FFFFFFF;
+  bool fires = false, seen = false, inside = false;
   for (int k = 0; k < count; ++k) {
     const TUnit& m = *group[k];
     const int mi = UnitIndex(&m);
-    if (&m == u) {
-      own.need();
-      best = std::min(best, static_cast<int>(own.length));
-    } else {
-      best = std::min(best, pairLength(m, other));
+    // The unit's own length is wanted again for a counted contact's word.
+    if (!player && !inside) {
+      if (&m == u) {
+        own.need();
+        inside = static_cast<int64_t>(own.length) < limit;
+      } else {
+        inside = closerThan(m, other, limit);
+      }
     }
     fires |= m.ThreatMemory[i] != 0;
     const int32_t spot = _SpottingMatrix[mi][i];
@@ -140,12 +159,9 @@ void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBe
   }
   if (seen) e.X = other.PosX, e.Y = other.PosY, e.Time = _Timing[TIM_MISSION_TIME];
   int f;
-  if (other.PlayerPlatoonMember) {
+  if (player) {
     f = 1;
   } else {
-    const int r = rowOfKind(kindOf(other));
-    // Leaving takes 100 more than entering.
-    const bool inside = e.Inside ? best - 100 < set.Value[0][r] : best < set.Value[0][r];
     f = inside ? set.Value[1][r] : set.Value[2][r];
     e.Inside = inside ? 1 : 0;
   }
@@ -185,31 +201,89 @@ struct WordContext {
   }
 };
 
-// Bit i set when entry i of a spotting row has any of `any` and none of
-// `none`, four entries at a time.
-uint64_t rowBits(const int32_t* row, int32_t any, int32_t none = 0) {
+// Bit i set when entry i of a spotting row has some bit of `some`, some bit
+// of `also` and none of `none`, four entries at a time.
+uint64_t rowBits(const int32_t* row, int32_t some, int32_t also, int32_t none) {
   uint64_t m = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), anyBits = _mm_set1_epi32(any), noneBits = _mm_set1_epi32(none);
+  const __m128i zero = _mm_setzero_si128(), someBits = _mm_set1_epi32(some), alsoBits = _mm_set1_epi32(also),
+                noneBits = _mm_set1_epi32(none);
   for (int i = 0; i < MAXUNIT; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-    const __m128i lacksAny = _mm_cmpeq_epi32(_mm_and_si128(v, anyBits), zero);
-    const __m128i lacksNone = _mm_cmpeq_epi32(_mm_and_si128(v, noneBits), zero);
-    const __m128i take = _mm_andnot_si128(lacksAny, lacksNone);
-    m |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(take))) << i;
+    const __m128i lacks = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(v, someBits), zero),
+                                       _mm_cmpeq_epi32(_mm_and_si128(v, alsoBits), zero));
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(v, noneBits), zero);
+    m |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(lacks, clear)))) << i;
   }
 #else
-  for (int i = 0; i < MAXUNIT; ++i) m |= static_cast<uint64_t>((row[i] & any) != 0 && (row[i] & none) == 0) << i;
+  for (int i = 0; i < MAXUNIT; ++i)
+    m |= static_cast<uint64_t>((row[i] & some) != 0 && (row[i] & also) != 0 && (row[i] & none) == 0) << i;
 #endif
   return m;
 }
 
-// The same-side entries of `row` and the bow gun's candidates: spotted
-// opponents in a line of fire.
-uint64_t sameSideBits(const int32_t* row) { return rowBits(row, SPOT_SAME_SIDE); }
-uint64_t bowGunCandidates(const int32_t* row) {
-  return rowBits(row, SPOT_SPOTTED, SPOT_SAME_SIDE) & rowBits(row, 0x3F << 20);
+// Bit i set when contact i has flags.
+uint64_t flaggedContacts(const TContactEntry* table) {
+  uint64_t m = 0;
+#if defined(__SSE2__)
+  // The last four bytes of four entries side by side; flags are their low half.
+  const __m128i zero = _mm_setzero_si128(), flags = _mm_set1_epi32(0xFFFF);
+  const auto* entries = reinterpret_cast<const float*>(table);
+  for (int i = 0; i < MAXUNIT; i += 4) {
+    const __m128 a = _mm_loadu_ps(entries + 4 * i), b = _mm_loadu_ps(entries + 4 * i + 4);
+    const __m128 c = _mm_loadu_ps(entries + 4 * i + 8), d = _mm_loadu_ps(entries + 4 * i + 12);
+    const __m128 lasts = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 3, 3, 3)),
+                                        _mm_shuffle_ps(c, d, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i none = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(lasts), flags), zero);
+    m |= static_cast<uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(none)) & 15) << i;
+  }
+#else
+  for (int i = 0; i < MAXUNIT; ++i) m |= static_cast<uint64_t>(table[i].Flags != 0) << i;
+#endif
+  return m;
 }
+
+// The contact table's first pass: each entry of the same side (bit 0x20 of
+// the unit's spotting row) loses its contact flags and the low half of its
+// contact word; the unit's own entry is left alone. The words are written
+// four at a time, the others unchanged. Returns the same side's entries.
+uint64_t clearSameSide(TUnit* u, int self) {
+  const int32_t* row = _SpottingMatrix[self];
+  TContactEntry* table = ownTable(u);
+  uint32_t* word = u->ContactWord;
+  const uint32_t selfWord = word[self];
+  const uint16_t selfFlags = table[self].Flags;
+  uint64_t same = 0;
+#if defined(__SSE2__)
+  const __m128i sideBit = _mm_set1_epi32(SPOT_SAME_SIDE), lowHalf = _mm_set1_epi32(0xFFFF);
+  for (int i = 0; i < MAXUNIT; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i lanes = _mm_cmpeq_epi32(_mm_and_si128(v, sideBit), sideBit);
+    auto* w = reinterpret_cast<__m128i*>(word + i);
+    _mm_storeu_si128(w, _mm_andnot_si128(_mm_and_si128(lanes, lowHalf), _mm_loadu_si128(w)));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes)));
+    if (bits == 15) {
+      table[i].Flags = table[i + 1].Flags = table[i + 2].Flags = table[i + 3].Flags = 0;
+    } else {
+      for (unsigned b = bits; b; b &= b - 1) table[i + std::countr_zero(b)].Flags = 0;
+    }
+    same |= static_cast<uint64_t>(bits) << i;
+  }
+#else
+  for (int i = 0; i < MAXUNIT; ++i) {
+    if (!(row[i] & SPOT_SAME_SIDE)) continue;
+    word[i] &= 0xFFFF0000u;
+    table[i].Flags = 0;
+    same |= uint64_t{1} << i;
+  }
+#endif
+  word[self] = selfWord;
+  table[self].Flags = selfFlags;
+  return same & ~(uint64_t{1} << self);
+}
+
+// The bow gun's candidates: spotted opponents in a line of fire.
+uint64_t bowGunCandidates(const int32_t* row) { return rowBits(row, SPOT_SPOTTED, 0x3F << 20, SPOT_SAME_SIDE); }
 
 // Some gun of an armoured target's choice penetrates armour a within d.
 bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
@@ -471,16 +545,9 @@ uint64_t updateContactTable(TUnit* u) {
   // The entries of the table in use that have flags afterwards are noted on
   // the way: an owner writes them here, others only read them.
   const uint64_t selfBit = uint64_t{1} << self;
-  const uint64_t sameSide = sameSideBits(_SpottingMatrix[self]) & ~selfBit;
-  TContactEntry* table = ownTable(u);
+  const uint64_t sameSide = clearSameSide(u, self);
   const TContactEntry* used = tableOf(u);
-  uint64_t flagged = used[self].Flags ? selfBit : 0;
-  for (uint64_t m = sameSide; m; m &= m - 1) {
-    const int i = std::countr_zero(m);
-    table[i].Flags = 0;
-    u->ContactWord[i] &= 0xFFFF0000u;
-    if (used[i].Flags) flagged |= uint64_t{1} << i;
-  }
+  uint64_t flagged = 0;
   for (uint64_t m = ~(sameSide | selfBit); m; m &= m - 1) {
     const int i = std::countr_zero(m);
     PairGeometry own{u, &_Unit[i]};
@@ -489,7 +556,9 @@ uint64_t updateContactTable(TUnit* u) {
     rebuildWord(u, i, ctx, own);
     if (used[i].Flags) flagged |= uint64_t{1} << i;
   }
-  return flagged;
+  // The owner has just cleared the same side's entries; another member
+  // reads what its table holds.
+  return owner ? flagged | (used[self].Flags ? selfBit : 0) : flaggedContacts(used);
 }
 
 // Table C over the flagged contacts only, as ChooseCommanderTarget.

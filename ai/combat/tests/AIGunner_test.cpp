@@ -369,4 +369,44 @@ TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
   }
 }
 
+
+// A contact counts as inside the behaviour set's distance below it and stays
+// inside until 100 beyond; the group's nearest member decides. Straight,
+// diagonal and skew offsets, each at the exact lengths where the answer turns.
+TEST_F(GunnerTest, ContactInsideDistanceHoldsOnUntilHundredBeyond) {
+  TUnit& u = tank(0, 50.5f, 50.5f);
+  TUnit& mate = tank(2, 50.5f, 50.5f);
+  TPlatoon& p = platoon(1, {0, 2});
+  p.CurScript = 0;
+  for (int r = 0; r < 7; ++r) BehaviourSet[0].Value[1][r] = 1, BehaviourSet[0].Value[2][r] = 2;
+  auto* table = reinterpret_cast<TContactEntry*>(u.Contacts);
+  struct Offset {
+    float dx, dy;
+    bool mateNearer;
+  } offsets[] = {{30, 0, false}, {0, -45.25f, false}, {21.3f, 21.3f, false}, {-17.7f, 33.1f, false},
+                 {40, 9.5f, true}};
+  struct Case {
+    int wasInside, limitOverLength, inside;
+  } cases[] = {{0, 1, 1}, {0, 0, 0}, {0, -50, 0}, {1, -99, 1}, {1, -100, 0}, {1, 50, 1}};
+  for (const Offset& o : offsets) {
+    TUnit& t = unit(1, "M4A1", 50.5f + o.dx, 50.5f + o.dy, 1);
+    // The mate stands halfway to the contact, or the unit does.
+    TUnit& near = o.mateNearer ? mate : u;
+    near.PosX = (u.PosX + t.PosX) / 2, near.PosY = (u.PosY + t.PosY) / 2;
+    const uint32_t length =
+        GetAngleAndDistance((t.PosX - near.PosX) / 6554, (t.PosY - near.PosY) / 6554, nullptr, nullptr);
+    _SpottingMatrix[0][1] = SPOT_SPOTTED | SPOT_EVER | 0x4000000;
+    for (const Case& c : cases) {
+      for (int r = 0; r < 7; ++r) BehaviourSet[0].Value[0][r] = static_cast<int32_t>(length) + c.limitOverLength;
+      table[1] = {};
+      table[1].Inside = static_cast<uint8_t>(c.wasInside);
+      UpdateContactTable(&u);
+      EXPECT_EQ(table[1].Inside, c.inside) << o.dx << "," << o.dy << " limit " << c.limitOverLength;
+      EXPECT_EQ(table[1].Flags & (CONTACT_ANSWER1 | CONTACT_ANSWER2), c.inside ? CONTACT_ANSWER1 : CONTACT_ANSWER2);
+    }
+    u.PosX = u.PosX0, u.PosY = u.PosY0;
+    mate.PosX = mate.PosX0, mate.PosY = mate.PosY0;
+  }
+}
+
 }  // namespace
