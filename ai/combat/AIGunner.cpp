@@ -201,27 +201,6 @@ struct WordContext {
   }
 };
 
-// Bit i set when entry i of a spotting row has some bit of `some`, some bit
-// of `also` and none of `none`, four entries at a time.
-uint64_t rowBits(const int32_t* row, int32_t some, int32_t also, int32_t none) {
-  uint64_t m = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), someBits = _mm_set1_epi32(some), alsoBits = _mm_set1_epi32(also),
-                noneBits = _mm_set1_epi32(none);
-  for (int i = 0; i < MAXUNIT; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-    const __m128i lacks = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(v, someBits), zero),
-                                       _mm_cmpeq_epi32(_mm_and_si128(v, alsoBits), zero));
-    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(v, noneBits), zero);
-    m |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(lacks, clear)))) << i;
-  }
-#else
-  for (int i = 0; i < MAXUNIT; ++i)
-    m |= static_cast<uint64_t>((row[i] & some) != 0 && (row[i] & also) != 0 && (row[i] & none) == 0) << i;
-#endif
-  return m;
-}
-
 // Bit i set when contact i has flags.
 uint64_t flaggedContacts(const TContactEntry* table) {
   uint64_t m = 0;
@@ -282,8 +261,26 @@ uint64_t clearSameSide(TUnit* u, int self) {
   return same & ~(uint64_t{1} << self);
 }
 
-// The bow gun's candidates: spotted opponents in a line of fire.
-uint64_t bowGunCandidates(const int32_t* row) { return rowBits(row, SPOT_SPOTTED, 0x3F << 20, SPOT_SAME_SIDE); }
+// The bow gun's candidates: spotted opponents in a line of fire (one of the
+// spotting row's bits 20 to 25), four entries at a time.
+uint64_t bowGunCandidates(const int32_t* row) {
+  constexpr int32_t kFireLine = 0x3F << 20;
+  uint64_t m = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), spottedOrSide = _mm_set1_epi32(SPOT_SPOTTED | SPOT_SAME_SIDE),
+                spotted = _mm_set1_epi32(SPOT_SPOTTED), fireLine = _mm_set1_epi32(kFireLine);
+  for (int i = 0; i < MAXUNIT; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i opponentSpotted = _mm_cmpeq_epi32(_mm_and_si128(v, spottedOrSide), spotted);
+    const __m128i noFireLine = _mm_cmpeq_epi32(_mm_and_si128(v, fireLine), zero);
+    m |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(noFireLine, opponentSpotted)))) << i;
+  }
+#else
+  for (int i = 0; i < MAXUNIT; ++i)
+    m |= static_cast<uint64_t>((row[i] & (SPOT_SPOTTED | SPOT_SAME_SIDE)) == SPOT_SPOTTED && (row[i] & kFireLine)) << i;
+#endif
+  return m;
+}
 
 // Some gun of an armoured target's choice penetrates armour a within d.
 bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
