@@ -361,7 +361,35 @@ void engagingStart(TUnit* u) {
   if (u->Type && u->Type->MaxSpeed[0] == 0.0f) u->EngageFlags &= ~0x36;
 }
 
-void automaticMode(TUnit* u) {
+// The contact table of a player's platoon member is brought up to date
+// before the order mode's step; a second update from the same state writes
+// what the first wrote (the inside flag's hysteresis and the flags settle in
+// one pass), so the automatic mode takes the first one's flagged contacts.
+// Debug builds make the second update and compare.
+uint64_t contactsAgain(TUnit* u, uint64_t flagged) {
+#ifndef NDEBUG
+  TContactEntry* used = tableOf(u);
+  TContact ownBefore[MAXUNIT], usedBefore[MAXUNIT];
+  uint32_t wordsBefore[MAXUNIT];
+  std::memcpy(ownBefore, u->Contacts, sizeof ownBefore);
+  std::memcpy(usedBefore, used, sizeof usedBefore);
+  std::memcpy(wordsBefore, u->ContactWord, sizeof wordsBefore);
+  const uint8_t threatBefore = u->UnderThreat;
+  const uint64_t again = updateContactTable(u);
+  if (again != flagged || tableOf(u) != used || u->UnderThreat != threatBefore ||
+      std::memcmp(ownBefore, u->Contacts, sizeof ownBefore) != 0 || std::memcmp(usedBefore, used, sizeof usedBefore) != 0 ||
+      std::memcmp(wordsBefore, u->ContactWord, sizeof wordsBefore) != 0) {
+    std::fprintf(stderr, "UpdateAIGunner: a second contact table update changed the table\n");
+    std::abort();
+  }
+#else
+  (void)u;
+#endif
+  return flagged;
+}
+
+// `known`: the flagged contacts of an update made this step, or null.
+void automaticMode(TUnit* u, const uint64_t* known) {
   if (u->AimLocked) return;
   if (u->DefendHold) {
     for (TGunTask& t : u->GunTask)
@@ -373,7 +401,7 @@ void automaticMode(TUnit* u) {
     return;
   }
   // The rules look only at flagged contacts, so the searches walk those.
-  const uint64_t flagged = updateContactTable(u);
+  const uint64_t flagged = known ? contactsAgain(u, *known) : updateContactTable(u);
   const TContactEntry* table = tableOf(u);
   const int t = commanderTarget(u, table, flagged);
   int kind = 0;
@@ -738,13 +766,16 @@ void UpdateAIGunner(TUnit* u) {
     for (int k = 0; k < std::min<int>(p.UnitCnt, 8); ++k) attacked |= _Unit[p.Member[k] % MAXUNIT].UnderFire;
     p.UnderAttack = attacked ? 1 : 0;
   }
+  uint64_t contacts = 0;
+  bool updated = false;
   if (u->PlayerPlatoonMember) {
     u->SubGroup = u->PlaceInPlatoonStart;
-    UpdateContactTable(u);
+    contacts = updateContactTable(u);
+    updated = true;
   }
   int changed = 0;
   switch (u->OrderMode) {
-    case 1: automaticMode(u); break;
+    case 1: automaticMode(u, updated ? &contacts : nullptr); break;
     case 2:
       if (u->GunTask[0].Target || u->GunTask[1].Target) {
         clearTask(u->GunTask[0]);

@@ -309,6 +309,7 @@ TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
     for (int r = 0; r < 7; ++r)
       for (int v = 0; v < 3; ++v) BehaviourSet[0].Value[v][r] = v == 0 ? pick(600) : 1 + pick(3);
     u.SelectedMask[0] = rng();  // the engine's mask of marked units
+    u.PlayerPlatoonMember = static_cast<uint8_t>(pick(2));  // its table is updated twice a step
     const uint32_t selfWord = rng();
     u.ContactWord[0] = selfWord;
     const bool quiet = pick(2) == 0;  // nobody seen, nobody flagged
@@ -333,6 +334,7 @@ TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
       u.SmokePause[i] = pick(3) == 0 ? 100 : 0;
       own[i] = {};
       if (!quiet && pick(2) == 0) own[i].Flags = CONTACT_COUNTS | CONTACT_ANSWER1, own[i].X = 1 << 20;
+      own[i].Inside = static_cast<uint8_t>(pick(2));
       u.ContactWord[i] = rng();
     }
     uint32_t before[MAXUNIT];
@@ -357,6 +359,14 @@ TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
     ++(s >= 0 ? chosen : none)[2];
     EXPECT_EQ(u.ContactWord[0], selfWord);
     EXPECT_EQ(std::memcmp(&own[0], &selfEntry, sizeof selfEntry), 0);
+    // A second update from here writes nothing new.
+    TContactEntry table[MAXUNIT];
+    uint32_t words[MAXUNIT];
+    std::memcpy(table, own, sizeof table);
+    std::memcpy(words, u.ContactWord, sizeof words);
+    UpdateContactTable(&u);
+    EXPECT_EQ(std::memcmp(table, own, sizeof table), 0) << round;
+    EXPECT_EQ(std::memcmp(words, u.ContactWord, sizeof words), 0) << round;
     for (int i = 1; i < 16; ++i) {
       if (!(_SpottingMatrix[0][i] & SPOT_SAME_SIDE)) continue;
       EXPECT_EQ(own[i].Flags, 0) << round << " " << i;
