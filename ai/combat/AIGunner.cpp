@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,17 +93,42 @@ const TBehaviourSet& behaviourSet(const TPlatoon* p) {
   return BehaviourSet[g];
 }
 
+// The last bearing and length worked out for each ordered pair, with the
+// offset they came from: standing units keep their offsets tick after tick.
+struct KeptGeometry {
+  int32_t dx = INT32_MIN, dy = 0;  // INT32_MIN: nothing kept (offsets are far smaller)
+  uint16_t bearing = 0;
+  uint32_t length = 0;
+};
+KeptGeometry g_keptGeometry[MAXUNIT][MAXUNIT];
+
 // The bearing and length from the updating unit to one other, worked out
 // once for both parts of its table entry.
 struct PairGeometry {
   const TUnit* from;
   const TUnit* to;
+  int fromIndex, toIndex;
   bool known = false;
   uint16_t bearing = 0;
   uint32_t length = 0;
   void need() {
     if (known) return;
-    GetAngleAndDistance((to->PosX - from->PosX) / 6554, (to->PosY - from->PosY) / 6554, &bearing, &length);
+    const int32_t dx = (to->PosX - from->PosX) / 6554, dy = (to->PosY - from->PosY) / 6554;
+    KeptGeometry& kept = g_keptGeometry[fromIndex][toIndex];
+    if (kept.dx != dx || kept.dy != dy) {
+      GetAngleAndDistance(dx, dy, &kept.bearing, &kept.length);
+      kept.dx = dx, kept.dy = dy;
+    }
+#ifndef NDEBUG
+    uint16_t b = 0;
+    uint32_t l = 0;
+    GetAngleAndDistance(dx, dy, &b, &l);
+    if (b != kept.bearing || l != kept.length) {
+      std::fprintf(stderr, "UpdateContactTable: kept bearing and length of %d to %d differ\n", fromIndex, toIndex);
+      std::abort();
+    }
+#endif
+    bearing = kept.bearing, length = kept.length;
     known = true;
   }
 };
@@ -129,7 +155,8 @@ bool closerThan(const TUnit& m, const TUnit& other, int64_t limit) {
   return closer;
 }
 
-void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBehaviourSet& set, PairGeometry& own) {
+void ownerEntry(TUnit* u, int i, const TUnit* const* group, const int* groupIndex, int count, const TBehaviourSet& set,
+                PairGeometry& own) {
   TContactEntry& e = ownTable(u)[i];
   const TUnit& other = _Unit[i];
   // Of the group's lengths only whether the shortest is below the behaviour
@@ -137,26 +164,30 @@ void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBe
   const bool player = other.PlayerPlatoonMember != 0;
   const int r = player ? 0 : rowOfKind(kindOf(other));
   const int64_t limit = int64_t{set.Value[0][r]} + (e.Inside ? 100 : 0);
-  int nearest = 0x7FFFFFFF;
   bool fires = false, seen = false, inside = false;
   for (int k = 0; k < count; ++k) {
-    const TUnit& m = *group[k];
-    const int mi = UnitIndex(&m);
-    // The unit's own length is wanted again for a counted contact's word.
-    if (!player && !inside) {
-      if (&m == u) {
-        own.need();
-        inside = static_cast<int64_t>(own.length) < limit;
-      } else {
-        inside = closerThan(m, other, limit);
-      }
-    }
-    fires |= m.ThreatMemory[i] != 0;
-    const int32_t spot = _SpottingMatrix[mi][i];
+    fires |= group[k]->ThreatMemory[i] != 0;
+    const int32_t spot = _SpottingMatrix[groupIndex[k]][i];
     seen |= spot >= 0x4000000 && (spot & 1);
-    const uint32_t gap = static_cast<uint32_t>(std::abs((e.X + e.Y) - (m.PosX + m.PosY)));
-    nearest = std::min(nearest, static_cast<int>(gap / 6554));
   }
+  for (int k = 0; k < count && !player && !inside; ++k) {
+    const TUnit& m = *group[k];
+    // The unit's own length is wanted again for a counted contact's word.
+    if (&m == u) {
+      own.need();
+      inside = static_cast<int64_t>(own.length) < limit;
+    } else {
+      inside = closerThan(m, other, limit);
+    }
+  }
+  // Where the contact was last seen counts only while nobody sees it.
+  int nearest = 0x7FFFFFFF;
+  if (!seen)
+    for (int k = 0; k < count; ++k) {
+      const TUnit& m = *group[k];
+      const uint32_t gap = static_cast<uint32_t>(std::abs((e.X + e.Y) - (m.PosX + m.PosY)));
+      nearest = std::min(nearest, static_cast<int>(gap / 6554));
+    }
   if (seen) e.X = other.PosX, e.Y = other.PosY, e.Time = _Timing[TIM_MISSION_TIME];
   int f;
   if (player) {
@@ -562,6 +593,8 @@ uint64_t updateContactTable(TUnit* u) {
   }
   const TBehaviourSet& set = behaviourSet(p);
   const bool owner = tableOf(u) == ownTable(u);
+  int groupIndex[8];
+  for (int k = 0; k < count; ++k) groupIndex[k] = UnitIndex(group[k]);
   const int self = UnitIndex(u);
   u->UnderThreat = 0;
   WordContext ctx(u);
@@ -575,8 +608,8 @@ uint64_t updateContactTable(TUnit* u) {
   uint64_t flagged = 0;
   for (uint64_t m = ~(sameSide | selfBit); m; m &= m - 1) {
     const int i = std::countr_zero(m);
-    PairGeometry own{u, &_Unit[i]};
-    if (owner) ownerEntry(u, i, group, count, set, own);
+    PairGeometry own{u, &_Unit[i], self, i};
+    if (owner) ownerEntry(u, i, group, groupIndex, count, set, own);
     if (u->ThreatMemory[i]) u->UnderThreat = 1;
     rebuildWord(u, i, ctx, own);
     if (used[i].Flags) flagged |= uint64_t{1} << i;
