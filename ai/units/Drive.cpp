@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include "ai/core/Geometry.h"
 #include "ai/core/MainLoopAI.h"
@@ -35,26 +38,107 @@ TCorner g_corners[SEARCH_OUTPUT];
 int32_t stepX(uint16_t a) { return -2 * _mg.SinTab[a >> 5]; }  // one cell along angle a
 int32_t stepY(uint16_t a) { return -2 * _mg.CosTab[a >> 5]; }
 
+// What the ground of the cells round a unit says (a bit a cell), kept from
+// step to step: a unit moves less than a cell a step and asks about much the
+// same cells again. The ground of a cell changes only with the landscape
+// generation and reads only what the key holds (the unit's type, class and
+// climb, the maps); who stands on a cell is read afresh every time.
+struct GroundMemo {
+  static constexpr int kSide = 32;
+  static constexpr int kDrift = 8;  // cells the unit may move off the window's centre
+  struct Key {
+    uint32_t Generation;
+    const UNITCSV* Type;
+    const MapTile* Cells;
+    const uint32_t* Rows;
+    const BLOCKTABAIDATA* Blocks;
+    const uint8_t* Slope;
+    int Width, Height, ClassIndex, BlockCount, Climb;
+    bool operator==(const Key&) const = default;
+  };
+  Key Of{};
+  bool Valid = false;
+  int OriginX = 0, OriginY = 0;
+  uint32_t Known[kSide] = {}, Blocked[kSide] = {};
+
+  static Key keyOf(const TCellCostContext& c) {
+    return {LandscapeGeneration(), c.Type,   c.Cells,      c.Rows,       c.Blocks, c.Slope,
+            c.Width,               c.Height, c.ClassIndex, c.BlockCount, c.Climb};
+  }
+
+  // Ready for the unit at cell (x, y); forgets everything when the key changed
+  // or the unit left the middle of the window.
+  void prepare(const TCellCostContext& c, int x, int y) {
+    const Key k = keyOf(c);
+    if (Valid && k == Of && std::abs(x - (OriginX + kSide / 2)) <= kDrift && std::abs(y - (OriginY + kSide / 2)) <= kDrift)
+      return;
+    Of = k;
+    Valid = true;
+    OriginX = x - kSide / 2, OriginY = y - kSide / 2;
+    std::fill(std::begin(Known), std::end(Known), 0u);
+    std::fill(std::begin(Blocked), std::end(Blocked), 0u);
+  }
+
+  bool blocked(const TCellCostContext& c, int x, int y) {
+    const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
+    if ((dx | dy) >= static_cast<uint32_t>(kSide)) return CellGroundBlockedIn(c, x, y);
+    const uint32_t bit = 1u << dx;
+    if (Known[dy] & bit) return (Blocked[dy] & bit) != 0;
+    const bool b = CellGroundBlockedIn(c, x, y);
+    Known[dy] |= bit;
+    if (b) Blocked[dy] |= bit;
+    return b;
+  }
+};
+
+GroundMemo g_ground[MAXUNIT];
+
 // The cells one drive step has asked about, in a window round the unit's
 // cell (a bit a cell). Nothing the cost of a cell depends on changes between
 // the step's probes, and they overlap much (the far look-ahead retraces the
 // near one, each route point's probe starts again at the unit, the sections
-// run along both). A cell outside the window is simply asked again.
+// run along both). The probes stay within a few cells of the unit, so the
+// window is small enough to clear in a few stores; a cell outside it is simply
+// asked again. The answer is GetCellMoveCost's "COST_BLOCKED or more", the
+// ground half from the unit's kept memo.
 struct CellMemo {
-  static constexpr int kSide = 32;
+  static constexpr int kSide = 16;
   int OriginX, OriginY;
-  uint32_t Asked[kSide] = {}, Blocked[kSide] = {};
+  uint32_t Rows[kSide] = {};  // bits 0-15 asked, 16-31 blocked
+  TCellCostContext Ctx;
+  bool Usable;
+  GroundMemo* Ground = nullptr;
 
-  explicit CellMemo(const TUnit& u) : OriginX((u.PosX >> 16) - kSide / 2), OriginY((u.PosY >> 16) - kSide / 2) {}
+  explicit CellMemo(const TUnit& u) : OriginX((u.PosX >> 16) - kSide / 2), OriginY((u.PosY >> 16) - kSide / 2) {
+    Usable = MakeCellCostContext(&u, &Ctx);
+    if (Usable && _Unit && &u >= _Unit && &u < _Unit + MAXUNIT) {
+      Ground = &g_ground[&u - _Unit];
+      Ground->prepare(Ctx, u.PosX >> 16, u.PosY >> 16);
+    }
+  }
+
+  bool ask(const TUnit* u, int x, int y) {
+    if (!Usable) return true;  // every cell costs COST_GROUND
+    const bool ground = Ground ? Ground->blocked(Ctx, x, y) : CellGroundBlockedIn(Ctx, x, y);
+    const bool b = ground || CellOccupiedBlockedIn(Ctx, x, y);
+#ifndef NDEBUG
+    if (b != (GetCellMoveCost(u, x, y) >= COST_BLOCKED)) {
+      std::fprintf(stderr, "Drive: a kept cell answer differs from the cell's move cost at %d,%d\n", x, y);
+      std::abort();
+    }
+#else
+    (void)u;
+#endif
+    return b;
+  }
 
   bool blocked(const TUnit* u, int x, int y) {
     const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
-    if ((dx | dy) >= static_cast<uint32_t>(kSide)) return GetCellMoveCost(u, x, y) >= COST_BLOCKED;
+    if ((dx | dy) >= static_cast<uint32_t>(kSide)) return ask(u, x, y);
     const uint32_t bit = 1u << dx;
-    if (Asked[dy] & bit) return (Blocked[dy] & bit) != 0;
-    const bool b = GetCellMoveCost(u, x, y) >= COST_BLOCKED;
-    Asked[dy] |= bit;
-    if (b) Blocked[dy] |= bit;
+    if (Rows[dy] & bit) return (Rows[dy] & bit << kSide) != 0;
+    const bool b = ask(u, x, y);
+    Rows[dy] |= b ? bit | bit << kSide : bit;
     return b;
   }
 };

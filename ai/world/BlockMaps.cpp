@@ -35,6 +35,10 @@ constexpr uint8_t kTerrain[16] = {0, 0xC0, 0xC0, 0x40, 0x40, 0x40, 0x40, 0x40,
 
 const BLOCKTABAIDATA kNoBlock{};
 
+uint32_t g_landscapeGeneration = 1;
+
+void landscapeChanged() { ++g_landscapeGeneration; }
+
 bool roadType(uint16_t subCell) { return (kTerrain[subCell >> 12] & kTerrainRoadMask) != 0; }
 
 int mapWidth() { return _mg.MapWidth > 0 && _mg.MapWidth <= kMaxMapSide ? _mg.MapWidth : 0; }
@@ -318,7 +322,10 @@ void summariseBlock(const BlockSources& src, int block, const uint8_t (*passages
 
 }  // namespace
 
-void InitBlockTab(int block) { summariseBlock(BlockSources{}, block, nullptr); }
+void InitBlockTab(int block) {
+  summariseBlock(BlockSources{}, block, nullptr);
+  landscapeChanged();
+}
 void _InitBlockTab(int block) { InitBlockTab(block); }
 
 void InitScanScenario() {
@@ -341,9 +348,11 @@ void InitScanScenario() {
   _mg.lpSmokeMap = smoke;
   _mg.SmokeMapWidth = w;
   for (int64_t i = 0; smoke && i < int64_t{w} * h; ++i) smoke[i] = 0x80000000u;
+  landscapeChanged();
 }
 
 void ShutDownScanScenario() {
+  landscapeChanged();
   freeBlock(MovingObjMatrix, "MovingObj.Matrix");
   freeBlock(_BlockTabAIData, "BlockTabAIData");
   int32_t* mul = _mg.ScenMulTab;
@@ -359,44 +368,27 @@ void ShutDownScanScenario() {
 
 namespace {
 
-// What one unit's cost queries share; built once per query or per window.
-struct CostContext {
-  const TUnit* unit;
-  const UNITCSV* type;
-  const MapTile* cells;
-  const uint32_t* rows;
-  int classIndex, blocks, roadFactor, terrainFactor;
-  bool follower;
-};
+const BLOCKTABAIDATA& blockOfCell(const TCellCostContext& ctx, int cell) {
+  const int block = ctx.Cells ? ctx.Cells[cell].block : -1;
+  return ctx.Blocks && block >= 0 && block < ctx.BlockCount ? ctx.Blocks[block] : kNoBlock;
+}
 
-bool makeContext(const TUnit* u, CostContext* ctx) {
-  const UNITCSV* type = u ? u->Type.get() : nullptr;
-  if (!type || mapWidth() == 0 || mapHeight() == 0 || !GlobalMap10.Slope) return false;
-  *ctx = {u,
-          type,
-          reinterpret_cast<const MapTile*>(_mg.lpCells.get()),
-          reinterpret_cast<const uint32_t*>(_mg.ScenMulTab.get()),
-          targetClass(u),
-          blockCount(),
-          type->MaxSpeedInt[0],
-          type->MaxSpeedInt[1],
-          u->PlaceInPlatoon != 0 && u->InFormation != 0};
-  return true;
+bool occupiedBlocks(const TCellCostContext& ctx, int cell) {
+  const uint8_t occupant = ctx.MovingObj[cell];
+  return (occupant & 3) && _Unit && occupantCounts(ctx.Unit, occupant >> 2);
 }
 
 // The cost of a cell inside the map.
-int cellCost(const CostContext& ctx, int x, int y) {
-  const int cell = ctx.rows ? static_cast<int>(ctx.rows[y]) + x : y * mapWidth() + x;
-  const int block = ctx.cells ? ctx.cells[cell].block : -1;
-  const BLOCKTABAIDATA& b = _BlockTabAIData && block >= 0 && block < ctx.blocks ? _BlockTabAIData[block] : kNoBlock;
-  if (b.AttribMax[ctx.classIndex] != 0) return COST_OBJECT;
-  if ((GlobalMap10.Slope[cell] & 0x3F) > ctx.type->Climb) return COST_STEEP;
-  const uint8_t occupant = GlobalMap10.MovingObj[cell];
-  if ((occupant & 3) && _Unit && occupantCounts(ctx.unit, occupant >> 2)) return COST_OCCUPIED;
-  const int p = b.Passage[ctx.classIndex];
+int cellCost(const TCellCostContext& ctx, int x, int y) {
+  const int cell = ctx.cellOf(x, y);
+  const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
+  if (b.AttribMax[ctx.ClassIndex] != 0) return COST_OBJECT;
+  if ((ctx.Slope[cell] & 0x3F) > ctx.Climb) return COST_STEEP;
+  if (occupiedBlocks(ctx, cell)) return COST_OCCUPIED;
+  const int p = b.Passage[ctx.ClassIndex];
   if (p == 0) return COST_GROUND;
-  if (ctx.follower) return COST_FOLLOWER;
-  const int f = (p & 0x80) ? ctx.roadFactor : ctx.terrainFactor;
+  if (ctx.Follower) return COST_FOLLOWER;
+  const int f = (p & 0x80) ? ctx.RoadFactor : ctx.TerrainFactor;
   const int v = static_cast<int>((static_cast<int64_t>(p & 0x7F) * f) >> 7);
   if (v <= 1) return COST_GROUND;
   return v > 256 ? 0 : 256 / v;
@@ -404,17 +396,55 @@ int cellCost(const CostContext& ctx, int x, int y) {
 
 }  // namespace
 
+uint32_t LandscapeGeneration() { return g_landscapeGeneration; }
+
+bool MakeCellCostContext(const TUnit* u, TCellCostContext* ctx) {
+  const UNITCSV* type = u ? u->Type.get() : nullptr;
+  const int w = mapWidth(), h = mapHeight();
+  if (!type || w == 0 || h == 0 || !GlobalMap10.Slope) return false;
+  *ctx = {u,
+          type,
+          reinterpret_cast<const MapTile*>(_mg.lpCells.get()),
+          reinterpret_cast<const uint32_t*>(_mg.ScenMulTab.get()),
+          _BlockTabAIData,
+          GlobalMap10.Slope,
+          GlobalMap10.MovingObj,
+          w,
+          h,
+          targetClass(u),
+          blockCount(),
+          type->MaxSpeedInt[0],
+          type->MaxSpeedInt[1],
+          type->Climb,
+          u->PlaceInPlatoon != 0 && u->InFormation != 0};
+  return true;
+}
+
+int CellCostIn(const TCellCostContext& ctx, int x, int y) {
+  return cellCost(ctx, std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1));
+}
+
+bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y) {
+  const int cell = ctx.cellOf(std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1));
+  const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
+  return b.AttribMax[ctx.ClassIndex] != 0 || (ctx.Slope[cell] & 0x3F) > ctx.Climb || b.Passage[ctx.ClassIndex] == 0;
+}
+
+bool CellOccupiedBlockedIn(const TCellCostContext& ctx, int x, int y) {
+  return occupiedBlocks(ctx, ctx.cellOf(std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1)));
+}
+
 int GetCellMoveCost(const TUnit* u, int x, int y) {
-  CostContext ctx;
-  if (!makeContext(u, &ctx)) return COST_GROUND;
-  return cellCost(ctx, std::clamp(x, 0, mapWidth() - 1), std::clamp(y, 0, mapHeight() - 1));
+  TCellCostContext ctx;
+  if (!MakeCellCostContext(u, &ctx)) return COST_GROUND;
+  return CellCostIn(ctx, x, y);
 }
 
 void GetMoveCostRect(int32_t x, int32_t y, int columns, int rows, const TUnit* u, uint8_t* out) {
   if (!out || columns <= 0 || rows <= 0) return;
   const int x0 = x >> 16, y0 = y >> 16, w = mapWidth(), h = mapHeight();
-  CostContext ctx;
-  const bool usable = makeContext(u, &ctx);
+  TCellCostContext ctx;
+  const bool usable = MakeCellCostContext(u, &ctx);
   for (int r = 0; r < rows; ++r) {
     const int cy = y0 + r;
     for (int col = 0; col < columns; ++col) {

@@ -106,6 +106,30 @@ TEST_F(DriveTest, ADriveStepFlagsWhatTheLookAheadsFindAlone) {
   EXPECT_GT(clear, 0);
 }
 
+// The look-ahead keeps what the ground of a unit's cells says from step to
+// step; a house the landscape gains later (and tells the AI of) is seen at
+// the next step, as is a unit that stands there.
+TEST_F(DriveTest, LookAheadSeesLandscapeAndOccupantChangesAfterEarlierSteps) {
+  TUnit& u = tank(0, 30.5f, 31.5f);
+  FreeUnitWayPointList(&u, WPL_DRIVE);
+  AddWayPointToUnit(&u, 36 << 16, static_cast<int32_t>(31.5f * 65536), WPL_DRIVE, 0);
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);
+  land.addObject(32, 31, FL::kHouse);
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);  // not told yet: the summary still says open
+  InitBlockTab(FL::blockOf(32, 31));
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 1);
+  // Another unit's slot on the way: a wreck there stops the probe too.
+  TUnit& v = tank(0, 40.5f, 41.5f);
+  FreeUnitWayPointList(&v, WPL_DRIVE);
+  AddWayPointToUnit(&v, 46 << 16, static_cast<int32_t>(41.5f * 65536), WPL_DRIVE, 0);
+  EXPECT_EQ(LookAheadBlocked(&v, 30, 0), 0);
+  TUnit& wreck = tank(1, 42.5f, 41.5f);
+  wreck.State = 3;
+  GlobalMap10.MovingObj[41 * FL::kSize + 42] = static_cast<uint8_t>(1 | 1 << 2);
+  EXPECT_EQ(LookAheadBlocked(&v, 30, 0), 1);
+}
+
 TEST_F(DriveTest, PlansRoundAHouseAndDrivesThere) {
   TUnit& u = tank(0, 29.5f, 33.5f);
   u.Heading = 16384;
