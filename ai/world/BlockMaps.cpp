@@ -375,7 +375,7 @@ const BLOCKTABAIDATA& blockOfCell(const TCellCostContext& ctx, int cell) {
 
 bool occupiedBlocks(const TCellCostContext& ctx, int cell) {
   const uint8_t occupant = ctx.MovingObj[cell];
-  return (occupant & 3) && _Unit && occupantCounts(ctx.Unit, occupant >> 2);
+  return (occupant & 3) && OccupantBlocksIn(ctx, occupant);
 }
 
 // The cost of a cell inside the map.
@@ -425,13 +425,13 @@ int CellCostIn(const TCellCostContext& ctx, int x, int y) {
 }
 
 bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y) {
-  const int cell = ctx.cellOf(std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1));
+  const int cell = ClampedCellIn(ctx, x, y);
   const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
   return b.AttribMax[ctx.ClassIndex] != 0 || (ctx.Slope[cell] & 0x3F) > ctx.Climb || b.Passage[ctx.ClassIndex] == 0;
 }
 
-bool CellOccupiedBlockedIn(const TCellCostContext& ctx, int x, int y) {
-  return occupiedBlocks(ctx, ctx.cellOf(std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1)));
+bool OccupantBlocksIn(const TCellCostContext& ctx, uint8_t occupant) {
+  return _Unit && occupantCounts(ctx.Unit, occupant >> 2);
 }
 
 int GetCellMoveCost(const TUnit* u, int x, int y) {

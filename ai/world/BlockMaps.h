@@ -3,6 +3,7 @@
 // speeds the driving, path-finding and spotting code ask for.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ai/core/LandscapeRecords.h"
@@ -84,7 +85,14 @@ int CellCostIn(const TCellCostContext& ctx, int x, int y);
 // (objects, slope, no passage), or another unit stands there that counts.
 // The first changes only with the landscape generation.
 bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y);
-bool CellOccupiedBlockedIn(const TCellCostContext& ctx, int x, int y);
+bool OccupantBlocksIn(const TCellCostContext& ctx, uint8_t occupant);
+inline int ClampedCellIn(const TCellCostContext& ctx, int x, int y) {
+  return ctx.cellOf(std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1));
+}
+inline bool CellOccupiedBlockedIn(const TCellCostContext& ctx, int x, int y) {
+  const uint8_t occupant = ctx.MovingObj[ClampedCellIn(ctx, x, y)];
+  return (occupant & 3) && OccupantBlocksIn(ctx, occupant);
+}
 // Counts every change to the block summaries and slope maps (a new
 // scenario, a block summarised again); what the ground of a cell says may be
 // kept while it stays the same.
