@@ -514,13 +514,12 @@ int CalcUnitGroundSpeed(int x, int y, const TUnit* u) {
   }
   const int skill = GetCrewSkill(u, 4, 2);
   const int d = _ai.SpeedModExp0 + (_ai.SpeedModExp100 - _ai.SpeedModExp0) * skill / 100;
-  const float e1 = static_cast<float>(GetDamageStatus(u, 8));
-  const float e2 = static_cast<float>(GetDamageStatus(u, 8));
-  float m = e2 * static_cast<float>(p & 0x7F) * s * 0.015625f * 0.01f;
+  const float engine = static_cast<float>(GetDamageStatus(u, 8));  // once for both factors: nothing between changes it
+  float m = engine * static_cast<float>(p & 0x7F) * s * 0.015625f * 0.01f;
   const float t = u->ActorMatrix[2][1];
   if (t < -0.5f)
     m = 0.2f * m;
   else if (t < -0.1f)
     m = m + (0.2f * m - m) * -2.5f * (t + 0.1f);
-  return FloatToInt(e1 * static_cast<float>(d) * m * 0.0001f);
+  return FloatToInt(engine * static_cast<float>(d) * m * 0.0001f);
 }
