@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -24,6 +27,8 @@ constexpr int kMaxPoints = 6;
 constexpr int kProbeBudget = 6;
 constexpr int32_t kNearRoute = 0x1FFFF;
 constexpr int kFarWaypointCells = 15;
+constexpr int kNearDistance = 30, kNearWidth = 5;  // look-aheads, in tenths of a cell
+constexpr int kFarDistance = 50, kFarWidth = 10;
 constexpr float kEventDistances[4] = {3.0f, 2.0f, 1.0f, 0.0f};
 
 struct RoutePoint {
@@ -79,6 +84,23 @@ struct GroundMemo {
     std::fill(std::begin(Blocked), std::end(Blocked), 0u);
   }
 
+  bool inWindow(int x, int y) const {
+    return (static_cast<uint32_t>(x - OriginX) | static_cast<uint32_t>(y - OriginY)) < static_cast<uint32_t>(kSide);
+  }
+
+  // Whether the ground stops the unit on one of the n cells from (x, y) on
+  // along the row; all of them in the window.
+  bool rowBlocked(const TCellCostContext& c, int x, int y, int n) {
+    const int dy = y - OriginY;
+    const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << n) - 1) << (x - OriginX);
+    for (uint32_t unknown = mask & ~Known[dy]; unknown; unknown &= unknown - 1) {
+      const int dx = __builtin_ctz(unknown);
+      if (CellGroundBlockedIn(c, OriginX + dx, y)) Blocked[dy] |= 1u << dx;
+    }
+    Known[dy] |= mask;
+    return (Blocked[dy] & mask) != 0;
+  }
+
   bool blocked(const TCellCostContext& c, int x, int y) {
     const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
     if ((dx | dy) >= static_cast<uint32_t>(kSide)) return CellGroundBlockedIn(c, x, y);
@@ -131,6 +153,32 @@ struct CellMemo {
 #endif
     return b;
   }
+
+  // Whether no cell of the square of cells (cx ± r, cy ± r) costs
+  // COST_BLOCKED or more. False also where that is not quick to tell: the
+  // square reaches past the map or the kept window.
+  bool squareClear(int cx, int cy, int r) {
+    const int x0 = cx - r, y0 = cy - r, side = 2 * r + 1;
+    if (!Usable || !Ground || r < 0 || side > GroundMemo::kSide) return false;
+    if (x0 < 0 || y0 < 0 || x0 + side > Ctx.Width || y0 + side > Ctx.Height) return false;
+    if (!Ground->inWindow(x0, y0) || !Ground->inWindow(x0 + side - 1, y0 + side - 1)) return false;
+    for (int y = y0; y < y0 + side; ++y)
+      if (Ground->rowBlocked(Ctx, x0, y, side)) return false;
+    constexpr uint64_t kMarks = 0x0303030303030303ull;  // the occupied bits of eight cells
+    for (int y = y0; y < y0 + side; ++y) {
+      const uint8_t* row = &Ctx.MovingObj[Ctx.cellOf(x0, y)];
+      if (side >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, row, 8);
+        std::memcpy(&tail, row + side - 8, 8);
+        if (((head | tail) & kMarks) == 0) continue;
+      }
+      for (int i = 0; i < side; ++i)
+        if ((row[i] & 3) && OccupantBlocksIn(Ctx, row[i])) return false;
+    }
+    return true;
+  }
+
 
   bool blocked(const TUnit* u, int x, int y) {
     const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
@@ -384,11 +432,38 @@ int lookAhead(const TUnit* u, int distance, int width, CellMemo& memo, BearingMe
                        [&](int64_t x, int64_t y) { return blockedCell(u, x, y, memo); });
 }
 
+// How many cells from the unit's cell a look-ahead's probes can reach: a step
+// of the walk moves at most a cell (the sine table holds 16 bits), a route
+// point's walk starts again at the unit with at most the distance left, and
+// a side point lies at most width / 10 cells off the way.
+int lookAheadReach(int distance, int width) {
+  return (std::max(distance, 0) + 9) / 10 + (std::abs(width) + 9) / 10;
+}
+
+// True when no probe of a look-ahead of the given reach can find a blocked
+// cell, told without walking: every cell within the reach is clear (the
+// walks then give 0). Test builds walk all the same and compare.
+bool lookAheadsClear(const TUnit* u, CellMemo& memo, BearingMemo& bearings, int reach,
+                     std::initializer_list<std::pair<int, int>> walks) {
+  if (!memo.squareClear(u->PosX >> 16, u->PosY >> 16, reach)) return false;
+#ifndef NDEBUG
+  for (const auto& [distance, width] : walks)
+    if (lookAhead(u, distance, width, memo, bearings) != 0) {
+      std::fprintf(stderr, "Drive: a look-ahead found a blocked cell in a clear square\n");
+      std::abort();
+    }
+#else
+  (void)bearings, (void)walks;
+#endif
+  return true;
+}
+
 }  // namespace
 
 int LookAheadBlocked(const TUnit* u, int distance, int width) {
   CellMemo memo(*u);
   BearingMemo bearings;
+  if (lookAheadsClear(u, memo, bearings, lookAheadReach(distance, width), {{distance, width}})) return 0;
   return lookAhead(u, distance, width, memo, bearings);
 }
 
@@ -463,8 +538,13 @@ void Drive() {
   if (!hasNext || u.YieldCount != 0) return;
   CellMemo memo(u);
   BearingMemo bearings;
-  u.BlockedNear = static_cast<uint8_t>(lookAhead(&u, 30, 5, memo, bearings));
-  u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(lookAhead(&u, 50, 10, memo, bearings));
+  if (lookAheadsClear(&u, memo, bearings, std::max(lookAheadReach(kNearDistance, kNearWidth), lookAheadReach(kFarDistance, kFarWidth)),
+                      {{kNearDistance, kNearWidth}, {kFarDistance, kFarWidth}})) {
+    u.BlockedNear = u.BlockedFar = 0;
+  } else {
+    u.BlockedNear = static_cast<uint8_t>(lookAhead(&u, kNearDistance, kNearWidth, memo, bearings));
+    u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(lookAhead(&u, kFarDistance, kFarWidth, memo, bearings));
+  }
   const bool follower = u.InFormation && !isLeader(u);
   switch (u.DriveMode) {
     case 3:
