@@ -67,15 +67,16 @@ struct GroundMemo {
   uint32_t Known[kSide] = {}, Blocked[kSide] = {};
 
   static Key keyOf(const TCellCostContext& c) {
-    return {LandscapeGeneration(), c.Type,   c.Cells,      c.Rows,       c.Blocks, c.Slope,
-            c.Width,               c.Height, c.ClassIndex, c.BlockCount, c.Climb};
+    return {LandscapeGeneration(), c.Type,       c.Cells, c.Rows, c.Blocks, c.Slope, c.Width, c.Height,
+            c.ClassIndex,          c.BlockCount, c.Climb};
   }
 
   // Ready for the unit at cell (x, y); forgets everything when the key changed
   // or the unit left the middle of the window.
   void prepare(const TCellCostContext& c, int x, int y) {
     const Key k = keyOf(c);
-    if (Valid && k == Of && std::abs(x - (OriginX + kSide / 2)) <= kDrift && std::abs(y - (OriginY + kSide / 2)) <= kDrift)
+    if (Valid && k == Of && std::abs(x - (OriginX + kSide / 2)) <= kDrift &&
+        std::abs(y - (OriginY + kSide / 2)) <= kDrift)
       return;
     Of = k;
     Valid = true;
@@ -178,7 +179,6 @@ struct CellMemo {
     }
     return true;
   }
-
 
   bool blocked(const TUnit* u, int x, int y) {
     const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
@@ -436,9 +436,7 @@ int lookAhead(const TUnit* u, int distance, int width, CellMemo& memo, BearingMe
 // of the walk moves at most a cell (the sine table holds 16 bits), a route
 // point's walk starts again at the unit with at most the distance left, and
 // a side point lies at most width / 10 cells off the way.
-int lookAheadReach(int distance, int width) {
-  return (std::max(distance, 0) + 9) / 10 + (std::abs(width) + 9) / 10;
-}
+int lookAheadReach(int distance, int width) { return (std::max(distance, 0) + 9) / 10 + (std::abs(width) + 9) / 10; }
 
 // True when no probe of a look-ahead of the given reach can find a blocked
 // cell, told without walking: every cell within the reach is clear (the
@@ -538,7 +536,8 @@ void Drive() {
   if (!hasNext || u.YieldCount != 0) return;
   CellMemo memo(u);
   BearingMemo bearings;
-  if (lookAheadsClear(&u, memo, bearings, std::max(lookAheadReach(kNearDistance, kNearWidth), lookAheadReach(kFarDistance, kFarWidth)),
+  if (lookAheadsClear(&u, memo, bearings,
+                      std::max(lookAheadReach(kNearDistance, kNearWidth), lookAheadReach(kFarDistance, kFarWidth)),
                       {{kNearDistance, kNearWidth}, {kFarDistance, kFarWidth}})) {
     u.BlockedNear = u.BlockedFar = 0;
   } else {
