@@ -4,6 +4,8 @@
 #include "BlockMaps.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -501,10 +503,53 @@ int IsAreaFree(int unitIndex, int x0, int y0, int x1, int y1) {
   return 1;
 }
 
+namespace {
+
+// The passage of the cell each unit stood on when its ground speed was last
+// worked out: a unit stays many ticks on a cell. What a cell's passage reads
+// (the block summaries, the cell table, the unit's class) is all in the key.
+struct KeptPassage {
+  uint32_t Generation;
+  const void* Cells;
+  const void* Blocks;
+  int BlockCount, Width, Height, X, Y, ClassIndex;
+  bool operator==(const KeptPassage&) const = default;
+};
+KeptPassage g_keptPassageKey[MAXUNIT];
+uint8_t g_keptPassage[MAXUNIT];
+
+int cellPassage(int x, int y, const TUnit* u) {
+  const int classIndex = targetClass(u);
+  if (!_Unit || u < _Unit || u >= _Unit + MAXUNIT) return CellBlockData(x, y).Passage[classIndex];
+  const KeptPassage key{g_landscapeGeneration,
+                        _mg.lpCells.get(),
+                        _BlockTabAIData,
+                        blockCount(),
+                        mapWidth(),
+                        mapHeight(),
+                        x,
+                        y,
+                        classIndex};
+  const auto i = static_cast<size_t>(u - _Unit);
+  if (!(g_keptPassageKey[i] == key)) {
+    g_keptPassageKey[i] = key;
+    g_keptPassage[i] = CellBlockData(x, y).Passage[classIndex];
+  }
+#ifndef NDEBUG
+  if (g_keptPassage[i] != CellBlockData(x, y).Passage[classIndex]) {
+    std::fprintf(stderr, "CalcUnitGroundSpeed: a kept passage differs from the cell's at %d,%d\n", x, y);
+    std::abort();
+  }
+#endif
+  return g_keptPassage[i];
+}
+
+}  // namespace
+
 int CalcUnitGroundSpeed(int x, int y, const TUnit* u) {
   const UNITCSV* type = u ? u->Type.get() : nullptr;
   if (!type) return 0;
-  const int p = CellBlockData(x, y).Passage[targetClass(u)];
+  const int p = cellPassage(x, y, u);
   float s;
   if (p & 0x80) {
     s = type->MaxSpeed[0];

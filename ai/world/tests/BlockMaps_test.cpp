@@ -318,6 +318,27 @@ TEST_F(BlockMapsTest, GroundSpeedFollowsTerrainHealthAndIncline) {
   EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 4);
 }
 
+// A unit's ground speed keeps the passage of the cell it stands on from tick
+// to tick; a block summarised again, another cell or another target class
+// gives the new passage at once.
+TEST_F(BlockMapsTest, GroundSpeedFollowsChangesOfTheCellItStandsOn) {
+  TUnit& u = _Unit[0];
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 16);
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 16);
+  land.blocks[FL::blockOf(5, 5)].ref = static_cast<uint32_t>(FL::kRoad) << 12;
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 16);  // not told yet: the summary still says grass
+  _InitBlockTab(FL::blockOf(5, 5));
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 38);  // now a road
+  EXPECT_EQ(CalcUnitGroundSpeed(12, 102, &u), 0);  // the pond
+  land.blocks[FL::blockOf(6, 5)].ref = static_cast<uint32_t>(FL::kPond) << 12;
+  _InitBlockTab(FL::blockOf(6, 5));
+  u.TargetClass = 2;  // every class reads the same tiles, but its own entry
+  EXPECT_EQ(CalcUnitGroundSpeed(6, 5, &u), 0);
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 38);
+  TUnit copy = u;  // outside the unit table: nothing is kept for it
+  EXPECT_EQ(CalcUnitGroundSpeed(6, 5, &copy), 0);
+}
+
 TEST_F(BlockMapsTest, CoarseFlagsAndOtherMaps) {
   ASSERT_EQ(GlobalMap80.Width, 16);
   ASSERT_EQ(GlobalMap80.Size, 256);
