@@ -64,6 +64,9 @@ struct GroundMemo {
   Key Of{};
   bool Valid = false;
   int OriginX = 0, OriginY = 0;
+  // The last square found with no ground that stops the unit; the window's
+  // answers never change, so it holds until the window is made afresh.
+  int ClearX = 0, ClearY = 0, ClearReach = -1;
   uint32_t Known[kSide] = {}, Blocked[kSide] = {};
 
   static Key keyOf(const TCellCostContext& c) {
@@ -81,6 +84,7 @@ struct GroundMemo {
     Of = k;
     Valid = true;
     OriginX = x - kSide / 2, OriginY = y - kSide / 2;
+    ClearReach = -1;
     std::fill(std::begin(Known), std::end(Known), 0u);
     std::fill(std::begin(Blocked), std::end(Blocked), 0u);
   }
@@ -100,6 +104,17 @@ struct GroundMemo {
     }
     Known[dy] |= mask;
     return (Blocked[dy] & mask) != 0;
+  }
+
+  // Whether the ground stops the unit on a cell of the square (x ± r, y ± r),
+  // all of it in the window.
+  bool squareBlocked(const TCellCostContext& c, int x, int y, int r) {
+    if (ClearReach >= r && std::abs(x - ClearX) <= ClearReach - r && std::abs(y - ClearY) <= ClearReach - r)
+      return false;
+    for (int row = y - r; row <= y + r; ++row)
+      if (rowBlocked(c, x - r, row, 2 * r + 1)) return true;
+    ClearX = x, ClearY = y, ClearReach = r;
+    return false;
   }
 
   bool blocked(const TCellCostContext& c, int x, int y) {
@@ -163,8 +178,7 @@ struct CellMemo {
     if (!Usable || !Ground || r < 0 || side > GroundMemo::kSide) return false;
     if (x0 < 0 || y0 < 0 || x0 + side > Ctx.Width || y0 + side > Ctx.Height) return false;
     if (!Ground->inWindow(x0, y0) || !Ground->inWindow(x0 + side - 1, y0 + side - 1)) return false;
-    for (int y = y0; y < y0 + side; ++y)
-      if (Ground->rowBlocked(Ctx, x0, y, side)) return false;
+    if (Ground->squareBlocked(Ctx, cx, cy, r)) return false;
     constexpr uint64_t kMarks = 0x0303030303030303ull;  // the occupied bits of eight cells
     for (int y = y0; y < y0 + side; ++y) {
       const uint8_t* row = &Ctx.MovingObj[Ctx.cellOf(x0, y)];
