@@ -63,6 +63,14 @@ void ProfileStop(TProfile* p, int slot) {
   addWrapping(p->SlotTotal[slot], counterValue() - p->SlotStart[slot]);
 }
 
+void ProfileSwitch(TProfile* p, int stopSlot, int startSlot) {
+  const bool stop = stopSlot >= 0 && stopSlot < PROFILE_SLOTS, start = startSlot >= 0 && startSlot < PROFILE_SLOTS;
+  if (!stop && !start) return;
+  const uint32_t c = counterValue();
+  if (stop) addWrapping(p->SlotTotal[stopSlot], c - p->SlotStart[stopSlot]);
+  if (start) p->SlotStart[startSlot] = c;
+}
+
 void ProfileFrameStart(TProfile* p) { p->FrameStart = counterValue(); }
 
 int ProfileFrameEnd(TProfile* p) {

@@ -51,6 +51,9 @@ extern TRandomTables RandomTables;
 void InitProfile(TProfile* p);
 void ProfileStart(TProfile* p, int slot);
 void ProfileStop(TProfile* p, int slot);
+// ProfileStop of one slot and ProfileStart of the next on one counter reading:
+// steps timed back to back share their boundary.
+void ProfileSwitch(TProfile* p, int stopSlot, int startSlot);
 void ProfileFrameStart(TProfile* p);
 int ProfileFrameEnd(TProfile* p);
 void ProfileReport(TProfile* p, int x, int y);

@@ -251,17 +251,20 @@ void MatchFormationSpeed() {
   leader->SlotDistance = 0x8000;
   float rate[8] = {};
   int32_t a[8] = {};
+  // The first loop writes nothing the halt test reads: each member is asked once.
+  bool stopped[8] = {};
   float q = 100000.0f;
   for (int k = 0; k < count; ++k) {
     TUnit& m = memberUnit(*p, k);
-    if (halted(m) || disabled(m) || !m.InFormation) continue;
+    stopped[k] = halted(m) || disabled(m);
+    if (stopped[k] || !m.InFormation) continue;
     a[k] = std::max<int32_t>((m.SlotDistance + 0x8000) / 6554, 1);
     rate[k] = m.GroundSpeed * 1.388889f / static_cast<float>(a[k]);
     q = std::min(q, rate[k]);
   }
   for (int k = 0; k < count; ++k) {
     TUnit& m = memberUnit(*p, k);
-    if (halted(m) || disabled(m))
+    if (stopped[k])
       m.SpeedLimit = 0;
     else if (!m.InFormation)
       m.SpeedLimit = m.GroundSpeed;
