@@ -169,11 +169,16 @@ float offHeading(const TUnit& a, const TUnit& b) {
 struct CourseTest {
   int32_t x, y;
   uint16_t heading;
-  TSegment cross;
-  TLine line{};
-  bool lineDrawn = false;
+  TSegment cross;  // drawn on first use
+  TLine line;
+  bool crossDrawn = false, lineDrawn = false;
 
-  CourseTest(int32_t x0, int32_t y0, uint16_t h) : x(x0), y(y0), heading(h), cross(crossLine(x0, y0, h)) {}
+  CourseTest(int32_t x0, int32_t y0, uint16_t h) : x(x0), y(y0), heading(h) {}
+
+  bool ownAhead(int32_t qx, int32_t qy) {
+    if (!crossDrawn) cross = crossLine(x, y, heading), crossDrawn = true;
+    return leftOf(cross, qx, qy);
+  }
 
   float offOwnHeading(int32_t qx, int32_t qy) {
     if (!lineDrawn) line = headingLine(x, y, heading), lineDrawn = true;
@@ -183,7 +188,7 @@ struct CourseTest {
   bool withCopyOf(int qi) {
     const int32_t qx = g_copy.x[qi], qy = g_copy.y[qi];
     const uint16_t qh = g_copy.heading[qi];
-    const bool ab = leftOf(cross, qx, qy), ba = leftOf(crossLine(qx, qy, qh), x, y);
+    const bool ab = ownAhead(qx, qy), ba = leftOf(crossLine(qx, qy, qh), x, y);
     if (ab && ba) return true;
     if (ab && offOwnHeading(qx, qy) < kHeadingLineWidth) return true;
     if (ba && distanceFrom(headingLine(qx, qy, qh), x, y) < kHeadingLineWidth) return true;
