@@ -282,8 +282,23 @@ void UnitCollision() {
   // Only units within reach matter, and those that wait for u (bit 1 of u's
   // byte for them): a wait may have to end. Each is judged in index order.
   uint64_t candidates = g_copy.live & ~bitOf(ui) & (inReachMask(ux, uy) | waitedOnMask(u.YieldTo));
+  // Whether u moves is read once, when a pair first needs it: standing, u
+  // never makes another unit wait and ends every wait for it, whatever the
+  // distance, so neither distance nor course is needed.
+  int moving = -1;
   for (; candidates; candidates &= candidates - 1) {
     const int qi = std::countr_zero(candidates);
+    // q's own bytes are read from the copy too: its record is touched only
+    // to start or end a wait.
+    const bool qWaits = (g_copy.waits[qi] >> ui) & 1;
+    TUnit& qr = units[qi];
+    // A pair already bound by a wait the other way stays as it is.
+    if (!qWaits && (u.YieldTo[qi] & 3) != 0) continue;
+    if (moving < 0) moving = u.WantsToMove != 0;
+    if (!moving) {
+      if (qWaits) releaseWait(qr, qi, u, ui);
+      continue;
+    }
     const int32_t dx = wrappedDifference(g_copy.x[qi], ux), dy = wrappedDifference(g_copy.y[qi], uy);
     const bool samePlatoon = g_copy.platoon[qi] == platoon;
     // The table's distance is never below the longer axis: farther than near
@@ -316,12 +331,9 @@ void UnitCollision() {
 #endif
       if (!onCourse) nearBy = close = false;
     }
-    TUnit& qr = units[qi];
-    // q's own bytes are read from the copy too: its record is touched only
-    // to start or end a wait.
-    if ((g_copy.waits[qi] >> ui) & 1) {
-      if (!u.WantsToMove || !nearBy) releaseWait(qr, qi, u, ui);
-    } else if ((u.YieldTo[qi] & 3) == 0 && close && u.WantsToMove) {
+    if (qWaits) {
+      if (!nearBy) releaseWait(qr, qi, u, ui);
+    } else if (close) {
       if (!g_copy.wantsToMove[qi] || qi > ui) {
         qr.YieldTo[ui] = static_cast<uint8_t>((qr.YieldTo[ui] & ~3) | 1);
         qr.YieldCount += 1;
