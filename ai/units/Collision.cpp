@@ -225,19 +225,6 @@ void updateFireArea(TUnit& u, const TPlatoon& p, const TUnit& l) {
 
 }  // namespace
 
-int GetHaltFlags(const TUnit* u, int ignoreYield) {
-  if (!u) return 0;
-  int flags = 0;
-  if (_Platoon && u->Platoon < MAXPLATOON) {
-    const TPlatoon& p = _Platoon[u->Platoon];
-    flags |= p.HaltAll;
-    if (p.YieldCount) flags |= 3;
-  }
-  for (int8_t h : u->HaltRequest) flags |= static_cast<uint8_t>(h);
-  if (!ignoreYield && u->YieldCount) flags |= 3;
-  if (u->MoraleState == 2) flags |= 3;
-  return flags;
-}
 
 int IsOnCollisionCourse(int a, int b) {
   const TUnit& ua = _Unit[a];
