@@ -137,6 +137,27 @@ TEST_F(DamageTest, StepSetsWeightsAndShownStatesOfEveryPartAndNothingElse) {
   }
 }
 
+TEST_F(DamageTest, UndamagedUnitsStatusKeepsWhatThePlayerWasToldUntilTold) {
+  TUnit& ai = tank(0, 10, 10);
+  TUnit& player = tank(1, 12, 10);
+  platoon(1, {1});
+  player.PlayerUnit = player.PlayerPlatoonMember = 1;
+  for (TUnit* u : {&ai, &player}) {
+    std::memset(u->StatusCache, 0x55, sizeof u->StatusCache);
+    u->StatusCache[1] = 1;  // told it could not move
+  }
+  DamageStep(&ai);
+  DamageStep(&player);
+  for (TUnit* u : {&ai, &player})
+    for (int slot = 0; slot < 16; ++slot) {
+      if (slot == 1) continue;
+      EXPECT_EQ(u->StatusCache[slot], static_cast<int8_t>(GetDamageStatus(u, slot == 0 ? 1 : slot))) << slot;
+    }
+  EXPECT_EQ(ai.StatusCache[1], 1);  // nobody to tell
+  EXPECT_EQ(player.StatusCache[1], 0);
+  EXPECT_TRUE(sent(695));
+}
+
 TEST_F(DamageTest, UntouchedUnitOfATypeWithoutThresholdStays) {
   TUnit& u = tank(0, 10, 10);
   UNITCSV type = *u.Type.get();
