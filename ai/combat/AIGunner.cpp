@@ -1,8 +1,14 @@
 #include "AIGunner.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
@@ -87,24 +93,42 @@ const TBehaviourSet& behaviourSet(const TPlatoon* p) {
   return BehaviourSet[g];
 }
 
-int pairLength(const TUnit& a, const TUnit& b) {
-  uint16_t angle = 0;
+// The last bearing and length worked out for each ordered pair, with the
+// offset they came from: standing units keep their offsets tick after tick.
+struct KeptGeometry {
+  int32_t dx = INT32_MIN, dy = 0;  // INT32_MIN: nothing kept (offsets are far smaller)
+  uint16_t bearing = 0;
   uint32_t length = 0;
-  GetAngleAndDistance((b.PosX - a.PosX) / 6554, (b.PosY - a.PosY) / 6554, &angle, &length);
-  return static_cast<int>(length);
-}
+};
+KeptGeometry g_keptGeometry[MAXUNIT][MAXUNIT];
 
 // The bearing and length from the updating unit to one other, worked out
 // once for both parts of its table entry.
 struct PairGeometry {
   const TUnit* from;
   const TUnit* to;
+  int fromIndex, toIndex;
   bool known = false;
   uint16_t bearing = 0;
   uint32_t length = 0;
   void need() {
     if (known) return;
-    GetAngleAndDistance((to->PosX - from->PosX) / 6554, (to->PosY - from->PosY) / 6554, &bearing, &length);
+    const int32_t dx = (to->PosX - from->PosX) / 6554, dy = (to->PosY - from->PosY) / 6554;
+    KeptGeometry& kept = g_keptGeometry[fromIndex][toIndex];
+    if (kept.dx != dx || kept.dy != dy) {
+      GetAngleAndDistance(dx, dy, &kept.bearing, &kept.length);
+      kept.dx = dx, kept.dy = dy;
+    }
+#ifndef NDEBUG
+    uint16_t b = 0;
+    uint32_t l = 0;
+    GetAngleAndDistance(dx, dy, &b, &l);
+    if (b != kept.bearing || l != kept.length) {
+      std::fprintf(stderr, "UpdateContactTable: kept bearing and length of %d to %d differ\n", fromIndex, toIndex);
+      std::abort();
+    }
+#endif
+    bearing = kept.bearing, length = kept.length;
     known = true;
   }
 };
@@ -113,34 +137,62 @@ const TPlatoon* platoonOf(const TUnit& u) {
   return _Platoon && u.Platoon < MAXPLATOON ? &_Platoon[u.Platoon] : nullptr;
 }
 
-void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBehaviourSet& set, PairGeometry& own) {
+// Whether the length from m to other, as GetAngleAndDistance gives it, is
+// below limit. That length lies between the larger coordinate and 1.4142
+// times it, so only lengths near the limit need the table.
+bool closerThan(const TUnit& m, const TUnit& other, int64_t limit) {
+  const int32_t dx = (other.PosX - m.PosX) / 6554, dy = (other.PosY - m.PosY) / 6554;
+  const int64_t larger = std::max(std::llabs(dx), std::llabs(dy));
+  const bool closer = larger < limit &&
+                      ((larger * 46341) >> 15 < limit ||
+                       static_cast<int64_t>(GetAngleAndDistance(dx, dy, nullptr, nullptr)) < limit);
+#ifndef NDEBUG
+  if (closer != (static_cast<int64_t>(GetAngleAndDistance(dx, dy, nullptr, nullptr)) < limit)) {
+    std::fprintf(stderr, "UpdateContactTable: the length bound disagrees with the length\n");
+    std::abort();
+  }
+#endif
+  return closer;
+}
+
+void ownerEntry(TUnit* u, int i, const TUnit* const* group, const int* groupIndex, int count, const TBehaviourSet& set,
+                PairGeometry& own) {
   TContactEntry& e = ownTable(u)[i];
   const TUnit& other = _Unit[i];
-  int best = 0x7FFFFFFF, nearest = 0x7FFFFFFF;
-  bool fires = false, seen = false;
+  // Of the group's lengths only whether the shortest is below the behaviour
+  // set's distance counts; leaving takes 100 more than entering.
+  const bool player = other.PlayerPlatoonMember != 0;
+  const int r = player ? 0 : rowOfKind(kindOf(other));
+  const int64_t limit = int64_t{set.Value[0][r]} + (e.Inside ? 100 : 0);
+  bool fires = false, seen = false, inside = false;
   for (int k = 0; k < count; ++k) {
+    fires |= group[k]->ThreatMemory[i] != 0;
+    const int32_t spot = _SpottingMatrix[groupIndex[k]][i];
+    seen |= spot >= 0x4000000 && (spot & 1);
+  }
+  for (int k = 0; k < count && !player && !inside; ++k) {
     const TUnit& m = *group[k];
-    const int mi = UnitIndex(&m);
+    // The unit's own length is wanted again for a counted contact's word.
     if (&m == u) {
       own.need();
-      best = std::min(best, static_cast<int>(own.length));
+      inside = static_cast<int64_t>(own.length) < limit;
     } else {
-      best = std::min(best, pairLength(m, other));
+      inside = closerThan(m, other, limit);
     }
-    fires |= m.ThreatMemory[i] != 0;
-    const int32_t spot = _SpottingMatrix[mi][i];
-    seen |= spot >= 0x4000000 && (spot & 1);
-    const uint32_t gap = static_cast<uint32_t>(std::abs((e.X + e.Y) - (m.PosX + m.PosY)));
-    nearest = std::min(nearest, static_cast<int>(gap / 6554));
   }
+  // Where the contact was last seen counts only while nobody sees it.
+  int nearest = 0x7FFFFFFF;
+  if (!seen)
+    for (int k = 0; k < count; ++k) {
+      const TUnit& m = *group[k];
+      const uint32_t gap = static_cast<uint32_t>(std::abs((e.X + e.Y) - (m.PosX + m.PosY)));
+      nearest = std::min(nearest, static_cast<int>(gap / 6554));
+    }
   if (seen) e.X = other.PosX, e.Y = other.PosY, e.Time = _Timing[TIM_MISSION_TIME];
   int f;
-  if (other.PlayerPlatoonMember) {
+  if (player) {
     f = 1;
   } else {
-    const int r = rowOfKind(kindOf(other));
-    // Leaving takes 100 more than entering.
-    const bool inside = e.Inside ? best - 100 < set.Value[0][r] : best < set.Value[0][r];
     f = inside ? set.Value[1][r] : set.Value[2][r];
     e.Inside = inside ? 1 : 0;
   }
@@ -163,12 +215,103 @@ void ownerEntry(TUnit* u, int i, const TUnit* const* group, int count, const TBe
   }
 }
 
-// What one contact-table update knows of the unit itself.
+// What one contact-table update knows of the unit itself, taken on the
+// first counted contact: a unit without one needs none of it.
 struct WordContext {
+  const TUnit* unit;
+  bool ready = false;
   TGunChoices guns;
   int smokeSlot = AMMO_NONE, smokeKind = AMMO_NONE;
   bool smokeGun = false;
+  explicit WordContext(const TUnit* u) : unit(u) {}
+  void need() {
+    if (ready) return;
+    PrepareGunChoices(unit, &guns);
+    smokeGun = FindSmokeGun(unit, &smokeSlot, &smokeKind) != 0;
+    ready = true;
+  }
 };
+
+// Bit i set when contact i has flags.
+uint64_t flaggedContacts(const TContactEntry* table) {
+  uint64_t m = 0;
+#if defined(__SSE2__)
+  // The last four bytes of four entries side by side; flags are their low half.
+  const __m128i zero = _mm_setzero_si128(), flags = _mm_set1_epi32(0xFFFF);
+  const auto* entries = reinterpret_cast<const float*>(table);
+  for (int i = 0; i < MAXUNIT; i += 4) {
+    const __m128 a = _mm_loadu_ps(entries + 4 * i), b = _mm_loadu_ps(entries + 4 * i + 4);
+    const __m128 c = _mm_loadu_ps(entries + 4 * i + 8), d = _mm_loadu_ps(entries + 4 * i + 12);
+    const __m128 lasts = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 3, 3, 3)),
+                                        _mm_shuffle_ps(c, d, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i none = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(lasts), flags), zero);
+    m |= static_cast<uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(none)) & 15) << i;
+  }
+#else
+  for (int i = 0; i < MAXUNIT; ++i) m |= static_cast<uint64_t>(table[i].Flags != 0) << i;
+#endif
+  return m;
+}
+
+// The contact table's first pass: each entry of the same side (bit 0x20 of
+// the unit's spotting row) loses its contact flags and the low half of its
+// contact word; the unit's own entry is left alone. The words are written
+// four at a time, the others unchanged. Returns the same side's entries.
+uint64_t clearSameSide(TUnit* u, int self) {
+  const int32_t* row = _SpottingMatrix[self];
+  TContactEntry* table = ownTable(u);
+  uint32_t* word = u->ContactWord;
+  const uint32_t selfWord = word[self];
+  const uint16_t selfFlags = table[self].Flags;
+  uint64_t same = 0;
+#if defined(__SSE2__)
+  const __m128i sideBit = _mm_set1_epi32(SPOT_SAME_SIDE), lowHalf = _mm_set1_epi32(0xFFFF);
+  for (int i = 0; i < MAXUNIT; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i lanes = _mm_cmpeq_epi32(_mm_and_si128(v, sideBit), sideBit);
+    auto* w = reinterpret_cast<__m128i*>(word + i);
+    _mm_storeu_si128(w, _mm_andnot_si128(_mm_and_si128(lanes, lowHalf), _mm_loadu_si128(w)));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes)));
+    if (bits == 15) {
+      table[i].Flags = table[i + 1].Flags = table[i + 2].Flags = table[i + 3].Flags = 0;
+    } else {
+      for (unsigned b = bits; b; b &= b - 1) table[i + std::countr_zero(b)].Flags = 0;
+    }
+    same |= static_cast<uint64_t>(bits) << i;
+  }
+#else
+  for (int i = 0; i < MAXUNIT; ++i) {
+    if (!(row[i] & SPOT_SAME_SIDE)) continue;
+    word[i] &= 0xFFFF0000u;
+    table[i].Flags = 0;
+    same |= uint64_t{1} << i;
+  }
+#endif
+  word[self] = selfWord;
+  table[self].Flags = selfFlags;
+  return same & ~(uint64_t{1} << self);
+}
+
+// The bow gun's candidates: spotted opponents in a line of fire (one of the
+// spotting row's bits 20 to 25), four entries at a time.
+uint64_t bowGunCandidates(const int32_t* row) {
+  constexpr int32_t kFireLine = 0x3F << 20;
+  uint64_t m = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), spottedOrSide = _mm_set1_epi32(SPOT_SPOTTED | SPOT_SAME_SIDE),
+                spotted = _mm_set1_epi32(SPOT_SPOTTED), fireLine = _mm_set1_epi32(kFireLine);
+  for (int i = 0; i < MAXUNIT; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i opponentSpotted = _mm_cmpeq_epi32(_mm_and_si128(v, spottedOrSide), spotted);
+    const __m128i noFireLine = _mm_cmpeq_epi32(_mm_and_si128(v, fireLine), zero);
+    m |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(noFireLine, opponentSpotted)))) << i;
+  }
+#else
+  for (int i = 0; i < MAXUNIT; ++i)
+    m |= static_cast<uint64_t>((row[i] & (SPOT_SPOTTED | SPOT_SAME_SIDE)) == SPOT_SPOTTED && (row[i] & kFireLine)) << i;
+#endif
+  return m;
+}
 
 // Some gun of an armoured target's choice penetrates armour a within d.
 bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
@@ -177,7 +320,7 @@ bool anyGunPenetrates(const TGunChoices& c, int d, float a) {
   return false;
 }
 
-void rebuildWord(TUnit* u, int i, const WordContext& ctx, PairGeometry& own) {
+void rebuildWord(TUnit* u, int i, WordContext& ctx, PairGeometry& own) {
   TContactEntry& e = tableOf(u)[i];
   const TUnit& other = _Unit[i];
   const int self = UnitIndex(u);
@@ -186,6 +329,7 @@ void rebuildWord(TUnit* u, int i, const WordContext& ctx, PairGeometry& own) {
     u->ContactWord[i] = w;
     return;
   }
+  ctx.need();
   const int32_t spot = _SpottingMatrix[self][i];
   own.need();
   const uint16_t bearing = own.bearing;
@@ -228,6 +372,10 @@ void rebuildWord(TUnit* u, int i, const WordContext& ctx, PairGeometry& own) {
   u->ContactWord[i] = w;
 }
 
+uint64_t updateContactTable(TUnit* u);
+int commanderTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged);
+int secondaryTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged, int* kind);
+
 void engagingStart(TUnit* u) {
   u->AutoEngaging = 1;
   clearAllSlots(u);
@@ -244,7 +392,35 @@ void engagingStart(TUnit* u) {
   if (u->Type && u->Type->MaxSpeed[0] == 0.0f) u->EngageFlags &= ~0x36;
 }
 
-void automaticMode(TUnit* u) {
+// The contact table of a player's platoon member is brought up to date
+// before the order mode's step; a second update from the same state writes
+// what the first wrote (the inside flag's hysteresis and the flags settle in
+// one pass), so the automatic mode takes the first one's flagged contacts.
+// Debug builds make the second update and compare.
+uint64_t contactsAgain(TUnit* u, uint64_t flagged) {
+#ifndef NDEBUG
+  TContactEntry* used = tableOf(u);
+  TContact ownBefore[MAXUNIT], usedBefore[MAXUNIT];
+  uint32_t wordsBefore[MAXUNIT];
+  std::memcpy(ownBefore, u->Contacts, sizeof ownBefore);
+  std::memcpy(usedBefore, used, sizeof usedBefore);
+  std::memcpy(wordsBefore, u->ContactWord, sizeof wordsBefore);
+  const uint8_t threatBefore = u->UnderThreat;
+  const uint64_t again = updateContactTable(u);
+  if (again != flagged || tableOf(u) != used || u->UnderThreat != threatBefore ||
+      std::memcmp(ownBefore, u->Contacts, sizeof ownBefore) != 0 || std::memcmp(usedBefore, used, sizeof usedBefore) != 0 ||
+      std::memcmp(wordsBefore, u->ContactWord, sizeof wordsBefore) != 0) {
+    std::fprintf(stderr, "UpdateAIGunner: a second contact table update changed the table\n");
+    std::abort();
+  }
+#else
+  (void)u;
+#endif
+  return flagged;
+}
+
+// `known`: the flagged contacts of an update made this step, or null.
+void automaticMode(TUnit* u, const uint64_t* known) {
   if (u->AimLocked) return;
   if (u->DefendHold) {
     for (TGunTask& t : u->GunTask)
@@ -255,8 +431,18 @@ void automaticMode(TUnit* u) {
     AssignGunnerTarget(u);
     return;
   }
-  UpdateContactTable(u);
-  const int t = ChooseCommanderTarget(u);
+  // The rules look only at flagged contacts, so the searches walk those.
+  const uint64_t flagged = known ? contactsAgain(u, *known) : updateContactTable(u);
+  const TContactEntry* table = tableOf(u);
+  const int t = commanderTarget(u, table, flagged);
+  int kind = 0;
+  const int s = secondaryTarget(u, table, flagged, &kind);
+#ifndef NDEBUG
+  if (int k = 0; t != ChooseCommanderTarget(u) || s != ChooseSecondaryTarget(u, &k) || kind != k) {
+    std::fprintf(stderr, "UpdateAIGunner: the choice over flagged contacts differs from the full search\n");
+    std::abort();
+  }
+#endif
   if (t >= 0) {
     if (u->AutoEngaging == 0) engagingStart(u);
     TGunTask& task = u->GunTask[0];
@@ -272,8 +458,6 @@ void automaticMode(TUnit* u) {
     clearTask(u->GunTask[0]);
     u->LinedUpX = u->LinedUpY = -1;
   }
-  int kind = 0;
-  const int s = ChooseSecondaryTarget(u, &kind);
   TGunTask& second = u->GunTask[1];
   if (s >= 0) {
     second.Target = static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(s));
@@ -379,7 +563,11 @@ int32_t ChooseBowGunTarget(const TUnit* u) {
   return best < 0 ? 0 : static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(best));
 }
 
-void UpdateContactTable(TUnit* u) {
+namespace {
+
+// The contact table update; returns the contacts of the table the unit uses
+// that have flags afterwards.
+uint64_t updateContactTable(TUnit* u) {
   const TPlatoon* p = platoonOf(*u);
   const TUnit* group[8];
   int count = 0;
@@ -405,24 +593,71 @@ void UpdateContactTable(TUnit* u) {
   }
   const TBehaviourSet& set = behaviourSet(p);
   const bool owner = tableOf(u) == ownTable(u);
+  int groupIndex[8];
+  for (int k = 0; k < count; ++k) groupIndex[k] = UnitIndex(group[k]);
   const int self = UnitIndex(u);
   u->UnderThreat = 0;
-  WordContext ctx;
-  PrepareGunChoices(u, &ctx.guns);
-  ctx.smokeGun = FindSmokeGun(u, &ctx.smokeSlot, &ctx.smokeKind) != 0;
-  for (int i = 0; i < MAXUNIT; ++i) {
-    if (i == self) continue;
-    if (_SpottingMatrix[self][i] & SPOT_SAME_SIDE) {
-      ownTable(u)[i].Flags = 0;
-      u->ContactWord[i] &= 0xFFFF0000u;
-      continue;
-    }
-    PairGeometry own{u, &_Unit[i]};
-    if (owner) ownerEntry(u, i, group, count, set, own);
+  WordContext ctx(u);
+  // Each entry is worked on its own, so the same side's entries (most of
+  // them, in a unit's own half of the battle) are cleared in one pass first.
+  // The entries of the table in use that have flags afterwards are noted on
+  // the way: an owner writes them here, others only read them.
+  const uint64_t selfBit = uint64_t{1} << self;
+  const uint64_t sameSide = clearSameSide(u, self);
+  const TContactEntry* used = tableOf(u);
+  uint64_t flagged = 0;
+  for (uint64_t m = ~(sameSide | selfBit); m; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    PairGeometry own{u, &_Unit[i], self, i};
+    if (owner) ownerEntry(u, i, group, groupIndex, count, set, own);
     if (u->ThreatMemory[i]) u->UnderThreat = 1;
     rebuildWord(u, i, ctx, own);
+    if (used[i].Flags) flagged |= uint64_t{1} << i;
   }
+  // The owner has just cleared the same side's entries; another member
+  // reads what its table holds.
+  return owner ? flagged | (used[self].Flags ? selfBit : 0) : flaggedContacts(used);
 }
+
+// Table C over the flagged contacts only, as ChooseCommanderTarget.
+int commanderTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged) {
+  int bestPriority = 0x7FFFFFFF, result = -1;
+  int bestScore[4] = {-1, -1, -1, -1};
+  for (uint64_t m = flagged; m; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    const TContactEntry& e = table[i];
+    for (int k = 0; k < 4; ++k) {
+      const Rule& r = kTableC[k];
+      if (!matches(r, e, u->ContactWord[i])) continue;
+      if (r.priority <= bestPriority && e.Score > bestScore[k]) {
+        result = i;
+        bestScore[k] = e.Score;
+        bestPriority = r.priority;
+      }
+    }
+  }
+  return result;
+}
+
+// Table B over the flagged contacts only, from the highest index down, as
+// ChooseSecondaryTarget.
+int secondaryTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged, int* kind) {
+  int best = 0x7FFFFFFF, result = -1;
+  *kind = 0;
+  for (uint64_t m = flagged; m; m &= ~(uint64_t{1} << (63 - std::countl_zero(m)))) {
+    const int i = 63 - std::countl_zero(m);
+    const TContactEntry& e = table[i];
+    for (const Rule& r : kTableB) {
+      if (!matches(r, e, u->ContactWord[i]) || (r.kind == 2 && u->SmokePause[i] > 0)) continue;
+      if (r.priority < best) best = r.priority, result = i, *kind = r.kind;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void UpdateContactTable(TUnit* u) { updateContactTable(u); }
 
 int ChooseCommanderTarget(TUnit* u) {
   const TContactEntry* table = tableOf(u);
@@ -516,8 +751,43 @@ void ArmUnitRandomTimer(TUnit*, int32_t code) {
   u->StepMark = (code & 0x80000000) ? u->Odometer + (plat::rand15() + 18750) * 16 : 0x7FFFFFFF;
 }
 
+namespace {
+
+// ChooseBowGunTarget over its candidates only.
+int32_t bowGunTarget(const TUnit* u) {
+  const int self = UnitIndex(u);
+  const uint64_t candidates = bowGunCandidates(_SpottingMatrix[self]);
+  int best = -1, bestDistance = 0;
+  if (candidates && u->HasBowMGAmmo && !IsOutOfAmmo(u, 1, AMMO_MG) && u->FireMode != 2) {
+    const AMMOCSV* mg = u->Ammo[1][AMMO_MG].get();
+    const int arc = u->Type ? static_cast<uint16_t>(u->Type->Mount[1].GunArc) : 0;
+    const auto* table = reinterpret_cast<const TContactEntry*>(u->ContactTable.get());
+    for (uint64_t m = candidates; m; m &= m - 1) {
+      const int i = std::countr_zero(m);
+      if (_Unit[i].TargetClass == 0) continue;
+      if (table && !(table[i].Flags & CONTACT_COUNTS)) continue;
+      const int d = GetUnitDistance(self, i);
+      if (!mg || d > mg->Range) continue;
+      int off = (GetUnitBearing(self, i) - u->Heading) & 0xFFFF;
+      if (off > 0x7FFF) off = 0xFFFF - off;
+      if (off > arc) continue;
+      if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+    }
+  }
+  const int32_t result = best < 0 ? 0 : static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(best));
+#ifndef NDEBUG
+  if (result != ChooseBowGunTarget(u)) {
+    std::fprintf(stderr, "UpdateAIGunner: the bow gun's choice over candidates differs from the full search\n");
+    std::abort();
+  }
+#endif
+  return result;
+}
+
+}  // namespace
+
 void UpdateAIGunner(TUnit* u) {
-  if (!networkGame()) u->PendingMgTarget = ChooseBowGunTarget(u);
+  if (!networkGame()) u->PendingMgTarget = bowGunTarget(u);
   // The whole table is folded, without stopping early: that is cheaper than
   // a search for the first threat.
   int32_t threats = 0;
@@ -529,13 +799,16 @@ void UpdateAIGunner(TUnit* u) {
     for (int k = 0; k < std::min<int>(p.UnitCnt, 8); ++k) attacked |= _Unit[p.Member[k] % MAXUNIT].UnderFire;
     p.UnderAttack = attacked ? 1 : 0;
   }
+  uint64_t contacts = 0;
+  bool updated = false;
   if (u->PlayerPlatoonMember) {
     u->SubGroup = u->PlaceInPlatoonStart;
-    UpdateContactTable(u);
+    contacts = updateContactTable(u);
+    updated = true;
   }
   int changed = 0;
   switch (u->OrderMode) {
-    case 1: automaticMode(u); break;
+    case 1: automaticMode(u, updated ? &contacts : nullptr); break;
     case 2:
       if (u->GunTask[0].Target || u->GunTask[1].Target) {
         clearTask(u->GunTask[0]);

@@ -1,7 +1,10 @@
 #include "Gunnery.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ai/core/Geometry.h"
@@ -187,14 +190,39 @@ namespace {
 
 // The plate normal of one target's face turned by its matrix, kept with what
 // it came from: the observers weighing a target in one tick see it from a
-// few sectors only, and the turn does not depend on the observer.
+// few sectors only, and the turn does not depend on the observer. The
+// plate's tilt is kept as the two sine-table entries it was read from, which
+// give the same floats whenever they are the same. Each new turn gets a
+// stamp of its own.
 struct TurnedNormal {
   bool known = false;
-  float ss = 0, cs = 0;  // the plate's slope as the sine table gives it
+  int16_t sinEntry = 0, cosEntry = 0;
+  uint32_t stamp = 0;
   float matrix[3][3] = {};
   float w[3] = {};
 };
 TurnedNormal g_turnedNormal[MAXUNIT][8];
+uint32_t g_lastStamp = 0;
+
+// The armour one observer saw last, with what it came from: the offset
+// between the two units, the turned normal's stamp and the plate's armour.
+// Units that stand see each other the same way tick after tick.
+struct SeenArmour {
+  int32_t dx = 0, dy = 0, dz = 0;
+  uint32_t stamp = 0;  // 0: nothing kept
+  uint32_t armour = 0;
+  float result = 0;
+};
+SeenArmour g_seenArmour[MAXUNIT][MAXUNIT];
+
+uint32_t nextStamp() {
+  if (++g_lastStamp == 0) {  // every stamp used: forget every kept armour
+    for (auto& row : g_seenArmour)
+      for (SeenArmour& a : row) a.stamp = 0;
+    g_lastStamp = 1;
+  }
+  return g_lastStamp;
+}
 
 bool sameMatrix(const float (&kept)[3][3], const TUnit& t) {
   for (int r = 0; r < 3; ++r)
@@ -206,6 +234,34 @@ void normalise(float* v) {
   const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (len >= kEpsilon)
     for (int k = 0; k < 3; ++k) v[k] /= len;
+}
+
+int16_t sineEntry(int angle) { return _mg.SinTab[(angle & 0xFFFF) >> 5]; }
+
+// The normal of the plate facing `sector`, tilted by the plate's angle and
+// turned by the target's matrix, of length 1.
+void turnedNormal(int sector, int angle, const TUnit& t, float* w) {
+  const float ss = sine(angle), cs = cosine(angle);
+  float n[3];
+  switch (sector) {
+    case 0: case 7: n[0] = 0, n[1] = -ss, n[2] = cs; break;
+    case 1: case 2: n[0] = ss, n[1] = 0, n[2] = cs; break;
+    case 5: case 6: n[0] = -ss, n[1] = 0, n[2] = cs; break;
+    default: n[0] = 0, n[1] = ss, n[2] = cs; break;
+  }
+  for (int k = 0; k < 3; ++k)
+    w[k] = n[0] * t.ActorMatrix[0][k] + n[1] * t.ActorMatrix[1][k] + n[2] * t.ActorMatrix[2][k];
+  normalise(w);
+}
+
+// The armour of a plate of normal w seen along the offset from the target
+// to the observer.
+float facingArmour(int32_t dx, int32_t dy, int32_t dz, const float* w, float armour) {
+  constexpr float kScale = 1.5788808e-5f;
+  float dir[3] = {static_cast<float>(dx) * kScale, static_cast<float>(dy) * kScale, static_cast<float>(dz) * kScale};
+  normalise(dir);
+  const float dot = dir[0] * w[0] + dir[1] * w[1] + dir[2] * w[2];
+  return std::fabs(dot) >= kEpsilon ? armour / dot : armour;
 }
 
 }  // namespace
@@ -225,32 +281,34 @@ float CalcEffectiveArmourAt(int si, int ti, int zone, int bearing) {
   if (zone == 0) slope = 180.0f - slope;
   if (armour == 0.0f) return 0.0f;
   const int angle = static_cast<int>(slope * 182.0f);
-  const float ss = sine(angle), cs = cosine(angle);
-  // Kept per sector: the normal's turn is the sector's, ss and cs give its
-  // tilt, the matrix turns it. Compared bit for bit.
+  const int16_t sinEntry = sineEntry(angle), cosEntry = sineEntry(angle + 16384);
+  // Kept per sector: the normal's turn is the sector's, the sine entries give
+  // its tilt, the matrix turns it. Compared bit for bit.
   TurnedNormal& kept = g_turnedNormal[ti][sector];
-  const bool known = kept.known && std::memcmp(&kept.ss, &ss, sizeof ss) == 0 &&
-                     std::memcmp(&kept.cs, &cs, sizeof cs) == 0 && sameMatrix(kept.matrix, t);
+  const bool known =
+      kept.known && kept.sinEntry == sinEntry && kept.cosEntry == cosEntry && sameMatrix(kept.matrix, t);
   if (!known) {
-    float n[3];
-    switch (sector) {
-      case 0: case 7: n[0] = 0, n[1] = -ss, n[2] = cs; break;
-      case 1: case 2: n[0] = ss, n[1] = 0, n[2] = cs; break;
-      case 5: case 6: n[0] = -ss, n[1] = 0, n[2] = cs; break;
-      default: n[0] = 0, n[1] = ss, n[2] = cs; break;
-    }
-    for (int k = 0; k < 3; ++k)
-      kept.w[k] = n[0] * t.ActorMatrix[0][k] + n[1] * t.ActorMatrix[1][k] + n[2] * t.ActorMatrix[2][k];
-    normalise(kept.w);
-    kept.known = true, kept.ss = ss, kept.cs = cs;
+    turnedNormal(sector, angle, t, kept.w);
+    kept.known = true, kept.sinEntry = sinEntry, kept.cosEntry = cosEntry, kept.stamp = nextStamp();
     for (int r = 0; r < 3; ++r) std::memcpy(kept.matrix[r], t.ActorMatrix[r], sizeof kept.matrix[r]);
   }
-  constexpr float kScale = 1.5788808e-5f;
-  float dir[3] = {static_cast<float>(s.PosX - t.PosX) * kScale, static_cast<float>(s.PosY - t.PosY) * kScale,
-                  static_cast<float>(s.PosZ - t.PosZ) * kScale};
-  normalise(dir);
-  const float dot = dir[0] * kept.w[0] + dir[1] * kept.w[1] + dir[2] * kept.w[2];
-  return std::fabs(dot) >= kEpsilon ? armour / dot : armour;
+  const int32_t dx = s.PosX - t.PosX, dy = s.PosY - t.PosY, dz = s.PosZ - t.PosZ;
+  const uint32_t armourBits = std::bit_cast<uint32_t>(armour);
+  SeenArmour& seen = g_seenArmour[si][ti];
+  if (seen.stamp != kept.stamp || seen.dx != dx || seen.dy != dy || seen.dz != dz || seen.armour != armourBits)
+    seen = {dx, dy, dz, kept.stamp, armourBits, facingArmour(dx, dy, dz, kept.w, armour)};
+#ifndef NDEBUG
+  // What was kept must be what a fresh computation gives, bit for bit.
+  float w[3];
+  turnedNormal(sector, angle, t, w);
+  const float fresh = facingArmour(dx, dy, dz, w, armour);
+  if (std::bit_cast<uint32_t>(fresh) != std::bit_cast<uint32_t>(seen.result)) {
+    std::fprintf(stderr, "CalcEffectiveArmour: kept armour %g of %d seen by %d differs from %g\n", seen.result, ti, si,
+                 fresh);
+    std::abort();
+  }
+#endif
+  return seen.result;
 }
 
 int GetAmmoMaxRange(const AMMOCSV* a) { return a ? a->Range : 0; }

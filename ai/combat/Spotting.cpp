@@ -114,7 +114,8 @@ void addObjects(TSightLine& l, int32_t x, int32_t y, const MapTile* cell, const 
     if (!b) continue;
     float cx[4], cy[4];
     boxCorners(*b, 6, o.heading, cornerX + o.dx * 256, cornerY + o.dy * 256, cx, cy);
-    if (!boxHidesLine(l, cx, cy, base + ((b->BaseHeight + b->LowHeight) >> 6), base + ((b->BaseHeight + b->HighHeight) >> 6)))
+    if (!boxHidesLine(l, cx, cy, base + ((b->BaseHeight + b->LowHeight) >> 6),
+                      base + ((b->BaseHeight + b->HighHeight) >> 6)))
       continue;
     const int row = o.object < MAXVXFOBJECT ? _vxfObject[o.object].AttribIndex : 0;
     l.SightCover[3] += coverRow(row, 4 + observerClass);
@@ -162,7 +163,7 @@ int sectorOf(int angle) {
   return s == 6 ? 0 : s;
 }
 
-int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing);
+int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing, bool cellDistance);
 
 void spotPair(int s, int t, int elapsed) {
   TUnit& su = _Unit[s];
@@ -180,7 +181,8 @@ void spotPair(int s, int t, int elapsed) {
   line.Observed = t;
   // The pair geometry above holds the bearing from s to t.
   const uint16_t bearing = static_cast<uint16_t>(static_cast<uint32_t>(_SpottingMatrix2[s][t]) >> 16);
-  checkAimPointSight(&line, &bearing);
+  // The pass reads no CellDistance of its line.
+  checkAimPointSight(&line, &bearing, false);
   line.SightSum = line.SightCover[0] + line.SightCover[1] + line.SightCover[2] + line.SightCover[3];
   _SpottingMatrix2[s][t] = (_SpottingMatrix2[s][t] & ~0xF) | std::min(15, line.Smoke / 4);
   bool forced = false;
@@ -234,7 +236,8 @@ void spotPair(int s, int t, int elapsed) {
   }
   if (wasSpotted && !(e & SPOT_IDENTIFIED) && sw(kSwitchIdentify)) {
     int immediate = -1;
-    const float chance = SpotChance(0x5FF, s, t, line.SightSum, &station, &immediate, static_cast<float>(elapsed)) * 0.5f;
+    const float chance =
+        SpotChance(0x5FF, s, t, line.SightSum, &station, &immediate, static_cast<float>(elapsed)) * 0.5f;
     if (_ai.ImmediateSpotting || distance < immediate || seeAll || chance * 100.0f > RandomShort()) {
       crewLearns(s, station, 0.5f);
       reportContact(s, t, 531, 543, station);
@@ -301,6 +304,17 @@ struct TerrainView {
   }
 };
 
+// TerrainView::height for points four cells apart, which never share a
+// cell: the tables are read straight, without keeping the cell.
+int32_t coarseGround(const TerrainView& t, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= t.limitX || y >= t.limitY || !t.cells || !t.blocks) return 0;
+  const MapTile& cell = t.cells[(y >> 16) * t.width + (x >> 16)];
+  if (cell.block >= t.blockCount || !t.sets) return 0;
+  const uint32_t set = blockHeights(t.blocks[cell.block].ref);
+  if (static_cast<int>(set) >= t.setCount) return 0;
+  return (t.sets[set].h[((y >> 12) & 12) + ((x >> 14) & 3)] + 8 * cell.height) << 10;
+}
+
 // The cell's 4 x 4 quarter cells in an occupancy page (rows 16 bytes apart),
 // or null when none of them holds a unit.
 const uint8_t* cellQuarters(const uint8_t* page, int32_t cellX, int32_t cellY) {
@@ -315,17 +329,21 @@ const uint8_t* cellQuarters(const uint8_t* page, int32_t cellX, int32_t cellY) {
   return any ? q : nullptr;
 }
 
-// Whether every one of a cell's 16 fine heights is at most `ceiling`.
-bool fineHeightsAtMost(const int8_t* h, int32_t ceiling) {
-  if (ceiling >= 127) return true;
-  if (ceiling < -128) return false;
+// The highest of a cell's 16 fine heights.
+int32_t highestFineHeight(const int8_t* h) {
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
-  return _mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(ceiling)))) == 0;
+  // Signed bytes made unsigned by their top bit, folded down to one.
+  __m128i v =
+      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), _mm_set1_epi8(static_cast<char>(0x80)));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+  return (_mm_cvtsi128_si32(v) & 0xFF) - 128;
 #else
-  for (int k = 0; k < 16; ++k)
-    if (h[k] > ceiling) return false;
-  return true;
+  int32_t top = h[0];
+  for (int k = 1; k < 16; ++k) top = std::max<int32_t>(top, h[k]);
+  return top;
 #endif
 }
 
@@ -335,14 +353,19 @@ bool fineHeightsAtMost(const int8_t* h, int32_t ceiling) {
 struct OccupancyPages {
   const uint32_t* matrix = MovingObjMatrix;
   int32_t across = (std::max(_mg.MapWidth, 0) + 3) / 4, down = (std::max(_mg.MapHeight, 0) + 3) / 4;
+  int pageCount = 0;
+  const uint8_t* bytes = OccupancyPageBytes(&pageCount);
 
   const uint8_t* of(int32_t cellX, int32_t cellY) const {
     const int32_t bx = cellX >> 2, by = cellY >> 2;
     if (!matrix || bx < 0 || by < 0 || bx >= across || by >= down) return nullptr;
-    if ((matrix[by * across + bx] >> 16) == 0) return nullptr;
-    return OccupancyBlockBytes(cellX << 2, cellY << 2);
+    const uint32_t page = matrix[by * across + bx] >> 16;
+    constexpr uint32_t kPageBytes = 256;  // 16 x 16 quarter cells
+    return page >= 1 && page <= static_cast<uint32_t>(pageCount) ? bytes + (page - 1) * kPageBytes : nullptr;
   }
 };
+
+bool g_wholeCellWalk = true;
 
 // Where the walk stands before step i.
 struct WalkPoint {
@@ -368,6 +391,9 @@ struct ClearRun {
   OccupancyPages pages;
   int32_t pageX = INT32_MIN, pageY = INT32_MIN;
   const uint8_t* page = nullptr;
+  int32_t memoSet = -1, memoTop = 0;
+  int32_t endIndex = 0;
+  uint32_t setsPresent = 0;  // height sets that can be read: 0 without the table
 
   // What the step-by-step walk would find on entering the cell, reduced to
   // whether the steps in it can be passed over.
@@ -386,9 +412,11 @@ struct ClearRun {
         const uint32_t set = blockHeights(b.ref);
         if (sets && static_cast<int>(set) < setCount) {
           flat = false;
-          if (!fineHeightsAtMost(sets[set].h,
-                                 static_cast<int32_t>(std::clamp<int64_t>(highest - 8 * c.height, -129, 127))))
-            return false;
+          // Neighbouring cells mostly share a height set: its highest
+          // height is kept for the next cell.
+          if (static_cast<int32_t>(set) != memoSet)
+            memoSet = static_cast<int32_t>(set), memoTop = highestFineHeight(sets[set].h);
+          if (memoTop + 8 * c.height > highest) return false;
         }
       }
     }
@@ -456,11 +484,112 @@ struct ClearRun {
     }
     p = {i, minor, majorOffset, z};
   }
+
+  // The minor-axis cell of the walk's point with minor fraction m.
+  int32_t minorCellOf(int32_t m) const { return (minorStart + ((m >> 16) << 14) * minorStep) >> 16; }
+
+  // clearCell for a cell the walk reaches with the map's tables present and
+  // `highest` = (low - 1) >> 10 in range, in two parts: the ground, objects
+  // and smoke, then the units.
+  bool groundBelow(int32_t cellX, int32_t cellY, int32_t highest) {
+    const int32_t index = cellY * width + cellX;
+    const MapTile c = cells[index];
+    int32_t top = 0;  // a cell without a block or height set is flat at 0
+    if (c.block < blockCount) {
+      const MapBlock& b = blocks[c.block];
+      if (b.objects) return false;
+      const uint32_t set = blockHeights(b.ref);
+      if (set < setsPresent) {
+        if (static_cast<int32_t>(set) != memoSet)
+          memoSet = static_cast<int32_t>(set), memoTop = highestFineHeight(sets[set].h);
+        top = memoTop + 8 * c.height;
+      }
+    }
+    if (top > highest) return false;
+    return !(smokeMap && (smokeMap[index] & 0x0FFFFFFFu) && index != endIndex);
+  }
+  // The cell's quarter cells when a unit other than the line's own two
+  // marks one of them, else null.
+  const uint8_t* otherUnitMarks(int32_t cellX, int32_t cellY) {
+    if ((((cellX >> 2) ^ pageX) | ((cellY >> 2) ^ pageY)) != 0) {
+      pageX = cellX >> 2, pageY = cellY >> 2;
+      page = pages.of(cellX, cellY);
+    }
+    if (!page || !haveUnits) return nullptr;
+    const uint8_t* quarters = cellQuarters(page, cellX, cellY);
+    return !quarters || onlyEnds(quarters) ? nullptr : quarters;
+  }
+
+  // Whether none of the n steps of one major cell (the walk standing at
+  // minor / majorOffset before them) that lie in the minor-axis cell
+  // `cellMinor` falls on a quarter cell another unit marks: the walk would
+  // test no unit there.
+  template <bool kMajorX>
+  bool stepsMissMarks(const uint8_t* quarters, int32_t cellMinor, int32_t minor, int32_t majorOffset, int n) const {
+    for (int j = 1; j <= n; ++j) {
+      const int32_t minorPos = minorStart + (((minor + j * slope) >> 16) << 14) * minorStep;
+      if ((minorPos >> 16) != cellMinor) continue;
+      const int32_t majorPos = majorStart + majorOffset + j * majorStep;
+      const int qMajor = (majorPos >> 14) & 3, qMinor = (minorPos >> 14) & 3;
+      const uint8_t mark = quarters[(kMajorX ? qMinor : qMajor) * 16 + (kMajorX ? qMajor : qMinor)];
+      const int unit = mark >> 2;
+      if (mark != 0 && unit != observer && unit != observed) return false;
+    }
+    return true;
+  }
+
+  // Whether the walk can pass over the steps of one major cell that lie in
+  // the cell (majorCell, cellMinor). A cell left of or above the map is left
+  // to the step-by-step walk.
+  template <bool kMajorX>
+  bool passes(int32_t majorCell, int32_t cellMinor, int32_t highest, int32_t minor, int32_t majorOffset, int n) {
+    const int32_t cellX = kMajorX ? majorCell : cellMinor, cellY = kMajorX ? cellMinor : majorCell;
+    if ((cellX | cellY) < 0 || !groundBelow(cellX, cellY, highest)) return false;
+    const uint8_t* marks = otherUnitMarks(cellX, cellY);
+    return !marks || stepsMissMarks<kMajorX>(marks, cellMinor, minor, majorOffset, n);
+  }
+
+  // cross for a line whose height stays inside 32 bits from end to end and
+  // a map whose cell and block tables are present: after the first major
+  // cell every one holds four steps, so the walk moves a cell at a time.
+  template <bool kMajorX>
+  void crossWhole(WalkPoint& p) {
+    int i = p.i;
+    int32_t minor = p.minor, majorOffset = p.majorOffset, z = p.z;
+    if (i >= steps) return;
+    const int32_t along = majorStart + majorOffset + majorStep;
+    int n = std::min(majorStep > 0 ? (0xFFFF - (along & 0xFFFF)) >> 14 : (along & 0xFFFF) >> 14, steps - 1 - i) + 1;
+    int32_t majorCell = along >> 16;
+    const int32_t towards = majorStep > 0 ? 1 : -1;
+    for (;;) {
+      const int32_t minorLast = minor + n * slope;
+      const int32_t firstCell = minorCellOf(minor + slope), lastCell = minorCellOf(minorLast);
+      const int32_t zLast = static_cast<int32_t>(int64_t{z} + int64_t{n} * dz);
+      // The lowest point over the n steps is the first or the last.
+      const int32_t highest = ((dz < 0 ? zLast : z + dz) - 1) >> 10;
+      if (!passes<kMajorX>(majorCell, firstCell, highest, minor, majorOffset, n)) break;
+      if (lastCell != firstCell && !passes<kMajorX>(majorCell, lastCell, highest, minor, majorOffset, n)) break;
+      i += n;
+      minor = minorLast;
+      majorOffset += n * majorStep;
+      z = zLast;
+      majorCell += towards;
+      if (i >= steps) break;
+      n = std::min(4, steps - i);
+    }
+    p = {i, minor, majorOffset, z};
+  }
 };
 
 }  // namespace
 
 int32_t TerrainHeight(int32_t x, int32_t y) { return TerrainView().height(x, y); }
+
+bool UseWholeCellWalk(bool on) {
+  const bool was = g_wholeCellWalk;
+  g_wholeCellWalk = on;
+  return was;
+}
 
 void InitSpottingMatrix() {
   if (!_Unit) return;
@@ -543,11 +672,11 @@ void GetAimPointOffset(int s, int t, int32_t* dx, int32_t* dy, int32_t* dz, int 
   aimPointOffset(s, t, dx, dy, dz, kind, angle, offset, nullptr);
 }
 
-int CheckAimPointSight(TSightLine* l) { return checkAimPointSight(l, nullptr); }
+int CheckAimPointSight(TSightLine* l) { return checkAimPointSight(l, nullptr, true); }
 
 namespace {
 
-int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing) {
+int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing, bool cellDistance) {
   if (!_Unit || !validIndex(l->Observer) || !validIndex(l->Observed)) return -2;
   const int s = l->Observer, t = l->Observed;
   TUnit& su = _Unit[s];
@@ -559,10 +688,12 @@ int checkAimPointSight(TSightLine* l, const uint16_t* knownBearing) {
   l->StartX = su.PosX, l->StartY = su.PosY, l->StartZ = su.PosZ + 3 * (heightUnits(su) / 4);
   l->EndX = tu.PosX + dx, l->EndY = tu.PosY + dy, l->EndZ = tu.PosZ + dz;
   const int32_t cx = std::abs(l->EndX - l->StartX) >> 16, cy = std::abs(l->EndY - l->StartY) >> 16;
-  uint16_t angle = 0;
-  uint32_t length = 0;
-  GetAngleAndDistance(cx, cy, &angle, &length);
-  l->CellDistance = static_cast<int32_t>(length);
+  if (cellDistance) {
+    uint16_t angle = 0;
+    uint32_t length = 0;
+    GetAngleAndDistance(cx, cy, &angle, &length);
+    l->CellDistance = static_cast<int32_t>(length);
+  }
   int result;
   if (cx > sightRange() || cy > sightRange()) {
     l->Smoke = 0;
@@ -596,7 +727,7 @@ void TraceSightLine(TSightLine* l) {
     TLinearStep sx(l->StartX, ddx, n), sy(l->StartY, ddy, n), sz(l->StartZ, l->EndZ - l->StartZ, n);
     for (int i = 1; i < n; ++i) {
       const int32_t x = sx.Next(), y = sy.Next(), z = sz.Next();
-      if (terrain.height(x, y) >= z) {
+      if (coarseGround(terrain, x, y) >= z) {
         l->Result = 0;
         l->SightCover[1] = l->FireCover[1] = kMaxCover;
         return;
@@ -610,7 +741,8 @@ void TraceSightLine(TSightLine* l) {
   const int32_t ex = std::clamp(l->EndX, 0, maxX), ey = std::clamp(l->EndY, 0, maxY);
   const TLineStep step = InitLineStep((ex - sx) >> 14, (ey - sy) >> 14);
   if (step.Steps <= 0) return;
-  const int observerClass = validIndex(l->Observer) && _Unit ? std::clamp<int>(_Unit[l->Observer].TargetClass, 0, 2) : 0;
+  const int observerClass =
+      validIndex(l->Observer) && _Unit ? std::clamp<int>(_Unit[l->Observer].TargetClass, 0, 2) : 0;
   const bool footObserver = validIndex(l->Observer) && _Unit && kindOf(_Unit[l->Observer]) == kFootKind;
   bool nearOwnCell = footObserver;
   const int32_t startCellX = sx >> 16, startCellY = sy >> 16, endCellX = ex >> 16, endCellY = ey >> 16;
@@ -777,10 +909,22 @@ void TraceSightLine(TSightLine* l) {
   ClearRun run{cells,      blocks,    sets,        smokeMap,   width,       blockCount,  setCount,
                endCellX,   endCellY,  mapNotEmpty, haveUnits,  l->Observer, l->Observed, step.Steps,
                step.Slope, majorStep, minorStep,   majorStart, minorStart,  dz,          pages};
+  run.endIndex = endCellY * width + endCellX;
+  run.setsPresent = sets ? static_cast<uint32_t>(std::max(setCount, 0)) : 0;
+  // The line's height runs from StartZ by dz a step; when it stays inside
+  // 32 bits over every step the walk needs no guard against wrapping.
+  const int64_t zEnd = int64_t{l->StartZ} + int64_t{step.Steps} * dz;
+  const bool wholeCells = g_wholeCellWalk && cells && blocks && mapNotEmpty &&
+                          std::min<int64_t>(l->StartZ, zEnd) > INT32_MIN &&
+                          std::max<int64_t>(l->StartZ, zEnd) <= INT32_MAX;
   while (i < step.Steps) {
     if (!nearOwnCell) {
       WalkPoint p{i, minor, majorOffset, z};
-      if (step.MajorX)
+      if (wholeCells && step.MajorX)
+        run.crossWhole<true>(p);
+      else if (wholeCells)
+        run.crossWhole<false>(p);
+      else if (step.MajorX)
         run.cross<true>(p);
       else
         run.cross<false>(p);

@@ -34,12 +34,17 @@ constexpr int32_t SPOT_INSIGHT_MASK = 0xF << 26;   // sight sum below 100
 
 // Ground height (16.16) at a map point; 0 outside the map.
 int32_t TerrainHeight(int32_t x, int32_t y);
+// Sight lines cross clear cells a whole cell at a time where their height
+// cannot wrap; off, every line takes the general walk (the two must agree).
+// Returns the previous setting.
+bool UseWholeCellWalk(bool on);
 void Spotting();
 void SpotUnits();
 void InitSpottingMatrix();
 int CheckAimPointSight(TSightLine* line);
 void TraceSightLine(TSightLine* line);
-void GetAimPointOffset(int observer, int target, int32_t* dx, int32_t* dy, int32_t* dz, int kind, int angle, int offset);
+void GetAimPointOffset(int observer, int target, int32_t* dx, int32_t* dy, int32_t* dz, int kind, int angle,
+                       int offset);
 float SpotChance(int flags, int observer, int target, int coverSum, int* station, int* immediateRange, float elapsed);
 void EstimateTargetPosition(int reporter, int target, int* clock, int* metres, int station);
 // Rounds an estimated distance the way a crew calls it out.

@@ -124,6 +124,7 @@ int FindSmokeGun(const TUnit* u, int* slot, int* kind) {
 
 void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
   c->armouredCount = 0;
+  c->choicesKnown = c->choiceNext = 0;
   for (int s = 0; s < 5; ++s) {
     if (s == 1 && u->HasBowMGAmmo) continue;
     if (u->PlayerUnit && ((s == 0 && u->StatusCache[9]) || (s == 2 && u->StatusCache[10]))) continue;
@@ -161,6 +162,18 @@ int TGunChoices::Gun::maxPenetrationRange(float armour) const {
   rangeNext = static_cast<uint8_t>(1 - k);
   if (rangesKnown < 2) ++rangesKnown;
   return range[k];
+}
+
+const int* TGunChoices::rangesAgainst(float armour) const {
+  const uint32_t bits = std::bit_cast<uint32_t>(armour);
+  for (int k = 0; k < choicesKnown; ++k)
+    if (choiceArmour[k] == bits) return choiceRange[k];
+  const int k = choiceNext;
+  choiceArmour[k] = bits;
+  for (int i = 0; i < armouredCount; ++i) choiceRange[k][i] = CalcMaxPenetrationRange(armoured[i].ammo, armour);
+  choiceNext = static_cast<uint8_t>(1 - k);
+  if (choicesKnown < 2) ++choicesKnown;
+  return choiceRange[k];
 }
 
 namespace {
@@ -201,9 +214,10 @@ int ChooseGunAndAmmoFrom(const TGunChoices& c, const TUnit* t, int d, float a, i
       }
   } else {
     int bestScore = std::numeric_limits<int>::min(), bestFallback = 0, bestReach = -1;
+    const int* ranges = c.rangesAgainst(a);
     for (int i = 0; i < c.armouredCount; ++i) {
       const TGunChoices::Gun& g = c.armoured[i];
-      const int r = g.maxPenetrationRange(a);
+      const int r = ranges[i];
       if (r > d) {
         if (g.score > bestScore) bestScore = g.score, ps = g.slot, pk = g.kind;
       } else {

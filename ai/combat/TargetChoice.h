@@ -31,6 +31,13 @@ struct TGunChoices {
   int armouredCount;
   Gun soft[AMMOKINDS][3];  // per kind: slots 0, 2, 3 that may fire it
   int softCount[AMMOKINDS];
+  // The ranges of all armoured choices against the last two armours a whole
+  // choice was made for: a unit's contacts are mostly of a few kinds.
+  mutable uint32_t choiceArmour[2];
+  mutable uint8_t choicesKnown;  // 0 to 2
+  mutable uint8_t choiceNext;
+  mutable int choiceRange[2][5 * AMMOKINDS];
+  const int* rangesAgainst(float armour) const;
 };
 void PrepareGunChoices(const TUnit* unit, TGunChoices* choices);
 int ChooseGunAndAmmoFrom(const TGunChoices& choices, const TUnit* target, int distance, float armour, int* slot,

@@ -44,8 +44,20 @@ void InitAngleTable() {
   g_angleTableReady = true;
 }
 
+namespace {
+
+// The first call builds the table out of line and starts again: the usual
+// call then makes no call of its own and saves no registers.
+[[gnu::noinline, gnu::cold]] uint32_t angleAndDistanceFirst(int32_t dx, int32_t dy, uint16_t* angle, uint32_t* length) {
+  InitAngleTable();
+  return GetAngleAndDistance(dx, dy, angle, length);
+}
+
+}  // namespace
+
 uint32_t GetAngleAndDistance(int32_t dx, int32_t dy, uint16_t* angle, uint32_t* length) {
-  if (!g_angleTableReady) InitAngleTable();
+  if (!g_angleTableReady) [[unlikely]]
+    return angleAndDistanceFirst(dx, dy, angle, length);
   uint16_t a = 0;
   uint32_t len = 0;
   if (dx != 0 || dy != 0) {
@@ -55,7 +67,8 @@ uint32_t GetAngleAndDistance(int32_t dx, int32_t dy, uint16_t* angle, uint32_t* 
     if (ax >= ay) octant += 4;
     const int64_t hi = std::max(ax, ay), lo = std::min(ax, ay);
     // Most calls are short vectors: a 32-bit division gives the same quotient.
-    const int64_t i = lo < (int64_t{1} << 19) ? static_cast<uint32_t>(lo << 12) / static_cast<uint32_t>(hi) : (lo << 12) / hi;
+    const int64_t i =
+        lo < (int64_t{1} << 19) ? static_cast<uint32_t>(lo << 12) / static_cast<uint32_t>(hi) : (lo << 12) / hi;
     len = static_cast<uint32_t>((static_cast<int64_t>(g_angleTable[i].LengthFactor) * hi) >> 15);
     a = octantAngle(octant, g_angleTable[i].Angle);
   }
@@ -109,19 +122,17 @@ int LineDistance(const TLine* line, int x, int y, int absolute) {
   if (!line->Valid) {
     const int64_t dx = static_cast<int64_t>(x) - static_cast<int64_t>(line->X0);
     const int64_t dy = static_cast<int64_t>(y) - static_cast<int64_t>(line->Y0);
-    return static_cast<int>(GetAngleAndDistance(static_cast<int32_t>(dx), static_cast<int32_t>(dy),
-                                                nullptr, nullptr));
+    return static_cast<int>(GetAngleAndDistance(static_cast<int32_t>(dx), static_cast<int32_t>(dy), nullptr, nullptr));
   }
-  float d = slopeDistance(line->Slope, line->Normaliser, line->Steep, line->X0, line->Y0,
-                          static_cast<float>(x), static_cast<float>(y));
+  float d = slopeDistance(line->Slope, line->Normaliser, line->Steep, line->X0, line->Y0, static_cast<float>(x),
+                          static_cast<float>(y));
   if (absolute && d < 0) d = -d;
   return static_cast<int>(d);
 }
 
 float LineSideDistance(const TLine* line, int x, int y) {
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  const float d = std::fabs(
-      slopeDistance(line->Slope, line->Normaliser, line->Steep, line->X0, line->Y0, fx, fy));
+  const float d = std::fabs(slopeDistance(line->Slope, line->Normaliser, line->Steep, line->X0, line->Y0, fx, fy));
   const float left = (line->Y1 - line->Y0) * (fx - line->X0);
   const float right = (line->X1 - line->X0) * (fy - line->Y0);
   return left >= right ? -d : d;
@@ -138,10 +149,6 @@ void NormalizeVector(TVector* v) {
   if (len == 0) return;
   v->X /= len;
   v->Y /= len;
-}
-
-int IsLeftOfLine(const TSegment* s, const TVector* p) {
-  return (s->Y1 - s->Y0) * (p->X - s->X0) >= (s->X1 - s->X0) * (p->Y - s->Y0) ? 1 : 0;
 }
 
 int IntersectSegments(const TSegment* s1, const TSegment* s2, TVector* out) {
@@ -176,8 +183,8 @@ int AngleBetween(const TVector* first, const TVector* second) {
 
 float SegmentSideDistance(const TSegment* segment, int x, int y) {
   TLine line{};
-  InitLine(&line, static_cast<int>(segment->X0), static_cast<int>(segment->Y0),
-           static_cast<int>(segment->X1), static_cast<int>(segment->Y1));
+  InitLine(&line, static_cast<int>(segment->X0), static_cast<int>(segment->Y0), static_cast<int>(segment->X1),
+           static_cast<int>(segment->Y1));
   return LineSideDistance(&line, x, y);
 }
 

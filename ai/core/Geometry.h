@@ -56,7 +56,10 @@ int LineDistance(const TLine* line, int x, int y, int absolute);
 float LineSideDistance(const TLine* line, int x, int y);
 void PerpVector(const TVector* src, TVector* dst);
 void NormalizeVector(TVector* v);
-int IsLeftOfLine(const TSegment* segment, const TVector* point);
+// Inline: the sight and collision tests call it for every corner they try.
+inline int IsLeftOfLine(const TSegment* s, const TVector* p) {
+  return (s->Y1 - s->Y0) * (p->X - s->X0) >= (s->X1 - s->X0) * (p->Y - s->Y0) ? 1 : 0;
+}
 // Bit 2: the lines cross; bit 0: the point lies on s1; bit 1: on s2. 0 when parallel.
 int IntersectSegments(const TSegment* s1, const TSegment* s2, TVector* out);
 int AngleBetween(const TVector* first, const TVector* second);

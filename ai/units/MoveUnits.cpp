@@ -572,6 +572,11 @@ const uint8_t* OccupancyBlockBytes(int qx, int qy) {
   return word ? pageByte(*word, 0, 0) : nullptr;
 }
 
+const uint8_t* OccupancyPageBytes(int* pageCount) {
+  *pageCount = g.pages ? kPages : 0;
+  return g.pages;
+}
+
 int UnitAtCell(int32_t x, int32_t y, int a, int b) {
   if (x < 0 || y < 0) return -1;
   const int qx = x >> 14, qy = y >> 14;

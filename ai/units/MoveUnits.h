@@ -26,6 +26,10 @@ int UnitAtCell(int32_t x, int32_t y, int a, int b);
 // holding quarter-cell (qx, qy), row by row; null when none are marked.
 // Valid until the next occupancy change: for readers that step along a line.
 const uint8_t* OccupancyBlockBytes(int qx, int qy);
+// The occupancy pages: page p (1..*pageCount, the top half of a block's word
+// in MovingObjMatrix) at (p - 1) x 256 bytes, null before the motion step is
+// set up. Valid until the next occupancy change, as above.
+const uint8_t* OccupancyPageBytes(int* pageCount);
 void SteerColumn(TUnit* unit);
 void SteerToWaypoint(TUnit* unit);
 void FollowSections(TUnit* unit);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <random>
 
 #include "ai/combat/AIGunner.h"
 #include "ai/combat/Gunnery.h"
@@ -283,6 +284,139 @@ TEST_F(GunnerTest, ContactWordsHoldTheGunChoicesOfEachContact) {
   // The cases reach every answer that a gun choice gives here.
   EXPECT_GT(answers[1], 0);
   EXPECT_GT(answers[2], 0);
+}
+
+
+// The gunner's step skips the rule tables and the bow gun's search when no
+// contact can match; on varied rows and tables (from none to many contacts,
+// same side, seen, in a line of fire, flagged from before) its choices are
+// those of the full searches, the same side's entries are cleared and the
+// unit's own entry is left alone.
+TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
+  std::mt19937 rng(1234);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  int chosen[3] = {}, none[3] = {};
+  for (int round = 0; round < 2000; ++round) {
+    TUnit& u = bowGunner(0, 0x2000);
+    platoon(1, {0});
+    u.OrderMode = 1;
+    u.AutoEngaging = 0;
+    std::memset(u.GunTask, 0, sizeof u.GunTask);
+    u.LastTaskTarget[0] = u.LastTaskTarget[1] = 0;
+    u.Gun[0] = gun;
+    for (int k : {AMMO_AP, AMMO_HE, AMMO_SMOKE}) u.Ammo[0][k] = &ammo[k], u.AmmoCount[0][k] = pick(3);
+    u.LoadedAmmo[0] = AMMO_NONE;
+    for (int r = 0; r < 7; ++r)
+      for (int v = 0; v < 3; ++v) BehaviourSet[0].Value[v][r] = v == 0 ? pick(600) : 1 + pick(3);
+    u.SelectedMask[0] = rng();  // the engine's mask of marked units
+    u.PlayerPlatoonMember = static_cast<uint8_t>(pick(2));  // its table is updated twice a step
+    const uint32_t selfWord = rng();
+    u.ContactWord[0] = selfWord;
+    const bool quiet = pick(2) == 0;  // nobody seen, nobody flagged
+    auto* own = reinterpret_cast<TContactEntry*>(u.Contacts);
+    const int others = pick(2) ? 1 + pick(3) : 1 + pick(15);
+    for (int i = 1; i < 16; ++i) {
+      if (i > others) {
+        _Unit[i].State = 0;
+        _SpottingMatrix[0][i] = SPOT_SAME_SIDE;
+        continue;
+      }
+      const bool soft = pick(4) != 0;
+      TUnit& t = softAt(*this, i, (pick(0x5000) - 0x2800) & 0xFFFF, 3.0f + static_cast<float>(pick(70)));
+      if (!soft) t.Type = _Unit[0].Type, t.TargetClass = 0;
+      // Each bit on its own: same side, spotted, in sight, a line of fire.
+      int32_t spot = pick(4) == 0 ? SPOT_SAME_SIDE : 0;
+      if (!quiet && pick(2)) spot |= SPOT_SPOTTED | SPOT_EVER;
+      if (pick(2)) spot |= 0x4000000;
+      if (pick(2)) spot |= 1 << (20 + pick(6));
+      _SpottingMatrix[0][i] = spot;
+      u.ThreatMemory[i] = pick(4) == 0 ? 1 : 0;
+      u.SmokePause[i] = pick(3) == 0 ? 100 : 0;
+      own[i] = {};
+      if (!quiet && pick(2) == 0) own[i].Flags = CONTACT_COUNTS | CONTACT_ANSWER1, own[i].X = 1 << 20;
+      own[i].Inside = static_cast<uint8_t>(pick(2));
+      u.ContactWord[i] = rng();
+    }
+    uint32_t before[MAXUNIT];
+    std::memcpy(before, u.ContactWord, sizeof before);
+    const TContactEntry selfEntry = own[0];
+    // The bow gun chooses before the table is updated.
+    const int32_t bow = ChooseBowGunTarget(&u);
+    UpdateAIGunner(&u);
+
+    EXPECT_EQ(u.PendingMgTarget, bow) << round;
+    const int t = ChooseCommanderTarget(&u);
+    EXPECT_EQ(u.GunTask[0].Target, t >= 0 ? static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(t)) : 0) << round;
+    int kind = 0;
+    const int s = ChooseSecondaryTarget(&u, &kind);
+    if (s < 0) {
+      EXPECT_EQ(u.GunTask[1].Target, 0) << round;
+    } else if (u.GunTask[1].Target != 0) {  // a gun or kind of 7 clears the task
+      EXPECT_EQ(u.GunTask[1].Target, static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(s))) << round;
+    }
+    ++(u.PendingMgTarget ? chosen : none)[0];
+    ++(t >= 0 ? chosen : none)[1];
+    ++(s >= 0 ? chosen : none)[2];
+    EXPECT_EQ(u.ContactWord[0], selfWord);
+    EXPECT_EQ(std::memcmp(&own[0], &selfEntry, sizeof selfEntry), 0);
+    // A second update from here writes nothing new.
+    TContactEntry table[MAXUNIT];
+    uint32_t words[MAXUNIT];
+    std::memcpy(table, own, sizeof table);
+    std::memcpy(words, u.ContactWord, sizeof words);
+    UpdateContactTable(&u);
+    EXPECT_EQ(std::memcmp(table, own, sizeof table), 0) << round;
+    EXPECT_EQ(std::memcmp(words, u.ContactWord, sizeof words), 0) << round;
+    for (int i = 1; i < 16; ++i) {
+      if (!(_SpottingMatrix[0][i] & SPOT_SAME_SIDE)) continue;
+      EXPECT_EQ(own[i].Flags, 0) << round << " " << i;
+      EXPECT_EQ(u.ContactWord[i], before[i] & 0xFFFF0000u) << round << " " << i;
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_GT(chosen[k], 5) << k;
+    EXPECT_GT(none[k], 5) << k;
+  }
+}
+
+
+// A contact counts as inside the behaviour set's distance below it and stays
+// inside until 100 beyond; the group's nearest member decides. Straight,
+// diagonal and skew offsets, each at the exact lengths where the answer turns.
+TEST_F(GunnerTest, ContactInsideDistanceHoldsOnUntilHundredBeyond) {
+  TUnit& u = tank(0, 50.5f, 50.5f);
+  TUnit& mate = tank(2, 50.5f, 50.5f);
+  TPlatoon& p = platoon(1, {0, 2});
+  p.CurScript = 0;
+  for (int r = 0; r < 7; ++r) BehaviourSet[0].Value[1][r] = 1, BehaviourSet[0].Value[2][r] = 2;
+  auto* table = reinterpret_cast<TContactEntry*>(u.Contacts);
+  struct Offset {
+    float dx, dy;
+    bool mateNearer;
+  } offsets[] = {{30, 0, false}, {0, -45.25f, false}, {21.3f, 21.3f, false}, {-17.7f, 33.1f, false},
+                 {40, 9.5f, true}};
+  struct Case {
+    int wasInside, limitOverLength, inside;
+  } cases[] = {{0, 1, 1}, {0, 0, 0}, {0, -50, 0}, {1, -99, 1}, {1, -100, 0}, {1, 50, 1}};
+  for (const Offset& o : offsets) {
+    TUnit& t = unit(1, "M4A1", 50.5f + o.dx, 50.5f + o.dy, 1);
+    // The mate stands halfway to the contact, or the unit does.
+    TUnit& near = o.mateNearer ? mate : u;
+    near.PosX = (u.PosX + t.PosX) / 2, near.PosY = (u.PosY + t.PosY) / 2;
+    const uint32_t length =
+        GetAngleAndDistance((t.PosX - near.PosX) / 6554, (t.PosY - near.PosY) / 6554, nullptr, nullptr);
+    _SpottingMatrix[0][1] = SPOT_SPOTTED | SPOT_EVER | 0x4000000;
+    for (const Case& c : cases) {
+      for (int r = 0; r < 7; ++r) BehaviourSet[0].Value[0][r] = static_cast<int32_t>(length) + c.limitOverLength;
+      table[1] = {};
+      table[1].Inside = static_cast<uint8_t>(c.wasInside);
+      UpdateContactTable(&u);
+      EXPECT_EQ(table[1].Inside, c.inside) << o.dx << "," << o.dy << " limit " << c.limitOverLength;
+      EXPECT_EQ(table[1].Flags & (CONTACT_ANSWER1 | CONTACT_ANSWER2), c.inside ? CONTACT_ANSWER1 : CONTACT_ANSWER2);
+    }
+    u.PosX = u.PosX0, u.PosY = u.PosY0;
+    mate.PosX = mate.PosX0, mate.PosY = mate.PosY0;
+  }
 }
 
 }  // namespace

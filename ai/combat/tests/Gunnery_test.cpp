@@ -261,6 +261,42 @@ TEST_F(GunneryTest, EffectiveArmourFollowsEveryChangeOfTheTarget) {
   }
 }
 
+// What an observer saw of a target before does not colour its answer either:
+// after each move of the observer or the target (across, up, back to where it
+// was) it gives what an observer never asked before gives from the same place.
+TEST_F(GunneryTest, EffectiveArmourFollowsEveryMoveOfEitherUnit) {
+  armed(0, 1, 1);
+  TUnit& t = tank(1, 10, 10);
+  *type = *t.Type.get();
+  for (int k = 0; k < 3; ++k) type->ArmourBase[k] = 80.0f - 20.0f * k;
+  type->ArmourSlope[0] = 120.0f;
+  type->ArmourSlope[1] = type->ArmourSlope[2] = 100.0f;
+  t.Type = type;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) t.ActorMatrix[r][c] = r == c ? 1.0f : 0.0f;
+  TUnit& s = _Unit[0];
+  s.PosX = 10 << 16, s.PosY = 5 << 16, s.PosZ = 0;
+  struct Move {
+    TUnit* unit;
+    int32_t dx, dy, dz;
+  } moves[] = {{&s, 1 << 16, 0, 0},  {&s, 0, 0, 3 << 16},  {&t, 0, 1 << 15, 0}, {&t, -(2 << 16), 0, 0},
+               {&s, -(1 << 16), 0, 0}, {&s, 0, 0, -(3 << 16)}, {&t, 2 << 16, -(1 << 15), 0}};
+  float before = CalcEffectiveArmour(0, 1, 0);
+  const float start = before;
+  int fresh = 2;
+  for (const Move& m : moves) {
+    m.unit->PosX += m.dx, m.unit->PosY += m.dy, m.unit->PosZ += m.dz;
+    TUnit& other = tank(fresh, 0, 0);
+    other.PosX = s.PosX, other.PosY = s.PosY, other.PosZ = s.PosZ;
+    const float now = CalcEffectiveArmour(0, 1, 0);
+    EXPECT_EQ(now, CalcEffectiveArmour(fresh, 1, 0)) << "move " << fresh - 2;
+    EXPECT_NE(now, before) << "move " << fresh - 2;
+    before = now;
+    ++fresh;
+  }
+  EXPECT_EQ(before, start);  // every unit back where it started
+}
+
 TEST_F(GunneryTest, HatchOpensAfterTheDelayUnlessUnderFire) {
   TUnit& u = tank(0, 10, 10);
   _ai.HatchOpenDelayExp0 = _ai.HatchOpenDelayExp100 = 1000;

@@ -144,7 +144,8 @@ TEST_F(SpottingTest, InfantryObserverIgnoresItsOwnThreeByThreeCells) {
 TEST_F(SpottingTest, ReportedDistancesAreRoundedLikeACrewCallsThem) {
   struct Case {
     int g, metres;
-  } cases[] = {{20, 0}, {21, 20}, {139, 140}, {140, 150}, {499, 500}, {520, 500}, {949, 900}, {1099, 1000}, {1100, 1200}};
+  } cases[] = {{20, 0},    {21, 20},   {139, 140},   {140, 150},  {499, 500},
+               {520, 500}, {949, 900}, {1099, 1000}, {1100, 1200}};
   for (const auto& c : cases) EXPECT_EQ(RoundReportedDistance(c.g), c.metres) << c.g;
 }
 
@@ -222,7 +223,6 @@ TEST_F(SpottingTest, IgnoredPlayerReadsExactlySameSide) {
   _ai.IgnorePlayer = 0;
 }
 
-
 // A sight line walked one quarter step at a time, exactly as the rules read,
 // with none of the walk's shortcuts: the ground and the smoke only (the lines
 // below cross no objects, and their units have no hit boxes).
@@ -272,7 +272,8 @@ PlainWalk walkStepByStep(const TSightLine& l, bool footObserver) {
     }
     const bool endCell = (x >> 16) == (ex >> 16) && (y >> 16) == (ey >> 16);
     if (!endCell && x >= 0 && y >= 0 && x < limX && y < limY && z >= 0) {
-      const int n = static_cast<int>((smokeMap[(y >> 16) * _mg.MapWidth + (x >> 16)] >> std::min(24, (z >> 16) & ~3)) & 15);
+      const int n =
+          static_cast<int>((smokeMap[(y >> 16) * _mg.MapWidth + (x >> 16)] >> std::min(24, (z >> 16) & ~3)) & 15);
       w.smokeCover += 2 * n, w.smoke += n;
     }
   }
@@ -357,6 +358,10 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
     }
     return t;
   };
+  // The general walk, which lines whose height could wrap take, first.
+  UseWholeCellWalk(false);
+  checkLines(1500, -20000, 300000);
+  UseWholeCellWalk(true);
   const Tally rough = checkLines(4000, -20000, 300000);
   // Both kinds of line came up often.
   EXPECT_GT(rough.blocked, 400);
@@ -376,6 +381,9 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
       land.blocks[b].ref = (land.blocks[b].ref & ~0xFFFu) | static_cast<uint32_t>(bump ? 1 + below(kSets - 1) : 0);
       smoke[y * size + x] = below(30) == 0 ? (rng() & 0x03333333u) : 0;
     }
+  UseWholeCellWalk(false);
+  checkLines(1500, -3000, 45000);
+  UseWholeCellWalk(true);
   const Tally open = checkLines(4000, -3000, 45000);
   EXPECT_GT(open.blocked, 400);
   EXPECT_GT(4000 - open.blocked, 400);
@@ -407,6 +415,74 @@ TEST_F(SpottingTest, SightLinesGiveWhatAStepByStepWalkGives) {
   plat::arenaFree(smoke);
   land.share(_mg, _vxfObject);
   plat::arenaFree(sets);
+}
+
+// Tanks and foot units with hit boxes stand about open ground; lines of
+// every direction pass between and through them at their heights. The walk
+// that crosses clear cells whole and passes over cells whose marked quarter
+// cells the line misses must give every term the general walk gives.
+TEST_F(SpottingTest, LinesAmongUnitsGiveWhatTheGeneralWalkGives) {
+  std::mt19937 rng(20261219);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  InitMotion();
+  int row = 1;
+  while (row < CSVTABLE_ROWS - 1 && _ObjectAttribute.Rows[row][4] <= 0) ++row;
+  ASSERT_GT(_ObjectAttribute.Rows[row][4], 0);
+  constexpr int kUnits = 24;
+  for (int i = 0; i < kUnits; ++i) {
+    TUnit& u =
+        placed(i, i % 4 ? "PzIVH" : "GrenSquad", 50.0f + below(4000) / 100.0f, 60.0f + below(5000) / 100.0f, i & 1);
+    u.CoverAttribute = static_cast<int8_t>(row);
+    MarkUnitOccupancy(u.PosX, u.PosY, i, 1);
+  }
+  int covered = 0, passedMarkedCells = 0;
+  for (int n = 0; n < 3000; ++n) {
+    TSightLine l{};
+    l.Observer = below(kUnits + 2) - 1;
+    l.Observed = below(kUnits + 2) - 1;
+    const int32_t fromX = (50 << 16) + static_cast<int32_t>(rng() % (40u << 16));
+    const int32_t fromY = (60 << 16) + static_cast<int32_t>(rng() % (50u << 16));
+    l.StartX = fromX, l.StartY = fromY;
+    l.EndX = (50 << 16) + static_cast<int32_t>(rng() % (40u << 16));
+    l.EndY = (60 << 16) + static_cast<int32_t>(rng() % (50u << 16));
+    l.StartZ = below(20000), l.EndZ = below(20000);
+    TSightLine general = l;
+    UseWholeCellWalk(false);
+    TraceSightLine(&general);
+    UseWholeCellWalk(true);
+    TraceSightLine(&l);
+    const std::string where = "line " + std::to_string(n);
+    EXPECT_EQ(l.Result, general.Result) << where;
+    EXPECT_EQ(l.Smoke, general.Smoke) << where;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(l.SightCover[k], general.SightCover[k]) << where << " term " << k;
+      EXPECT_EQ(l.FireCover[k], general.FireCover[k]) << where << " term " << k;
+    }
+    if (HasFailure()) break;
+    covered += l.SightCover[2] > 0;
+  }
+  // Lines crossed units often, and also passed cells with marks they missed.
+  EXPECT_GT(covered, 100);
+  for (int n = 0; n < 200; ++n) {
+    const TUnit& u = _Unit[below(kUnits)];
+    // A line along the unit's cell edge row: it enters the unit's cell but
+    // mostly misses its marked quarter cells.
+    TSightLine l{};
+    l.Observer = l.Observed = -1;
+    l.StartX = u.PosX - (6 << 16), l.EndX = u.PosX + (6 << 16);
+    l.StartY = l.EndY = (u.PosY & ~0xFFFF) + (below(2) ? 0x0100 : 0xFF00);
+    l.StartZ = l.EndZ = 6000;
+    TSightLine general = l;
+    UseWholeCellWalk(false);
+    TraceSightLine(&general);
+    UseWholeCellWalk(true);
+    TraceSightLine(&l);
+    EXPECT_EQ(l.SightCover[2], general.SightCover[2]) << "edge line " << n;
+    EXPECT_EQ(l.FireCover[2], general.FireCover[2]) << "edge line " << n;
+    passedMarkedCells += general.SightCover[2] == 0;
+  }
+  EXPECT_GT(passedMarkedCells, 20);
+  ShutDownMotion();
 }
 
 // A tank between observer and target hides the line once, however many
