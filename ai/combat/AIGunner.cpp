@@ -655,43 +655,26 @@ int secondaryTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged
   return result;
 }
 
+// Every entry with flags, one by one: the searches' reference mask.
+uint64_t entriesWithFlags(const TContactEntry* table) {
+  uint64_t m = 0;
+  for (int i = 0; i < MAXUNIT; ++i)
+    if (table[i].Flags) m |= uint64_t{1} << i;
+  return m;
+}
+
 }  // namespace
 
 void UpdateContactTable(TUnit* u) { updateContactTable(u); }
 
 int ChooseCommanderTarget(TUnit* u) {
   const TContactEntry* table = tableOf(u);
-  int bestPriority = 0x7FFFFFFF, result = -1;
-  int bestScore[4] = {-1, -1, -1, -1};
-  for (int i = 0; i < MAXUNIT; ++i) {
-    const TContactEntry& e = table[i];
-    if (!e.Flags) continue;
-    for (int k = 0; k < 4; ++k) {
-      const Rule& r = kTableC[k];
-      if (!matches(r, e, u->ContactWord[i])) continue;
-      if (r.priority <= bestPriority && e.Score > bestScore[k]) {
-        result = i;
-        bestScore[k] = e.Score;
-        bestPriority = r.priority;
-      }
-    }
-  }
-  return result;
+  return commanderTarget(u, table, entriesWithFlags(table));
 }
 
 int ChooseSecondaryTarget(TUnit* u, int* kind) {
   const TContactEntry* table = tableOf(u);
-  int best = 0x7FFFFFFF, result = -1;
-  *kind = 0;
-  for (int i = MAXUNIT - 1; i >= 0; --i) {
-    const TContactEntry& e = table[i];
-    if (!e.Flags) continue;
-    for (const Rule& r : kTableB) {
-      if (!matches(r, e, u->ContactWord[i]) || (r.kind == 2 && u->SmokePause[i] > 0)) continue;
-      if (r.priority < best) best = r.priority, result = i, *kind = r.kind;
-    }
-  }
-  return result;
+  return secondaryTarget(u, table, entriesWithFlags(table), kind);
 }
 
 void ChooseAutomaticTarget(TUnit* u) {

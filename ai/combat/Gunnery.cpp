@@ -216,9 +216,11 @@ struct SeenArmour {
 SeenArmour g_seenArmour[MAXUNIT][MAXUNIT];
 
 uint32_t nextStamp() {
-  if (++g_lastStamp == 0) {  // every stamp used: forget every kept armour
+  if (++g_lastStamp == 0) {  // every stamp used: forget every kept armour and turn
     for (auto& row : g_seenArmour)
       for (SeenArmour& a : row) a.stamp = 0;
+    for (auto& row : g_turnedNormal)
+      for (TurnedNormal& n : row) n.known = false;
     g_lastStamp = 1;
   }
   return g_lastStamp;
