@@ -454,7 +454,8 @@ TEST_F(GunnerTest, ContactInsideDistanceHoldsOnUntilHundredBeyond) {
     float dx, dy;
     bool mateNearer;
   } offsets[] = {{30, 0, false}, {0, -45.25f, false}, {21.3f, 21.3f, false}, {-17.7f, 33.1f, false},
-                 {40, 9.5f, true}};
+                 {40, 9.5f, true},
+                 {21.3f, 21.3f, true}, {-30.1f, 29.7f, true}, {33.3f, -32.9f, true}};
   struct Case {
     int wasInside, limitOverLength, inside;
   } cases[] = {{0, 1, 1}, {0, 0, 0}, {0, -50, 0}, {1, -99, 1}, {1, -100, 0}, {1, 50, 1}};
