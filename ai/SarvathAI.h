@@ -126,6 +126,8 @@ extern "C" BR_EXPORT int _ShutDownAI();
 // Compares the caller's record sizes with the library's; ends the process on a mismatch.
 extern "C" BR_EXPORT int ValidateStructSize(const int* sizes);
 extern "C" BR_EXPORT int _ValidateStructSize(const int* sizes);
+// The engine changed or appended a landscape block: its summary follows.
+extern "C" BR_EXPORT void _InitBlockTab(int block);
 // Fills table (9 formations of 16 floats) from a formation file of data directory 0.
 extern "C" BR_EXPORT void LoadFormationPos(const char* fileName, float* table);
 

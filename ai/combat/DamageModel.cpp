@@ -178,7 +178,11 @@ void refreshStatusCache(TUnit* u, bool damaged) {
     for (int slot : kStatusSlots) u->StatusCache[slot] = static_cast<int8_t>(GetDamageStatus(u, statusKind(slot)));
   } else {
     const UndamagedStatus& s = undamagedStatus(u->PlayerPlatoonMember != 0);
-    for (int slot : kStatusSlots) u->StatusCache[slot] = s.cache[slot];
+    // Every slot but 1 (what the player was last told) in one copy.
+    static_assert(sizeof u->StatusCache == sizeof s.cache);
+    const int8_t told = u->StatusCache[1];
+    std::memcpy(u->StatusCache, s.cache, sizeof s.cache);
+    u->StatusCache[1] = told;
 #ifndef NDEBUG
     for (int slot : kStatusSlots)
       if (u->StatusCache[slot] != static_cast<int8_t>(GetDamageStatus(u, statusKind(slot)))) {

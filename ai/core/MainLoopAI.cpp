@@ -370,11 +370,6 @@ void recordPosHistory(TUnit& u) {
   if (g.netSendFlag) SendUnitMsg(&NetMessageRings, &u);
 }
 
-void timed(int slot, void (*step)()) {
-  ProfileStart(&Profile, slot);
-  step();
-  ProfileStop(&Profile, slot);
-}
 
 void stepUnit(int index, int32_t step) {
   TUnit& u = _Unit[index];
@@ -415,13 +410,22 @@ void stepUnit(int index, int32_t step) {
     CurrentUnitType = u.Type;
     CurrentPlatoon = u.Platoon < MAXPLATOON && _Platoon ? &_Platoon[u.Platoon] : nullptr;
     u.GroundSpeed = static_cast<float>(CalcUnitGroundSpeed(u.PosX / 65536, u.PosY / 65536, &u));
-    timed(7, Leader);
-    timed(1, Spotting);
-    timed(3, PlatoonState);
-    timed(2, Drive);
+    // Steps timed back to back share one counter reading at each boundary.
+    ProfileStart(&Profile, 7);
+    Leader();
+    ProfileSwitch(&Profile, 7, 1);
+    Spotting();
+    ProfileSwitch(&Profile, 1, 3);
+    PlatoonState();
+    ProfileSwitch(&Profile, 3, 2);
+    Drive();
+    ProfileStop(&Profile, 2);
     UpdateUnitGunSlots();
-    timed(4, UnitCollision);
-    timed(5, PlatoonCollision);
+    ProfileStart(&Profile, 4);
+    UnitCollision();
+    ProfileSwitch(&Profile, 4, 5);
+    PlatoonCollision();
+    ProfileStop(&Profile, 5);
     if (isNetworkGame()) recordPosHistory(u);
   } else {
     UpdateRemoteGunSlots();

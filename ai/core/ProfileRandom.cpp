@@ -20,13 +20,7 @@ constexpr int kReportPeriod = 1024;
 constexpr int kShufflePasses = 4093;
 constexpr int kIndexMask = RANDOM_ENTRIES - 1;
 
-uint32_t counterValue() { return static_cast<uint32_t>(plat::perfCounter()) >> 8; }
-
-// The sums run as long as the game and nothing clears them but the report:
-// they wrap as 32-bit counter values do.
-void addWrapping(int32_t& sum, uint32_t amount) {
-  sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + amount);
-}
+uint32_t counterValue() { return ProfileCounter(); }
 
 int nextIndex(TRandomTables* r) {
   r->Cursor = (r->Cursor + 1) & kIndexMask;
@@ -53,16 +47,6 @@ void InitProfile(TProfile* p) {
   p->LastFrameEnd = -1;
 }
 
-void ProfileStart(TProfile* p, int slot) {
-  if (slot < 0 || slot >= PROFILE_SLOTS) return;
-  p->SlotStart[slot] = counterValue();
-}
-
-void ProfileStop(TProfile* p, int slot) {
-  if (slot < 0 || slot >= PROFILE_SLOTS) return;
-  addWrapping(p->SlotTotal[slot], counterValue() - p->SlotStart[slot]);
-}
-
 void ProfileFrameStart(TProfile* p) { p->FrameStart = counterValue(); }
 
 int ProfileFrameEnd(TProfile* p) {
@@ -70,9 +54,9 @@ int ProfileFrameEnd(TProfile* p) {
   const int32_t last = p->LastFrameEnd;
   p->PrevFrameEnd = last;
   p->LastFrameEnd = static_cast<int32_t>(c);
-  if (last != -1) addWrapping(p->CycleSum, c - static_cast<uint32_t>(last));
+  if (last != -1) ProfileAdd(p->CycleSum, c - static_cast<uint32_t>(last));
   const uint32_t frame = c - p->FrameStart;
-  addWrapping(p->FrameSum, frame);
+  ProfileAdd(p->FrameSum, frame);
   return static_cast<int32_t>(frame);
 }
 

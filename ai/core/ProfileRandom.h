@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "AIRecords.h"
+#include "platform/Platform.h"
 
 struct TProfile {
   uint32_t SlotStart[20];
@@ -49,8 +50,34 @@ extern TProfile Profile;
 extern TRandomTables RandomTables;
 
 void InitProfile(TProfile* p);
-void ProfileStart(TProfile* p, int slot);
-void ProfileStop(TProfile* p, int slot);
+
+// The counter as the profile keeps it. The slot calls come several times per
+// unit and tick: they are inline.
+inline uint32_t ProfileCounter() { return static_cast<uint32_t>(plat::perfCounter()) >> 8; }
+
+// The sums run as long as the game and nothing clears them but the report:
+// they wrap as 32-bit counter values do.
+inline void ProfileAdd(int32_t& sum, uint32_t amount) { sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + amount); }
+
+inline void ProfileStart(TProfile* p, int slot) {
+  if (slot < 0 || slot >= PROFILE_SLOTS) return;
+  p->SlotStart[slot] = ProfileCounter();
+}
+
+inline void ProfileStop(TProfile* p, int slot) {
+  if (slot < 0 || slot >= PROFILE_SLOTS) return;
+  ProfileAdd(p->SlotTotal[slot], ProfileCounter() - p->SlotStart[slot]);
+}
+
+// ProfileStop of one slot and ProfileStart of the next on one counter reading:
+// steps timed back to back share their boundary.
+inline void ProfileSwitch(TProfile* p, int stopSlot, int startSlot) {
+  const bool stop = stopSlot >= 0 && stopSlot < PROFILE_SLOTS, start = startSlot >= 0 && startSlot < PROFILE_SLOTS;
+  if (!stop && !start) return;
+  const uint32_t c = ProfileCounter();
+  if (stop) ProfileAdd(p->SlotTotal[stopSlot], c - p->SlotStart[stopSlot]);
+  if (start) p->SlotStart[startSlot] = c;
+}
 void ProfileFrameStart(TProfile* p);
 int ProfileFrameEnd(TProfile* p);
 void ProfileReport(TProfile* p, int x, int y);

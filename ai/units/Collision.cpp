@@ -35,6 +35,7 @@ static_assert(MAXUNIT == 64, "the copy keeps one bit per unit in a 64-bit mask")
 struct UnitCopy {
   alignas(16) int32_t x[MAXUNIT];
   alignas(16) int32_t y[MAXUNIT];
+  uint16_t heading[MAXUNIT];
   uint8_t state[MAXUNIT], platoon[MAXUNIT], wantsToMove[MAXUNIT];
   uint64_t live = 0;     // State 1 or 3
   uint64_t farOut = 0;   // a coordinate beyond the lane bound
@@ -66,6 +67,7 @@ bool farOut(int32_t v) { return v < -kLaneBound || v > kLaneBound; }
 
 void copyUnit(int i, const TUnit& u) {
   g_copy.x[i] = u.PosX, g_copy.y[i] = u.PosY;
+  g_copy.heading[i] = u.Heading;
   g_copy.state[i] = u.State, g_copy.platoon[i] = u.Platoon, g_copy.wantsToMove[i] = u.WantsToMove;
   const uint64_t bit = bitOf(i);
   g_copy.live = (u.State == 1 || u.State == 3) ? g_copy.live | bit : g_copy.live & ~bit;
@@ -83,7 +85,8 @@ void fillCopy() {
 void checkCopy(int index) {
   const TUnit& u = _Unit[index];
   const bool live = (g_copy.live >> index) & 1, far = (g_copy.farOut >> index) & 1;
-  if (u.PosX == g_copy.x[index] && u.PosY == g_copy.y[index] && u.State == g_copy.state[index] &&
+  if (u.PosX == g_copy.x[index] && u.PosY == g_copy.y[index] && u.Heading == g_copy.heading[index] &&
+      u.State == g_copy.state[index] &&
       u.Platoon == g_copy.platoon[index] && u.WantsToMove == g_copy.wantsToMove[index] &&
       live == (u.State == 1 || u.State == 3) && far == (farOut(u.PosX) || farOut(u.PosY)) &&
       g_copy.waits[index] == waitRow(u.YieldTo))
@@ -129,22 +132,69 @@ uint64_t waitedOnMask(const uint8_t* waits) {
 }
 
 
-bool ahead(const TUnit& a, const TUnit& b) {
-  const int i = static_cast<uint16_t>(a.Heading - 0x4000) >> 5;
-  const float x = static_cast<float>(a.PosX), y = static_cast<float>(a.PosY);
-  const TSegment cross{x, y, x + 8.0f * _mg.SinTab[i], y + 8.0f * _mg.CosTab[i]};
-  const TVector p{static_cast<float>(b.PosX), static_cast<float>(b.PosY)};
-  return IsLeftOfLine(&cross, &p) != 0;
+// The line across a unit's heading through its position: what lies on its
+// left side is ahead of the unit.
+TSegment crossLine(int32_t x, int32_t y, uint16_t heading) {
+  const int i = static_cast<uint16_t>(heading - 0x4000) >> 5;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  return {fx, fy, fx + 8.0f * _mg.SinTab[i], fy + 8.0f * _mg.CosTab[i]};
 }
+
+bool leftOf(const TSegment& line, int32_t x, int32_t y) {
+  const TVector p{static_cast<float>(x), static_cast<float>(y)};
+  return IsLeftOfLine(&line, &p) != 0;
+}
+
+TLine headingLine(int32_t x, int32_t y, uint16_t heading) {
+  const int i = heading >> 5;
+  TLine line{};
+  InitLine(&line, x, y, x - _mg.SinTab[i], y - _mg.CosTab[i]);
+  return line;
+}
+
+float distanceFrom(const TLine& line, int32_t x, int32_t y) {
+  const float d = LineSideDistance(&line, x, y);
+  return d < 0 ? -d : d;
+}
+
+bool ahead(const TUnit& a, const TUnit& b) { return leftOf(crossLine(a.PosX, a.PosY, a.Heading), b.PosX, b.PosY); }
 
 // Distance of b from a's heading line.
 float offHeading(const TUnit& a, const TUnit& b) {
-  const int i = a.Heading >> 5;
-  TLine line{};
-  InitLine(&line, a.PosX, a.PosY, a.PosX - _mg.SinTab[i], a.PosY - _mg.CosTab[i]);
-  const float d = LineSideDistance(&line, b.PosX, b.PosY);
-  return d < 0 ? -d : d;
+  return distanceFrom(headingLine(a.PosX, a.PosY, a.Heading), b.PosX, b.PosY);
 }
+
+// IsOnCollisionCourse of the stepping unit and others, from the copy: the
+// stepping unit's own lines are drawn once, not once a pair.
+struct CourseTest {
+  int32_t x, y;
+  uint16_t heading;
+  TSegment cross;  // drawn on first use
+  TLine line;
+  bool crossDrawn = false, lineDrawn = false;
+
+  CourseTest(int32_t x0, int32_t y0, uint16_t h) : x(x0), y(y0), heading(h) {}
+
+  bool ownAhead(int32_t qx, int32_t qy) {
+    if (!crossDrawn) cross = crossLine(x, y, heading), crossDrawn = true;
+    return leftOf(cross, qx, qy);
+  }
+
+  float offOwnHeading(int32_t qx, int32_t qy) {
+    if (!lineDrawn) line = headingLine(x, y, heading), lineDrawn = true;
+    return distanceFrom(line, qx, qy);
+  }
+
+  bool withCopyOf(int qi) {
+    const int32_t qx = g_copy.x[qi], qy = g_copy.y[qi];
+    const uint16_t qh = g_copy.heading[qi];
+    const bool ab = ownAhead(qx, qy), ba = leftOf(crossLine(qx, qy, qh), x, y);
+    if (ab && ba) return true;
+    if (ab && offOwnHeading(qx, qy) < kHeadingLineWidth) return true;
+    if (ba && distanceFrom(headingLine(qx, qy, qh), x, y) < kHeadingLineWidth) return true;
+    return false;
+  }
+};
 
 void releaseWait(TUnit& waiter, int waiterIndex, TUnit& other, int otherIndex) {
   if (waiter.YieldCount > 0) waiter.YieldCount -= 1;
@@ -175,19 +225,6 @@ void updateFireArea(TUnit& u, const TPlatoon& p, const TUnit& l) {
 
 }  // namespace
 
-int GetHaltFlags(const TUnit* u, int ignoreYield) {
-  if (!u) return 0;
-  int flags = 0;
-  if (_Platoon && u->Platoon < MAXPLATOON) {
-    const TPlatoon& p = _Platoon[u->Platoon];
-    flags |= p.HaltAll;
-    if (p.YieldCount) flags |= 3;
-  }
-  for (int8_t h : u->HaltRequest) flags |= static_cast<uint8_t>(h);
-  if (!ignoreYield && u->YieldCount) flags |= 3;
-  if (u->MoraleState == 2) flags |= 3;
-  return flags;
-}
 
 int IsOnCollisionCourse(int a, int b) {
   const TUnit& ua = _Unit[a];
@@ -227,12 +264,28 @@ void UnitCollision() {
   // The loop writes only wait fields: u's position and platoon are taken once.
   const int32_t ux = u.PosX, uy = u.PosY;
   const auto platoon = u.Platoon;
+  CourseTest course(ux, uy, u.Heading);
   TUnit* const units = _Unit;
   // Only units within reach matter, and those that wait for u (bit 1 of u's
   // byte for them): a wait may have to end. Each is judged in index order.
   uint64_t candidates = g_copy.live & ~bitOf(ui) & (inReachMask(ux, uy) | waitedOnMask(u.YieldTo));
+  // Whether u moves is read once, when a pair first needs it: standing, u
+  // never makes another unit wait and ends every wait for it, whatever the
+  // distance, so neither distance nor course is needed.
+  int moving = -1;
   for (; candidates; candidates &= candidates - 1) {
     const int qi = std::countr_zero(candidates);
+    // q's own bytes are read from the copy too: its record is touched only
+    // to start or end a wait.
+    const bool qWaits = (g_copy.waits[qi] >> ui) & 1;
+    TUnit& qr = units[qi];
+    // A pair already bound by a wait the other way stays as it is.
+    if (!qWaits && (u.YieldTo[qi] & 3) != 0) continue;
+    if (moving < 0) moving = u.WantsToMove != 0;
+    if (!moving) {
+      if (qWaits) releaseWait(qr, qi, u, ui);
+      continue;
+    }
     const int32_t dx = wrappedDifference(g_copy.x[qi], ux), dy = wrappedDifference(g_copy.y[qi], uy);
     const bool samePlatoon = g_copy.platoon[qi] == platoon;
     // The table's distance is never below the longer axis: farther than near
@@ -255,13 +308,19 @@ void UnitCollision() {
     }
 #endif
     bool nearBy = d <= kNear, close = d <= kClose;
-    if ((nearBy || close) && !IsOnCollisionCourse(ui, qi)) nearBy = close = false;
-    TUnit& qr = units[qi];
-    // q's own bytes are read from the copy too: its record is touched only
-    // to start or end a wait.
-    if ((g_copy.waits[qi] >> ui) & 1) {
-      if (!u.WantsToMove || !nearBy) releaseWait(qr, qi, u, ui);
-    } else if ((u.YieldTo[qi] & 3) == 0 && close && u.WantsToMove) {
+    if (nearBy || close) {
+      const bool onCourse = course.withCopyOf(qi);
+#ifndef NDEBUG
+      if (onCourse != (IsOnCollisionCourse(ui, qi) != 0)) {
+        std::fprintf(stderr, "UnitCollision: the course test of units %d and %d differs from the records'\n", ui, qi);
+        std::abort();
+      }
+#endif
+      if (!onCourse) nearBy = close = false;
+    }
+    if (qWaits) {
+      if (!nearBy) releaseWait(qr, qi, u, ui);
+    } else if (close) {
       if (!g_copy.wantsToMove[qi] || qi > ui) {
         qr.YieldTo[ui] = static_cast<uint8_t>((qr.YieldTo[ui] & ~3) | 1);
         qr.YieldCount += 1;

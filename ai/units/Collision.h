@@ -4,8 +4,21 @@
 
 #include "ai/SarvathAI.h"
 
-// Bit 0: stop moving; bit 1: stop turning.
-int GetHaltFlags(const TUnit* unit, int ignoreYield);
+// Bit 0: stop moving; bit 1: stop turning. Asked several times per unit and
+// tick (motion, formation speed, the main loop): inline.
+inline int GetHaltFlags(const TUnit* u, int ignoreYield) {
+  if (!u) return 0;
+  int flags = 0;
+  if (_Platoon && u->Platoon < MAXPLATOON) {
+    const TPlatoon& p = _Platoon[u->Platoon];
+    flags |= p.HaltAll;
+    if (p.YieldCount) flags |= 3;
+  }
+  for (int8_t h : u->HaltRequest) flags |= static_cast<uint8_t>(h);
+  if (!ignoreYield && u->YieldCount) flags |= 3;
+  if (u->MoraleState == 2) flags |= 3;
+  return flags;
+}
 int IsOnCollisionCourse(int a, int b);
 // Steps of the current unit.
 void UnitCollision();

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include "ai/core/Geometry.h"
 #include "ai/core/MainLoopAI.h"
@@ -21,6 +27,8 @@ constexpr int kMaxPoints = 6;
 constexpr int kProbeBudget = 6;
 constexpr int32_t kNearRoute = 0x1FFFF;
 constexpr int kFarWaypointCells = 15;
+constexpr int kNearDistance = 30, kNearWidth = 5;  // look-aheads, in tenths of a cell
+constexpr int kFarDistance = 50, kFarWidth = 10;
 constexpr float kEventDistances[4] = {3.0f, 2.0f, 1.0f, 0.0f};
 
 struct RoutePoint {
@@ -35,26 +43,164 @@ TCorner g_corners[SEARCH_OUTPUT];
 int32_t stepX(uint16_t a) { return -2 * _mg.SinTab[a >> 5]; }  // one cell along angle a
 int32_t stepY(uint16_t a) { return -2 * _mg.CosTab[a >> 5]; }
 
+// What the ground of the cells round a unit says (a bit a cell), kept from
+// step to step: a unit moves less than a cell a step and asks about much the
+// same cells again. The ground of a cell changes only with the landscape
+// generation and reads only what the key holds (the unit's type, class and
+// climb, the maps); who stands on a cell is read afresh every time.
+struct GroundMemo {
+  static constexpr int kSide = 32;
+  static constexpr int kDrift = 8;  // cells the unit may move off the window's centre
+  struct Key {
+    uint32_t Generation;
+    const UNITCSV* Type;
+    const MapTile* Cells;
+    const uint32_t* Rows;
+    const BLOCKTABAIDATA* Blocks;
+    const uint8_t* Slope;
+    int Width, Height, ClassIndex, BlockCount, Climb;
+    bool operator==(const Key&) const = default;
+  };
+  Key Of{};
+  bool Valid = false;
+  int OriginX = 0, OriginY = 0;
+  // The last square found with no ground that stops the unit; the window's
+  // answers never change, so it holds until the window is made afresh.
+  int ClearX = 0, ClearY = 0, ClearReach = -1;
+  uint32_t Known[kSide] = {}, Blocked[kSide] = {};
+
+  static Key keyOf(const TCellCostContext& c) {
+    return {LandscapeGeneration(), c.Type,       c.Cells, c.Rows, c.Blocks, c.Slope, c.Width, c.Height,
+            c.ClassIndex,          c.BlockCount, c.Climb};
+  }
+
+  // Ready for the unit at cell (x, y); forgets everything when the key changed
+  // or the unit left the middle of the window.
+  void prepare(const TCellCostContext& c, int x, int y) {
+    const Key k = keyOf(c);
+    if (Valid && k == Of && std::abs(x - (OriginX + kSide / 2)) <= kDrift &&
+        std::abs(y - (OriginY + kSide / 2)) <= kDrift)
+      return;
+    Of = k;
+    Valid = true;
+    OriginX = x - kSide / 2, OriginY = y - kSide / 2;
+    ClearReach = -1;
+    std::fill(std::begin(Known), std::end(Known), 0u);
+    std::fill(std::begin(Blocked), std::end(Blocked), 0u);
+  }
+
+  bool inWindow(int x, int y) const {
+    return (static_cast<uint32_t>(x - OriginX) | static_cast<uint32_t>(y - OriginY)) < static_cast<uint32_t>(kSide);
+  }
+
+  // Whether the ground stops the unit on one of the n cells from (x, y) on
+  // along the row; all of them in the window.
+  bool rowBlocked(const TCellCostContext& c, int x, int y, int n) {
+    const int dy = y - OriginY;
+    const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << n) - 1) << (x - OriginX);
+    for (uint32_t unknown = mask & ~Known[dy]; unknown; unknown &= unknown - 1) {
+      const int dx = __builtin_ctz(unknown);
+      if (CellGroundBlockedIn(c, OriginX + dx, y)) Blocked[dy] |= 1u << dx;
+    }
+    Known[dy] |= mask;
+    return (Blocked[dy] & mask) != 0;
+  }
+
+  // Whether the ground stops the unit on a cell of the square (x ± r, y ± r),
+  // all of it in the window.
+  bool squareBlocked(const TCellCostContext& c, int x, int y, int r) {
+    if (ClearReach >= r && std::abs(x - ClearX) <= ClearReach - r && std::abs(y - ClearY) <= ClearReach - r)
+      return false;
+    for (int row = y - r; row <= y + r; ++row)
+      if (rowBlocked(c, x - r, row, 2 * r + 1)) return true;
+    ClearX = x, ClearY = y, ClearReach = r;
+    return false;
+  }
+
+  bool blocked(const TCellCostContext& c, int x, int y) {
+    const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
+    if ((dx | dy) >= static_cast<uint32_t>(kSide)) return CellGroundBlockedIn(c, x, y);
+    const uint32_t bit = 1u << dx;
+    if (Known[dy] & bit) return (Blocked[dy] & bit) != 0;
+    const bool b = CellGroundBlockedIn(c, x, y);
+    Known[dy] |= bit;
+    if (b) Blocked[dy] |= bit;
+    return b;
+  }
+};
+
+GroundMemo g_ground[MAXUNIT];
+
 // The cells one drive step has asked about, in a window round the unit's
 // cell (a bit a cell). Nothing the cost of a cell depends on changes between
 // the step's probes, and they overlap much (the far look-ahead retraces the
 // near one, each route point's probe starts again at the unit, the sections
-// run along both). A cell outside the window is simply asked again.
+// run along both). The probes stay within a few cells of the unit, so the
+// window is small enough to clear in a few stores; a cell outside it is simply
+// asked again. The answer is GetCellMoveCost's "COST_BLOCKED or more", the
+// ground half from the unit's kept memo.
 struct CellMemo {
-  static constexpr int kSide = 32;
+  static constexpr int kSide = 16;
   int OriginX, OriginY;
-  uint32_t Asked[kSide] = {}, Blocked[kSide] = {};
+  uint32_t Rows[kSide] = {};  // bits 0-15 asked, 16-31 blocked
+  TCellCostContext Ctx;
+  bool Usable;
+  GroundMemo* Ground = nullptr;
 
-  explicit CellMemo(const TUnit& u) : OriginX((u.PosX >> 16) - kSide / 2), OriginY((u.PosY >> 16) - kSide / 2) {}
+  explicit CellMemo(const TUnit& u) : OriginX((u.PosX >> 16) - kSide / 2), OriginY((u.PosY >> 16) - kSide / 2) {
+    Usable = MakeCellCostContext(&u, &Ctx);
+    if (Usable && _Unit && &u >= _Unit && &u < _Unit + MAXUNIT) {
+      Ground = &g_ground[&u - _Unit];
+      Ground->prepare(Ctx, u.PosX >> 16, u.PosY >> 16);
+    }
+  }
+
+  bool ask(const TUnit* u, int x, int y) {
+    if (!Usable) return true;  // every cell costs COST_GROUND
+    const bool ground = Ground ? Ground->blocked(Ctx, x, y) : CellGroundBlockedIn(Ctx, x, y);
+    const bool b = ground || CellOccupiedBlockedIn(Ctx, x, y);
+#ifndef NDEBUG
+    if (b != (GetCellMoveCost(u, x, y) >= COST_BLOCKED)) {
+      std::fprintf(stderr, "Drive: a kept cell answer differs from the cell's move cost at %d,%d\n", x, y);
+      std::abort();
+    }
+#else
+    (void)u;
+#endif
+    return b;
+  }
+
+  // Whether no cell of the square of cells (cx ± r, cy ± r) costs
+  // COST_BLOCKED or more. False also where that is not quick to tell: the
+  // square reaches past the map or the kept window.
+  bool squareClear(int cx, int cy, int r) {
+    const int x0 = cx - r, y0 = cy - r, side = 2 * r + 1;
+    if (!Usable || !Ground || r < 0 || side > GroundMemo::kSide) return false;
+    if (x0 < 0 || y0 < 0 || x0 + side > Ctx.Width || y0 + side > Ctx.Height) return false;
+    if (!Ground->inWindow(x0, y0) || !Ground->inWindow(x0 + side - 1, y0 + side - 1)) return false;
+    if (Ground->squareBlocked(Ctx, cx, cy, r)) return false;
+    constexpr uint64_t kMarks = 0x0303030303030303ull;  // the occupied bits of eight cells
+    for (int y = y0; y < y0 + side; ++y) {
+      const uint8_t* row = &Ctx.MovingObj[Ctx.cellOf(x0, y)];
+      if (side >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, row, 8);
+        std::memcpy(&tail, row + side - 8, 8);
+        if (((head | tail) & kMarks) == 0) continue;
+      }
+      for (int i = 0; i < side; ++i)
+        if ((row[i] & 3) && OccupantBlocksIn(Ctx, row[i])) return false;
+    }
+    return true;
+  }
 
   bool blocked(const TUnit* u, int x, int y) {
     const auto dx = static_cast<uint32_t>(x - OriginX), dy = static_cast<uint32_t>(y - OriginY);
-    if ((dx | dy) >= static_cast<uint32_t>(kSide)) return GetCellMoveCost(u, x, y) >= COST_BLOCKED;
+    if ((dx | dy) >= static_cast<uint32_t>(kSide)) return ask(u, x, y);
     const uint32_t bit = 1u << dx;
-    if (Asked[dy] & bit) return (Blocked[dy] & bit) != 0;
-    const bool b = GetCellMoveCost(u, x, y) >= COST_BLOCKED;
-    Asked[dy] |= bit;
-    if (b) Blocked[dy] |= bit;
+    if (Rows[dy] & bit) return (Rows[dy] & bit << kSide) != 0;
+    const bool b = ask(u, x, y);
+    Rows[dy] |= b ? bit | bit << kSide : bit;
     return b;
   }
 };
@@ -300,11 +446,36 @@ int lookAhead(const TUnit* u, int distance, int width, CellMemo& memo, BearingMe
                        [&](int64_t x, int64_t y) { return blockedCell(u, x, y, memo); });
 }
 
+// How many cells from the unit's cell a look-ahead's probes can reach: a step
+// of the walk moves at most a cell (the sine table holds 16 bits), a route
+// point's walk starts again at the unit with at most the distance left, and
+// a side point lies at most width / 10 cells off the way.
+int lookAheadReach(int distance, int width) { return (std::max(distance, 0) + 9) / 10 + (std::abs(width) + 9) / 10; }
+
+// True when no probe of a look-ahead of the given reach can find a blocked
+// cell, told without walking: every cell within the reach is clear (the
+// walks then give 0). Test builds walk all the same and compare.
+bool lookAheadsClear(const TUnit* u, CellMemo& memo, BearingMemo& bearings, int reach,
+                     std::initializer_list<std::pair<int, int>> walks) {
+  if (!memo.squareClear(u->PosX >> 16, u->PosY >> 16, reach)) return false;
+#ifndef NDEBUG
+  for (const auto& [distance, width] : walks)
+    if (lookAhead(u, distance, width, memo, bearings) != 0) {
+      std::fprintf(stderr, "Drive: a look-ahead found a blocked cell in a clear square\n");
+      std::abort();
+    }
+#else
+  (void)bearings, (void)walks;
+#endif
+  return true;
+}
+
 }  // namespace
 
 int LookAheadBlocked(const TUnit* u, int distance, int width) {
   CellMemo memo(*u);
   BearingMemo bearings;
+  if (lookAheadsClear(u, memo, bearings, lookAheadReach(distance, width), {{distance, width}})) return 0;
   return lookAhead(u, distance, width, memo, bearings);
 }
 
@@ -379,8 +550,14 @@ void Drive() {
   if (!hasNext || u.YieldCount != 0) return;
   CellMemo memo(u);
   BearingMemo bearings;
-  u.BlockedNear = static_cast<uint8_t>(lookAhead(&u, 30, 5, memo, bearings));
-  u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(lookAhead(&u, 50, 10, memo, bearings));
+  if (lookAheadsClear(&u, memo, bearings,
+                      std::max(lookAheadReach(kNearDistance, kNearWidth), lookAheadReach(kFarDistance, kFarWidth)),
+                      {{kNearDistance, kNearWidth}, {kFarDistance, kFarWidth}})) {
+    u.BlockedNear = u.BlockedFar = 0;
+  } else {
+    u.BlockedNear = static_cast<uint8_t>(lookAhead(&u, kNearDistance, kNearWidth, memo, bearings));
+    u.BlockedFar = u.BlockedNear ? 1 : static_cast<uint8_t>(lookAhead(&u, kFarDistance, kFarWidth, memo, bearings));
+  }
   const bool follower = u.InFormation && !isLeader(u);
   switch (u.DriveMode) {
     case 3:

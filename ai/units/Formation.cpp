@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ai/core/Geometry.h"
 #include "ai/core/MainLoopAI.h"
@@ -79,7 +81,8 @@ void offsetFormationStep(TUnit& u, TPlatoon& p, TUnit& l, int& waiting) {
   waiting = 0;
 }
 
-void columnStep(TUnit& u, TUnit& l, int& waiting) {
+// Returns the distance to the follow point (the track distance, unclipped).
+uint32_t columnStep(TUnit& u, TUnit& l, int& waiting) {
   const int64_t want = int64_t{u.PlaceInPlatoon} * COLUMN_SPACING;
   const int head = l.TrackHead & 63;
   const int64_t d0 = distanceOf(int64_t{l.Track[head][0]} - l.PosX, int64_t{l.Track[head][1]} - l.PosY);
@@ -105,12 +108,14 @@ void columnStep(TUnit& u, TUnit& l, int& waiting) {
   u.FollowPoint2X = px + dir.X * 65536.0f;
   u.FollowPoint2Y = py + dir.Y * 65536.0f;
   u.FollowLineValid = 1;
-  u.TrackDistance = static_cast<int32_t>(distanceOf(static_cast<int64_t>(px) - u.PosX, static_cast<int64_t>(py) - u.PosY));
+  const uint32_t toFollowPoint = distanceOf(static_cast<int64_t>(px) - u.PosX, static_cast<int64_t>(py) - u.PosY);
+  u.TrackDistance = static_cast<int32_t>(toFollowPoint);
   u.NearTrack = u.TrackDistance < 0x30000 ? 1 : 0;
   int32_t ahx[8], ahy[8];
   GetFormationPointsAhead(&l, 30, ahx, ahy);
   SetUnitDestination(&u, static_cast<int32_t>(px), static_cast<int32_t>(py), 16, ahx[0], ahy[0], 16);
   u.SlotDistance = u.TrackDistance;
+  return toFollowPoint;
 }
 
 void applyFollowMode(TUnit& u, const TUnit& l, int& waiting) {
@@ -207,13 +212,26 @@ void FollowLeaderStep() {
   TUnit& l = memberUnit(*p, 0);
   int waiting = 0;
   const bool offset = PlatoonFormation(p) != 0;
+  // In column the step measured the way to the follow point already; neither
+  // the point nor the unit moved since.
+  uint32_t toFollowPoint = 0;
   if (offset)
     offsetFormationStep(u, *p, l, waiting);
   else
-    columnStep(u, l, waiting);
+    toFollowPoint = columnStep(u, l, waiting);
   const float fx = u.FollowPointX, fy = u.FollowPointY;
-  if (distanceOf(static_cast<int64_t>(fx) - u.PosX, static_cast<int64_t>(fy) - u.PosY) < kNearSlot)
-    u.JoiningFormation = 0;
+  if (offset) {
+    toFollowPoint = distanceOf(static_cast<int64_t>(fx) - u.PosX, static_cast<int64_t>(fy) - u.PosY);
+  } else {
+#ifndef NDEBUG
+    const uint32_t measured = distanceOf(static_cast<int64_t>(fx) - u.PosX, static_cast<int64_t>(fy) - u.PosY);
+    if (measured != toFollowPoint) {
+      std::fprintf(stderr, "FollowLeaderStep: follow point distance %u, the column step's %u\n", measured, toFollowPoint);
+      std::abort();
+    }
+#endif
+  }
+  if (toFollowPoint < kNearSlot) u.JoiningFormation = 0;
   TLine line{};
   InitLine(&line, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(u.FollowPoint2X),
            static_cast<int>(u.FollowPoint2Y));
@@ -251,17 +269,20 @@ void MatchFormationSpeed() {
   leader->SlotDistance = 0x8000;
   float rate[8] = {};
   int32_t a[8] = {};
+  // The first loop writes nothing the halt test reads: each member is asked once.
+  bool stopped[8] = {};
   float q = 100000.0f;
   for (int k = 0; k < count; ++k) {
     TUnit& m = memberUnit(*p, k);
-    if (halted(m) || disabled(m) || !m.InFormation) continue;
+    stopped[k] = halted(m) || disabled(m);
+    if (stopped[k] || !m.InFormation) continue;
     a[k] = std::max<int32_t>((m.SlotDistance + 0x8000) / 6554, 1);
     rate[k] = m.GroundSpeed * 1.388889f / static_cast<float>(a[k]);
     q = std::min(q, rate[k]);
   }
   for (int k = 0; k < count; ++k) {
     TUnit& m = memberUnit(*p, k);
-    if (halted(m) || disabled(m))
+    if (stopped[k])
       m.SpeedLimit = 0;
     else if (!m.InFormation)
       m.SpeedLimit = m.GroundSpeed;

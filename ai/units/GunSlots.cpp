@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
 #include "ai/combat/TargetChoice.h"
@@ -88,9 +90,20 @@ void loadGun(TUnit& u, int slot, int32_t step) {
     SendGameMessage(5, 0, 940 + u.LoadedAmmo[slot], 0, static_cast<int>(plat::arenaOffset(ammo)));
 }
 
+// Most units never smoked anybody: a look at the 64 pauses, without writing
+// them back, is all they need.
+bool anySmokePause(const int32_t (&pauses)[MAXUNIT]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i positive = zero;
+  for (int i = 0; i < MAXUNIT; i += 4)
+    positive = _mm_or_si128(positive, _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pauses + i)), zero));
+  return _mm_movemask_epi8(positive) != 0;
+}
+
 void firstPass(TUnit& u, int32_t step) {
-  // Written back whether running or not, so that the loop is vectorised.
-  for (int32_t& pause : u.SmokePause) pause = pause > 0 ? pause - step : pause;
+  if (anySmokePause(u.SmokePause))
+    // Written back whether running or not, so that the loop is vectorised.
+    for (int32_t& pause : u.SmokePause) pause = pause > 0 ? pause - step : pause;
   u.FiringTimer = 0;
   u.FiringSignature = 0;
   for (int i = 0; i < kSlots; ++i) {

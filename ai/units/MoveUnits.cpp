@@ -4,6 +4,7 @@
 #include "MoveUnits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,8 @@ struct MotionState {
   uint8_t* pages = nullptr;  // page p (1..255) at (p - 1) × 256
   bool pageShortageLogged = false;
   SmokeMark smoke[SMOKE_MARKS] = {};
+  // Bit k set while mark k runs (its timer above 0): the tick visits only those.
+  uint64_t smokeLive[SMOKE_MARKS / 64] = {};
   // Writes to each 4 x 4-cell block's cells and quarter-cells, in the order
   // of the occupancy matrix.
   std::vector<uint64_t> blockWrites;
@@ -846,29 +849,44 @@ int UnitDestroyed(TUnit* up) {
 void AddSmokeMark(int x, int y) {
   const int32_t* v = _mg.ViewWindow;
   if (x > v[0] && x < v[2] && y > v[1] && y < v[3]) return;  // the engine smokes its own view
-  for (SmokeMark& m : g.smoke)
-    if (m.Timer <= 0) {
-      m = {x, y, kSmokeLife};
-      return;
-    }
+  // The first mark that does not run.
+  for (int word = 0; word < SMOKE_MARKS / 64; ++word) {
+    const uint64_t free = ~g.smokeLive[word];
+    if (!free) continue;
+    const int k = word * 64 + std::countr_zero(free);
+    g.smoke[k] = {x, y, kSmokeLife};
+    g.smokeLive[word] |= uint64_t{1} << (k % 64);
+    return;
+  }
 }
 
 void UpdateSmokeMarks() {
   uint32_t* smoke = _mg.lpSmokeMap;
   const int w = mapW(), h = mapH();
   const int32_t dt = dtStep();
-  for (SmokeMark& m : g.smoke) {
-    if (m.Timer <= 0) continue;
-    m.Timer -= dt;
-    if (!smoke) continue;
-    for (int y = std::max(m.Y - kSmokeReach, 0); y <= std::min(m.Y + kSmokeReach, h - 1); ++y)
-      for (int x = std::max(m.X - kSmokeReach, 0); x <= std::min(m.X + kSmokeReach, w - 1); ++x)
-        smoke[y * w + x] = 0x7FFFFFFF;
-  }
+  for (int word = 0; word < SMOKE_MARKS / 64; ++word)
+    for (uint64_t live = g.smokeLive[word]; live; live &= live - 1) {
+      const int k = word * 64 + std::countr_zero(live);
+      SmokeMark& m = g.smoke[k];
+      m.Timer -= dt;
+      if (m.Timer <= 0) g.smokeLive[word] &= ~(uint64_t{1} << (k % 64));
+      if (!smoke) continue;
+      for (int y = std::max(m.Y - kSmokeReach, 0); y <= std::min(m.Y + kSmokeReach, h - 1); ++y)
+        for (int x = std::max(m.X - kSmokeReach, 0); x <= std::min(m.X + kSmokeReach, w - 1); ++x)
+          smoke[y * w + x] = 0x7FFFFFFF;
+    }
 }
 
 int ActiveSmokeMarks() {
   int n = 0;
   for (const SmokeMark& m : g.smoke) n += m.Timer > 0 ? 1 : 0;
+#ifndef NDEBUG
+  int live = 0;
+  for (uint64_t word : g.smokeLive) live += std::popcount(word);
+  if (live != n) {
+    std::fprintf(stderr, "MoveUnits: %d smoke marks run, %d marked so\n", n, live);
+    std::abort();
+  }
+#endif
   return n;
 }

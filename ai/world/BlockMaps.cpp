@@ -4,6 +4,8 @@
 #include "BlockMaps.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +36,10 @@ constexpr uint8_t kTerrain[16] = {0, 0xC0, 0xC0, 0x40, 0x40, 0x40, 0x40, 0x40,
                                   0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
 
 const BLOCKTABAIDATA kNoBlock{};
+
+uint32_t g_landscapeGeneration = 1;
+
+void landscapeChanged() { ++g_landscapeGeneration; }
 
 bool roadType(uint16_t subCell) { return (kTerrain[subCell >> 12] & kTerrainRoadMask) != 0; }
 
@@ -318,7 +324,10 @@ void summariseBlock(const BlockSources& src, int block, const uint8_t (*passages
 
 }  // namespace
 
-void InitBlockTab(int block) { summariseBlock(BlockSources{}, block, nullptr); }
+void InitBlockTab(int block) {
+  summariseBlock(BlockSources{}, block, nullptr);
+  landscapeChanged();
+}
 void _InitBlockTab(int block) { InitBlockTab(block); }
 
 void InitScanScenario() {
@@ -341,9 +350,11 @@ void InitScanScenario() {
   _mg.lpSmokeMap = smoke;
   _mg.SmokeMapWidth = w;
   for (int64_t i = 0; smoke && i < int64_t{w} * h; ++i) smoke[i] = 0x80000000u;
+  landscapeChanged();
 }
 
 void ShutDownScanScenario() {
+  landscapeChanged();
   freeBlock(MovingObjMatrix, "MovingObj.Matrix");
   freeBlock(_BlockTabAIData, "BlockTabAIData");
   int32_t* mul = _mg.ScenMulTab;
@@ -359,44 +370,27 @@ void ShutDownScanScenario() {
 
 namespace {
 
-// What one unit's cost queries share; built once per query or per window.
-struct CostContext {
-  const TUnit* unit;
-  const UNITCSV* type;
-  const MapTile* cells;
-  const uint32_t* rows;
-  int classIndex, blocks, roadFactor, terrainFactor;
-  bool follower;
-};
+const BLOCKTABAIDATA& blockOfCell(const TCellCostContext& ctx, int cell) {
+  const int block = ctx.Cells ? ctx.Cells[cell].block : -1;
+  return ctx.Blocks && block >= 0 && block < ctx.BlockCount ? ctx.Blocks[block] : kNoBlock;
+}
 
-bool makeContext(const TUnit* u, CostContext* ctx) {
-  const UNITCSV* type = u ? u->Type.get() : nullptr;
-  if (!type || mapWidth() == 0 || mapHeight() == 0 || !GlobalMap10.Slope) return false;
-  *ctx = {u,
-          type,
-          reinterpret_cast<const MapTile*>(_mg.lpCells.get()),
-          reinterpret_cast<const uint32_t*>(_mg.ScenMulTab.get()),
-          targetClass(u),
-          blockCount(),
-          type->MaxSpeedInt[0],
-          type->MaxSpeedInt[1],
-          u->PlaceInPlatoon != 0 && u->InFormation != 0};
-  return true;
+bool occupiedBlocks(const TCellCostContext& ctx, int cell) {
+  const uint8_t occupant = ctx.MovingObj[cell];
+  return (occupant & 3) && OccupantBlocksIn(ctx, occupant);
 }
 
 // The cost of a cell inside the map.
-int cellCost(const CostContext& ctx, int x, int y) {
-  const int cell = ctx.rows ? static_cast<int>(ctx.rows[y]) + x : y * mapWidth() + x;
-  const int block = ctx.cells ? ctx.cells[cell].block : -1;
-  const BLOCKTABAIDATA& b = _BlockTabAIData && block >= 0 && block < ctx.blocks ? _BlockTabAIData[block] : kNoBlock;
-  if (b.AttribMax[ctx.classIndex] != 0) return COST_OBJECT;
-  if ((GlobalMap10.Slope[cell] & 0x3F) > ctx.type->Climb) return COST_STEEP;
-  const uint8_t occupant = GlobalMap10.MovingObj[cell];
-  if ((occupant & 3) && _Unit && occupantCounts(ctx.unit, occupant >> 2)) return COST_OCCUPIED;
-  const int p = b.Passage[ctx.classIndex];
+int cellCost(const TCellCostContext& ctx, int x, int y) {
+  const int cell = ctx.cellOf(x, y);
+  const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
+  if (b.AttribMax[ctx.ClassIndex] != 0) return COST_OBJECT;
+  if ((ctx.Slope[cell] & 0x3F) > ctx.Climb) return COST_STEEP;
+  if (occupiedBlocks(ctx, cell)) return COST_OCCUPIED;
+  const int p = b.Passage[ctx.ClassIndex];
   if (p == 0) return COST_GROUND;
-  if (ctx.follower) return COST_FOLLOWER;
-  const int f = (p & 0x80) ? ctx.roadFactor : ctx.terrainFactor;
+  if (ctx.Follower) return COST_FOLLOWER;
+  const int f = (p & 0x80) ? ctx.RoadFactor : ctx.TerrainFactor;
   const int v = static_cast<int>((static_cast<int64_t>(p & 0x7F) * f) >> 7);
   if (v <= 1) return COST_GROUND;
   return v > 256 ? 0 : 256 / v;
@@ -404,17 +398,55 @@ int cellCost(const CostContext& ctx, int x, int y) {
 
 }  // namespace
 
+uint32_t LandscapeGeneration() { return g_landscapeGeneration; }
+
+bool MakeCellCostContext(const TUnit* u, TCellCostContext* ctx) {
+  const UNITCSV* type = u ? u->Type.get() : nullptr;
+  const int w = mapWidth(), h = mapHeight();
+  if (!type || w == 0 || h == 0 || !GlobalMap10.Slope) return false;
+  *ctx = {u,
+          type,
+          reinterpret_cast<const MapTile*>(_mg.lpCells.get()),
+          reinterpret_cast<const uint32_t*>(_mg.ScenMulTab.get()),
+          _BlockTabAIData,
+          GlobalMap10.Slope,
+          GlobalMap10.MovingObj,
+          w,
+          h,
+          targetClass(u),
+          blockCount(),
+          type->MaxSpeedInt[0],
+          type->MaxSpeedInt[1],
+          type->Climb,
+          u->PlaceInPlatoon != 0 && u->InFormation != 0};
+  return true;
+}
+
+int CellCostIn(const TCellCostContext& ctx, int x, int y) {
+  return cellCost(ctx, std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1));
+}
+
+bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y) {
+  const int cell = ClampedCellIn(ctx, x, y);
+  const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
+  return b.AttribMax[ctx.ClassIndex] != 0 || (ctx.Slope[cell] & 0x3F) > ctx.Climb || b.Passage[ctx.ClassIndex] == 0;
+}
+
+bool OccupantBlocksIn(const TCellCostContext& ctx, uint8_t occupant) {
+  return _Unit && occupantCounts(ctx.Unit, occupant >> 2);
+}
+
 int GetCellMoveCost(const TUnit* u, int x, int y) {
-  CostContext ctx;
-  if (!makeContext(u, &ctx)) return COST_GROUND;
-  return cellCost(ctx, std::clamp(x, 0, mapWidth() - 1), std::clamp(y, 0, mapHeight() - 1));
+  TCellCostContext ctx;
+  if (!MakeCellCostContext(u, &ctx)) return COST_GROUND;
+  return CellCostIn(ctx, x, y);
 }
 
 void GetMoveCostRect(int32_t x, int32_t y, int columns, int rows, const TUnit* u, uint8_t* out) {
   if (!out || columns <= 0 || rows <= 0) return;
   const int x0 = x >> 16, y0 = y >> 16, w = mapWidth(), h = mapHeight();
-  CostContext ctx;
-  const bool usable = makeContext(u, &ctx);
+  TCellCostContext ctx;
+  const bool usable = MakeCellCostContext(u, &ctx);
   for (int r = 0; r < rows; ++r) {
     const int cy = y0 + r;
     for (int col = 0; col < columns; ++col) {
@@ -471,10 +503,53 @@ int IsAreaFree(int unitIndex, int x0, int y0, int x1, int y1) {
   return 1;
 }
 
+namespace {
+
+// The passage of the cell each unit stood on when its ground speed was last
+// worked out: a unit stays many ticks on a cell. What a cell's passage reads
+// (the block summaries, the cell table, the unit's class) is all in the key.
+struct KeptPassage {
+  uint32_t Generation;
+  const void* Cells;
+  const void* Blocks;
+  int BlockCount, Width, Height, X, Y, ClassIndex;
+  bool operator==(const KeptPassage&) const = default;
+};
+KeptPassage g_keptPassageKey[MAXUNIT];
+uint8_t g_keptPassage[MAXUNIT];
+
+int cellPassage(int x, int y, const TUnit* u) {
+  const int classIndex = targetClass(u);
+  if (!_Unit || u < _Unit || u >= _Unit + MAXUNIT) return CellBlockData(x, y).Passage[classIndex];
+  const KeptPassage key{g_landscapeGeneration,
+                        _mg.lpCells.get(),
+                        _BlockTabAIData,
+                        blockCount(),
+                        mapWidth(),
+                        mapHeight(),
+                        x,
+                        y,
+                        classIndex};
+  const auto i = static_cast<size_t>(u - _Unit);
+  if (!(g_keptPassageKey[i] == key)) {
+    g_keptPassageKey[i] = key;
+    g_keptPassage[i] = CellBlockData(x, y).Passage[classIndex];
+  }
+#ifndef NDEBUG
+  if (g_keptPassage[i] != CellBlockData(x, y).Passage[classIndex]) {
+    std::fprintf(stderr, "CalcUnitGroundSpeed: a kept passage differs from the cell's at %d,%d\n", x, y);
+    std::abort();
+  }
+#endif
+  return g_keptPassage[i];
+}
+
+}  // namespace
+
 int CalcUnitGroundSpeed(int x, int y, const TUnit* u) {
   const UNITCSV* type = u ? u->Type.get() : nullptr;
   if (!type) return 0;
-  const int p = CellBlockData(x, y).Passage[targetClass(u)];
+  const int p = cellPassage(x, y, u);
   float s;
   if (p & 0x80) {
     s = type->MaxSpeed[0];
@@ -484,13 +559,12 @@ int CalcUnitGroundSpeed(int x, int y, const TUnit* u) {
   }
   const int skill = GetCrewSkill(u, 4, 2);
   const int d = _ai.SpeedModExp0 + (_ai.SpeedModExp100 - _ai.SpeedModExp0) * skill / 100;
-  const float e1 = static_cast<float>(GetDamageStatus(u, 8));
-  const float e2 = static_cast<float>(GetDamageStatus(u, 8));
-  float m = e2 * static_cast<float>(p & 0x7F) * s * 0.015625f * 0.01f;
+  const float engine = static_cast<float>(GetDamageStatus(u, 8));  // once for both factors: nothing between changes it
+  float m = engine * static_cast<float>(p & 0x7F) * s * 0.015625f * 0.01f;
   const float t = u->ActorMatrix[2][1];
   if (t < -0.5f)
     m = 0.2f * m;
   else if (t < -0.1f)
     m = m + (0.2f * m - m) * -2.5f * (t + 0.1f);
-  return FloatToInt(e1 * static_cast<float>(d) * m * 0.0001f);
+  return FloatToInt(engine * static_cast<float>(d) * m * 0.0001f);
 }

@@ -3,6 +3,7 @@
 // speeds the driving, path-finding and spotting code ask for.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ai/core/LandscapeRecords.h"
@@ -59,6 +60,43 @@ int IsSquareBlocked(const TUnit* unit, int x, int y, int n);
 int SumBlockValueInSquare(const TUnit* unit, int x, int y, int n);
 int IsAreaFree(int unitIndex, int x0, int y0, int x1, int y1);
 int CalcUnitGroundSpeed(int x, int y, const TUnit* unit);
+
+// What one unit's cost questions share (its type and class, the maps),
+// looked up once for a run of questions; GetCellMoveCost makes one a call.
+struct TCellCostContext {
+  const TUnit* Unit;
+  const UNITCSV* Type;
+  const MapTile* Cells;
+  const uint32_t* Rows;  // the map's row offsets, or null for y x width
+  const BLOCKTABAIDATA* Blocks;
+  const uint8_t* Slope;
+  const uint8_t* MovingObj;
+  int Width, Height;
+  int ClassIndex, BlockCount, RoadFactor, TerrainFactor, Climb;
+  bool Follower;
+
+  int cellOf(int x, int y) const { return Rows ? static_cast<int>(Rows[y]) + x : y * Width + x; }
+};
+// False without a unit type or a map: every cell then costs COST_GROUND.
+bool MakeCellCostContext(const TUnit* unit, TCellCostContext* ctx);
+// GetCellMoveCost with a context made before; the cell is clamped into the map.
+int CellCostIn(const TCellCostContext& ctx, int x, int y);
+// The two halves of "costs COST_BLOCKED or more": the ground stops the unit
+// (objects, slope, no passage), or another unit stands there that counts.
+// The first changes only with the landscape generation.
+bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y);
+bool OccupantBlocksIn(const TCellCostContext& ctx, uint8_t occupant);
+inline int ClampedCellIn(const TCellCostContext& ctx, int x, int y) {
+  return ctx.cellOf(std::clamp(x, 0, ctx.Width - 1), std::clamp(y, 0, ctx.Height - 1));
+}
+inline bool CellOccupiedBlockedIn(const TCellCostContext& ctx, int x, int y) {
+  const uint8_t occupant = ctx.MovingObj[ClampedCellIn(ctx, x, y)];
+  return (occupant & 3) && OccupantBlocksIn(ctx, occupant);
+}
+// Counts every change to the block summaries and slope maps (a new
+// scenario, a block summarised again); what the ground of a cell says may be
+// kept while it stays the same.
+uint32_t LandscapeGeneration();
 
 // The block summary of a map cell (a zero summary for a cell whose block is
 // outside the table); the cell is clamped into the map.

@@ -12,6 +12,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/pipeline/CameraView.h"
 #include "engine/pipeline/ObjectCollision.h"
+#include "ai/SarvathAI.h"
 #include "ai/core/GlobalRecords.h"
 #include "engine/pipeline/ShotTrace.h"
 #include "engine/scape/Emitters.h"
@@ -50,6 +51,8 @@ void vxInstallSceneLife() {
   scapeNeighbours.pictureFolder = [](const char* name) { return vxPickDataPath(7, name); };
   scapeNeighbours.skyName = [](int32_t n) { return engineHost.options.sky[size_t(n)].name; };
   scapeNeighbours.unitSide = [](int32_t unit) { return vxUnitSide(unit); };
+  // Every block the landscape copies or changes reaches the AI's block table.
+  scapeNeighbours.initBlockTab = [](int32_t block) { _InitBlockTab(block); };
   scapeNeighbours.findPartChain = [](ScapeActor* actor, int32_t kind) -> ActorPart* {
     ActorPart* chain[kMaxPartChain];
     return vxFindPartChain(actor, kind, chain) > 0 ? chain[0] : nullptr;

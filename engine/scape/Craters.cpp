@@ -11,10 +11,6 @@ uint8_t craterDecal[1024] = {};
 
 namespace {
 
-void tellAI(int32_t block) {
-  if (scapeNeighbours.initBlockTab) scapeNeighbours.initBlockTab(block);
-}
-
 template <class T>
 int32_t appendCopy(MapTable<T>* table, int32_t index) {
   if (!table || index < 0 || index >= table->head.next || table->head.free <= 0 ||
@@ -41,7 +37,7 @@ uint8_t* copyTexelTile(uint32_t address) {
 
 int32_t vxCopyBlockEntry(int32_t block) {
   const int32_t fresh = appendCopy(mapBlock, block);
-  if (fresh >= 0) tellAI(fresh);
+  if (fresh >= 0) vxTellAIOfBlock(fresh);
   return fresh;
 }
 
@@ -112,6 +108,6 @@ int32_t vxScapeMakeCrater(int32_t tileX, int32_t tileY, int32_t subX, int32_t su
   cell->heights[s] -= depth;
   cell->block = &(*mapBlock)[block];
   cell->texture = &vxBlockTextureOf((*mapBlock)[block]);
-  tellAI(block);  // again, now with the dent in place
+  vxTellAIOfBlock(block);  // again, now with the dent in place
   return 0;
 }

@@ -76,6 +76,9 @@ void vxShareMapSizeWithAI(int32_t width, int32_t height, int32_t blocks, int32_t
 void vxShareMapWithAI(void* tiles, void* blocks, void* textures, void* objectTab, void* names, void* fineHeights,
                       void* texels, void* palette);
 void vxShareObjectWithAI(int32_t index, int32_t heightExtent, int32_t kindWord);
+// A block appended to the table or changed in place: the AI's block table
+// follows (its shared block count grows to cover appended blocks).
+void vxTellAIOfBlock(int32_t block);
 
 // Checks a final landscape data image (.dat) and its bitmap; empty when sound.
 std::string vxCheckScapeFiles(const uint8_t* dat, size_t datSize, const uint8_t* bmp, size_t bmpSize);

@@ -244,7 +244,7 @@ void vxDamageGlobalMap(int32_t tileX, int32_t tileY, int32_t p, int32_t model) {
   fresh.ref = (fresh.ref & 0x00FFFFFFu) | 0x81u << 24;
   tile.block = uint16_t(block);
   if (ViewCell* cell = vxViewCellOfTile(tileX, tileY)) cell->block = &fresh;
-  if (scapeNeighbours.initBlockTab) scapeNeighbours.initBlockTab(block);
+  vxTellAIOfBlock(block);
 }
 
 int32_t vxDamageChangeObject(int32_t tileX, int32_t tileY, int32_t p, int32_t mode, ScapeActor** out) {

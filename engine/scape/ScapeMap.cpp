@@ -472,6 +472,15 @@ void vxShareMapSizeWithAI(int32_t width, int32_t height, int32_t blocks, int32_t
   _mg.OrderTarget = 0;
 }
 
+// A block appended or changed in place. The AI reads blocks up to the count
+// it was given at load, so that count grows to cover appended ones; then the
+// AI's summary of the block follows.
+void vxTellAIOfBlock(int32_t block) {
+  if (!mapBlock || block < 0 || block >= mapBlock->head.next) return;
+  if (block >= _mg.BlockCount) _mg.BlockCount = block + 1;
+  if (scapeNeighbours.initBlockTab) scapeNeighbours.initBlockTab(block);
+}
+
 void vxShareMapWithAI(void* tiles, void* blocks, void* textures, void* objectTab, void* names, void* fineHeights,
                       void* texels, void* palette) {
   _mg.lpCells = static_cast<uint8_t*>(tiles);

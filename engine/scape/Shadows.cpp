@@ -219,7 +219,7 @@ void vxStampShadow(VehicleShadow* shadow, int32_t tileX, int32_t tileY, const in
         texture.full[m] = plat::arenaOffset(own);
       }
       vxRestoreShadowTile(o, x, y);
-      if (scapeNeighbours.initBlockTab) scapeNeighbours.initBlockTab(o);
+      vxTellAIOfBlock(o);
     }
 }
 

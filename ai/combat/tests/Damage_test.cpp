@@ -1,3 +1,6 @@
+#include <cstring>
+#include <random>
+
 #include "ai/combat/DamageModel.h"
 #include "ai/combat/HitReports.h"
 #include "ai/combat/Reactions.h"
@@ -97,6 +100,62 @@ TEST_F(DamageTest, SumAtTheThresholdBurnsOnToOneAndAHalfTimesIt) {
   EXPECT_EQ(u.DamageSum, limit + limit / 2);
   EXPECT_EQ(u.BurnCount, limit / 2);
   EXPECT_EQ(u.WreckFlags[2], 1);
+}
+
+TEST_F(DamageTest, StepSetsWeightsAndShownStatesOfEveryPartAndNothingElse) {
+  TUnit& u = tank(0, 10, 10);
+  const int limit = u.Type->DestroyThreshold;
+  ASSERT_GT(limit, 0);
+  std::mt19937 rng(7);
+  // The quiet unit's step also brings the shown states up to date; the update alone does not.
+  for (const bool step : {true, false, true}) {
+    int sum = 0;
+    for (int p = 1; p <= DAMAGE_PARTS; ++p) {
+      TDamagePart& d = u.Part[p - 1];
+      auto* bytes = reinterpret_cast<uint8_t*>(&d);
+      for (size_t b = 0; b < sizeof d; ++b) bytes[b] = static_cast<uint8_t>(rng());
+      int st = static_cast<int>(rng() % 4);
+      if (sum + st * weight(p) >= limit) st = 0;
+      d.PartState = static_cast<uint8_t>(st);
+      sum += st * weight(p);
+    }
+    TDamagePart before[DAMAGE_PARTS];
+    std::memcpy(before, u.Part, sizeof before);
+    u.BurnCount = 0;
+    if (step)
+      DamageStep(&u);
+    else
+      UpdateUnitDamage(&u);
+    EXPECT_EQ(u.DamageSum, sum);
+    EXPECT_EQ(u.State, 1);
+    for (int p = 1; p <= DAMAGE_PARTS; ++p) {
+      TDamagePart want = before[p - 1];
+      want.PartWeight = static_cast<uint8_t>(weight(p));
+      if (step) want.PartShownState = static_cast<int8_t>(want.PartState);
+      EXPECT_EQ(std::memcmp(&want, &u.Part[p - 1], sizeof want), 0) << "part " << p << (step ? " step" : " update");
+    }
+  }
+}
+
+TEST_F(DamageTest, UndamagedUnitsStatusKeepsWhatThePlayerWasToldUntilTold) {
+  TUnit& ai = tank(0, 10, 10);
+  TUnit& player = tank(1, 12, 10);
+  platoon(1, {1});
+  player.PlayerUnit = player.PlayerPlatoonMember = 1;
+  for (TUnit* u : {&ai, &player}) {
+    std::memset(u->StatusCache, 0x55, sizeof u->StatusCache);
+    u->StatusCache[1] = 1;  // told it could not move
+  }
+  DamageStep(&ai);
+  DamageStep(&player);
+  for (TUnit* u : {&ai, &player})
+    for (int slot = 0; slot < 16; ++slot) {
+      if (slot == 1) continue;
+      EXPECT_EQ(u->StatusCache[slot], static_cast<int8_t>(GetDamageStatus(u, slot == 0 ? 1 : slot))) << slot;
+    }
+  EXPECT_EQ(ai.StatusCache[1], 1);  // nobody to tell
+  EXPECT_EQ(player.StatusCache[1], 0);
+  EXPECT_TRUE(sent(695));
 }
 
 TEST_F(DamageTest, UntouchedUnitOfATypeWithoutThresholdStays) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "ai/core/Geometry.h"
 #include "ai/core/ProfileRandom.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -229,6 +231,46 @@ TEST(Profiler, FrameEndAccumulatesCycles) {
   EXPECT_LT(p.CycleSum, 0);
   EXPECT_LT(p.FrameSum, 0);
   EXPECT_LT(p.SlotTotal[3], 0);
+}
+
+// A counter the test moves by hand, in units the profiler sees (256 ticks).
+int64_t g_fakeCounter = 0;
+int g_counterReads = 0;
+int64_t fakeCounter() {
+  ++g_counterReads;
+  return g_fakeCounter * 256;
+}
+
+TEST(Profiler, SwitchSharesOneReadingBetweenSlots) {
+  plat::setCounterSource(fakeCounter);
+  // The same readings through start/stop pairs and through switches: equal totals.
+  TProfile pairs{}, switched{};
+  InitProfile(&pairs);
+  InitProfile(&switched);
+  g_fakeCounter = 10;
+  ProfileStart(&pairs, 7);
+  ProfileStart(&switched, 7);
+  g_fakeCounter = 13;
+  ProfileStop(&pairs, 7);
+  ProfileStart(&pairs, 1);
+  g_counterReads = 0;
+  ProfileSwitch(&switched, 7, 1);
+  EXPECT_EQ(g_counterReads, 1);
+  g_fakeCounter = 20;
+  ProfileStop(&pairs, 1);
+  ProfileSwitch(&switched, 1, -1);  // a slot outside the record: only the stop
+  EXPECT_EQ(switched.SlotTotal[7], 3);
+  EXPECT_EQ(switched.SlotTotal[1], 7);
+  EXPECT_EQ(std::memcmp(pairs.SlotTotal, switched.SlotTotal, sizeof pairs.SlotTotal), 0);
+  EXPECT_EQ(std::memcmp(pairs.SlotStart, switched.SlotStart, sizeof pairs.SlotStart), 0);
+  g_fakeCounter = 25;
+  ProfileSwitch(&switched, 20, 4);  // only the start
+  EXPECT_EQ(switched.SlotStart[4], 25u);
+  EXPECT_EQ(switched.SlotTotal[1], 7);
+  g_counterReads = 0;
+  ProfileSwitch(&switched, -1, PROFILE_SLOTS);  // nothing to do: no reading
+  EXPECT_EQ(g_counterReads, 0);
+  plat::setCounterSource(nullptr);
 }
 
 }  // namespace

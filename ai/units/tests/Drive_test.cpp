@@ -1,4 +1,7 @@
 #include <cmath>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 #include "ai/units/Drive.h"
 #include "ai/units/MoveUnits.h"
@@ -81,6 +84,42 @@ TEST_F(DriveTest, LookAheadPassesAWaypointThatIsNotAWholeNumberOfCellsAway) {
   EXPECT_EQ(LookAheadBlocked(&u, 60, 20), 1);  // two cells to the side: the house row at y 33
 }
 
+// The look-ahead of a unit of the unit table takes its quick ways (the
+// ground it keeps from step to step, the clear square round it); a copy of
+// the unit outside the table asks every cell afresh. Both must answer alike
+// everywhere: among houses, at the map's edges, on the ridge, beside units
+// that count as obstacles and units that do not.
+TEST_F(DriveTest, LookAheadAnswersAsAUnitAskingEveryCellAfresh) {
+  TUnit& wreck = tank(1, 36.5f, 30.5f);
+  wreck.State = 3;
+  tank(2, 61.5f, 62.5f);  // a living unit on the move: not an obstacle
+  _Unit[2].CurrentWP[2] = 0;
+  for (const auto& [i, x, y] : {std::tuple{1, 36, 30}, {1, 37, 30}, {2, 61, 62}, {2, 62, 62}})
+    GlobalMap10.MovingObj[y * FL::kSize + x] = static_cast<uint8_t>(1 | i << 2);
+  const float places[] = {0.5f, 3.5f, 20.5f, 22.5f, 30.5f, 33.5f, 36.5f, 61.5f, 98.5f, 124.5f, 127.5f};
+  const int legs[] = {2, 5, 9};
+  const std::pair<int, int> probes[] = {{30, 5}, {50, 10}, {60, 20}};
+  int blocked = 0, clear = 0;
+  for (const float x : places)
+    for (const float y : places)
+      for (int d = 0; d < 8; ++d)
+        for (const int leg : legs) {
+          TUnit& u = tank(0, x, y);
+          FreeUnitWayPointList(&u, WPL_DRIVE);
+          const int dx = (d == 0 || d == 1 || d == 7) - (d >= 3 && d <= 5), dy = (d >= 1 && d <= 3) - (d >= 5);
+          AddWayPointToUnit(&u, u.PosX + dx * (leg << 16), u.PosY + dy * (leg << 16), WPL_DRIVE, 0);
+          auto copy = std::make_unique<TUnit>(u);
+          for (const auto& [distance, width] : probes) {
+            const int kept = LookAheadBlocked(&u, distance, width);
+            ASSERT_EQ(kept, LookAheadBlocked(copy.get(), distance, width))
+                << x << "," << y << " direction " << d << " leg " << leg << " probe " << distance << "/" << width;
+            (kept ? blocked : clear) += 1;
+          }
+        }
+  EXPECT_GT(blocked, 100);
+  EXPECT_GT(clear, 100);
+}
+
 // A drive step shares its cell answers between its near and far look-ahead:
 // the flags must be those of the two look-aheads asked on their own.
 TEST_F(DriveTest, ADriveStepFlagsWhatTheLookAheadsFindAlone) {
@@ -104,6 +143,30 @@ TEST_F(DriveTest, ADriveStepFlagsWhatTheLookAheadsFindAlone) {
   EXPECT_GT(nearOnly, 0);
   EXPECT_GT(farOnly, 0);
   EXPECT_GT(clear, 0);
+}
+
+// The look-ahead keeps what the ground of a unit's cells says from step to
+// step; a house the landscape gains later (and tells the AI of) is seen at
+// the next step, as is a unit that stands there.
+TEST_F(DriveTest, LookAheadSeesLandscapeAndOccupantChangesAfterEarlierSteps) {
+  TUnit& u = tank(0, 30.5f, 31.5f);
+  FreeUnitWayPointList(&u, WPL_DRIVE);
+  AddWayPointToUnit(&u, 36 << 16, static_cast<int32_t>(31.5f * 65536), WPL_DRIVE, 0);
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);
+  land.addObject(32, 31, FL::kHouse);
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);  // not told yet: the summary still says open
+  InitBlockTab(FL::blockOf(32, 31));
+  EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 1);
+  // Another unit's slot on the way: a wreck there stops the probe too.
+  TUnit& v = tank(0, 40.5f, 41.5f);
+  FreeUnitWayPointList(&v, WPL_DRIVE);
+  AddWayPointToUnit(&v, 46 << 16, static_cast<int32_t>(41.5f * 65536), WPL_DRIVE, 0);
+  EXPECT_EQ(LookAheadBlocked(&v, 30, 0), 0);
+  TUnit& wreck = tank(1, 42.5f, 41.5f);
+  wreck.State = 3;
+  GlobalMap10.MovingObj[41 * FL::kSize + 42] = static_cast<uint8_t>(1 | 1 << 2);
+  EXPECT_EQ(LookAheadBlocked(&v, 30, 0), 1);
 }
 
 TEST_F(DriveTest, PlansRoundAHouseAndDrivesThere) {

@@ -1,3 +1,4 @@
+#include <random>
 #include <vector>
 
 #include "ai/units/Collision.h"
@@ -69,6 +70,31 @@ TEST_F(FormationTest, CollisionCourse) {
     TUnit& b = tank(1, c.bx, c.by);
     a.Heading = c.ah, b.Heading = c.bh;
     EXPECT_EQ(IsOnCollisionCourse(0, 1), c.expected) << c.bx << "," << c.by;
+  }
+}
+
+// The tick's collision test judges courses from its copy of the units; test
+// builds compare each judgement with IsOnCollisionCourse on the records.
+TEST_F(FormationTest, CrowdJudgedFromTheCopyAsFromTheRecords) {
+  _ai.UnitCollision = 1;
+  std::mt19937 rng(11);
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 24; ++i) {
+      TUnit& u = tank(i, 10 + static_cast<float>(rng() % 600) / 100.0f, 10 + static_cast<float>(rng() % 600) / 100.0f);
+      u.Heading = static_cast<uint16_t>(rng());
+      u.WantsToMove = static_cast<uint8_t>(rng() % 4 != 0);
+    }
+    for (int p = 0; p < 6; ++p) platoon(1 + p, {4 * p, 4 * p + 1, 4 * p + 2, 4 * p + 3});
+    BeginUnitCollisionCopy();
+    for (int i = 0; i < 24; ++i) {
+      step(i, UnitCollision);
+      RefreshUnitCollisionCopy(&_Unit[i]);
+    }
+    EndUnitCollisionCopy();
+    int waiting = 0;
+    for (int i = 0; i < 24; ++i) waiting += _Unit[i].YieldCount > 0;
+    EXPECT_GT(waiting, 0) << round;
+    EXPECT_LT(waiting, 24) << round;
   }
 }
 

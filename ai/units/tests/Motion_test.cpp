@@ -381,6 +381,42 @@ TEST_F(MotionTest, SmokeMarksOutsideTheEngineViewOnly) {
   EXPECT_EQ(ActiveSmokeMarks(), 0);
 }
 
+TEST_F(MotionTest, SmokeMarksExpireOneByOneAndFreeTheirPlaces) {
+  _mg.ViewWindow[0] = _mg.ViewWindow[1] = _mg.ViewWindow[2] = _mg.ViewWindow[3] = 0;
+  const size_t cells = static_cast<size_t>(_mg.MapWidth) * _mg.MapHeight;
+  auto painted = [&](int x, int y) { return _mg.lpSmokeMap[y * _mg.MapWidth + x] == 0x7FFFFFFFu; };
+  AddSmokeMark(20, 20);
+  _Timing[TIM_STEP] = 30000;
+  UpdateSmokeMarks();
+  AddSmokeMark(60, 60);
+  _Timing[TIM_STEP] = 31440;  // the first mark's time runs out, the second keeps 30000
+  UpdateSmokeMarks();
+  EXPECT_EQ(ActiveSmokeMarks(), 1);
+  std::fill_n(_mg.lpSmokeMap.get(), cells, 0u);
+  AddSmokeMark(100, 20);  // takes the first mark's place
+  _Timing[TIM_STEP] = 1;
+  UpdateSmokeMarks();
+  EXPECT_EQ(ActiveSmokeMarks(), 2);
+  EXPECT_FALSE(painted(20, 20));
+  EXPECT_TRUE(painted(60, 60));
+  EXPECT_TRUE(painted(100, 20));
+  // Every place taken: a further mark is dropped until one runs out.
+  for (int k = 2; k < SMOKE_MARKS; ++k) AddSmokeMark(5 + k % 100, 110);
+  EXPECT_EQ(ActiveSmokeMarks(), SMOKE_MARKS);
+  AddSmokeMark(120, 120);
+  EXPECT_EQ(ActiveSmokeMarks(), SMOKE_MARKS);
+  _Timing[TIM_STEP] = 30000 - 1;  // the second mark ends, the rest run on
+  UpdateSmokeMarks();
+  EXPECT_EQ(ActiveSmokeMarks(), SMOKE_MARKS - 1);
+  std::fill_n(_mg.lpSmokeMap.get(), cells, 0u);
+  AddSmokeMark(120, 120);
+  _Timing[TIM_STEP] = 1;
+  UpdateSmokeMarks();
+  EXPECT_EQ(ActiveSmokeMarks(), SMOKE_MARKS);
+  EXPECT_TRUE(painted(120, 120));
+  EXPECT_FALSE(painted(60, 60));
+}
+
 TEST_F(MotionTest, FollowSectionsDrivesLinesAndArcsToTheEnd) {
   TUnit& u = tank(0, 10.5f, 10.5f);
   u.Heading = 16384;

@@ -155,6 +155,56 @@ TEST_F(BlockMapsTest, OccupiedCells) {
   }
 }
 
+// A context made once answers every cell as GetCellMoveCost does, and the two
+// halves of "blocked" (ground, occupant) add up to its cost of 250 or more:
+// every kind of cell, the map's edges, occupants that count and do not, each
+// target class, leaders and followers.
+TEST_F(BlockMapsTest, CostContextAndBlockedHalvesAgreeWithTheCellCost) {
+  for (int i = 1; i < 4; ++i) tank(i, 20 + 3 * i, 70 + i);
+  _Unit[2].State = 3;  // a wreck: its cells count
+  for (int i = 1; i < 4; ++i) GlobalMap10.MovingObj[(70 + i) * 128 + 20 + 3 * i] = static_cast<uint8_t>(1 | i << 2);
+  struct Setup {
+    int targetClass, place, inFormation;
+  } setups[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {7, 0, 0}, {0, 1, 1}};
+  int ground = 0, occupied = 0, open = 0;
+  for (const Setup& c : setups) {
+    TUnit& u = tank(0, 20, 20);
+    u.TargetClass = static_cast<uint8_t>(c.targetClass);
+    u.PlaceInPlatoon = static_cast<uint8_t>(c.place);
+    u.InFormation = static_cast<uint8_t>(c.inFormation);
+    TCellCostContext ctx;
+    ASSERT_TRUE(MakeCellCostContext(&u, &ctx));
+    for (int y = -3; y < FL::kSize + 3; ++y)
+      for (int x = -3; x < FL::kSize + 3; ++x) {
+        const int cost = GetCellMoveCost(&u, x, y);
+        ASSERT_EQ(CellCostIn(ctx, x, y), cost) << x << "," << y << " class " << c.targetClass;
+        const bool g = CellGroundBlockedIn(ctx, x, y), o = CellOccupiedBlockedIn(ctx, x, y);
+        ASSERT_EQ(g || o, cost >= COST_BLOCKED) << x << "," << y << " class " << c.targetClass;
+        if (cost == COST_OBJECT || cost == COST_STEEP || cost == COST_GROUND) ASSERT_TRUE(g) << x << "," << y;
+        if (cost == COST_OCCUPIED) ASSERT_TRUE(o && !g) << x << "," << y;
+        ground += g, occupied += o && !g, open += cost < COST_BLOCKED;
+      }
+  }
+  EXPECT_GT(ground, 0);
+  EXPECT_EQ(occupied, 5);  // the wreck's cell, once per setup
+  EXPECT_GT(open, 0);
+  TUnit typeless{};
+  TCellCostContext none;
+  EXPECT_FALSE(MakeCellCostContext(&typeless, &none));
+}
+
+// What the ground of a cell says may be kept only while the landscape
+// generation stands: every summary made again moves it on.
+TEST_F(BlockMapsTest, LandscapeGenerationMovesOnWithEverySummary) {
+  const uint32_t first = LandscapeGeneration();
+  _InitBlockTab(FL::blockOf(60, 50));
+  const uint32_t second = LandscapeGeneration();
+  EXPECT_NE(second, first);
+  ShutDownScanScenario();
+  InitScanScenario();
+  EXPECT_NE(LandscapeGeneration(), second);
+}
+
 TEST_F(BlockMapsTest, UnitTypeFactorsAndFollowers) {
   UNITCSV* type = static_cast<UNITCSV*>(plat::arenaAlloc(sizeof(UNITCSV)));
   *type = *_Unit[0].Type;
@@ -266,6 +316,27 @@ TEST_F(BlockMapsTest, GroundSpeedFollowsTerrainHealthAndIncline) {
   EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 8);
   u.ExperienceValue = 0;  // driver skill 0: factor 50
   EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 4);
+}
+
+// A unit's ground speed keeps the passage of the cell it stands on from tick
+// to tick; a block summarised again, another cell or another target class
+// gives the new passage at once.
+TEST_F(BlockMapsTest, GroundSpeedFollowsChangesOfTheCellItStandsOn) {
+  TUnit& u = _Unit[0];
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 16);
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 16);
+  land.blocks[FL::blockOf(5, 5)].ref = static_cast<uint32_t>(FL::kRoad) << 12;
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 16);  // not told yet: the summary still says grass
+  _InitBlockTab(FL::blockOf(5, 5));
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 38);  // now a road
+  EXPECT_EQ(CalcUnitGroundSpeed(12, 102, &u), 0);  // the pond
+  land.blocks[FL::blockOf(6, 5)].ref = static_cast<uint32_t>(FL::kPond) << 12;
+  _InitBlockTab(FL::blockOf(6, 5));
+  u.TargetClass = 2;  // every class reads the same tiles, but its own entry
+  EXPECT_EQ(CalcUnitGroundSpeed(6, 5, &u), 0);
+  EXPECT_EQ(CalcUnitGroundSpeed(5, 5, &u), 38);
+  TUnit copy = u;  // outside the unit table: nothing is kept for it
+  EXPECT_EQ(CalcUnitGroundSpeed(6, 5, &copy), 0);
 }
 
 TEST_F(BlockMapsTest, CoarseFlagsAndOtherMaps) {

@@ -6,6 +6,7 @@
 
 #include "HostTestEnv.h"
 #include "ai/SarvathAI.h"
+#include "ai/world/BlockMaps.h"
 #include "ai/core/InstallPaths.h"
 #include "devtools/demodata/EngineDataWriter.h"
 #include "devtools/demodata/ModelWriter.h"
@@ -366,6 +367,27 @@ TEST_F(EngineScene, TheStartedDemoShowsTheLandscapeAndItsUnits) {
   for (int y = h / 2; y < h - 8; ++y)
     for (int x = 0; x < w; ++x) ground += (p[size_t(y) * w + x] & 0xF8F8F8) != 0xF800F8;
   EXPECT_GT(ground, (h / 2 - 8) * w * 9 / 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A block the landscape copies (craters, object damage and shadows do) is
+// summarised in the AI's block table like the block it was copied from.
+TEST_F(EngineScene, ACopiedBlockReachesTheAIsBlockTable) {
+  ASSERT_TRUE(start("Demo", "Demo -Normandy -german -VariationA"));
+  ASSERT_NE(_BlockTabAIData, nullptr);
+  const BLOCKTABAIDATA zero{};
+  int source = -1;
+  for (int b = 0; b < _mg.BlockCount && source < 0; ++b)
+    if (std::memcmp(&_BlockTabAIData[b], &zero, sizeof zero) != 0) source = b;
+  ASSERT_GE(source, 0) << "no summarised block in the demo";
+  const int loaded = _mg.BlockCount;
+  const int32_t copy = vxCopyBlockEntry(source);
+  ASSERT_GE(copy, loaded);
+  EXPECT_GT(_mg.BlockCount, copy) << "the AI reads blocks up to its count";
+  EXPECT_EQ(std::memcmp(&_BlockTabAIData[copy], &_BlockTabAIData[source], sizeof zero), 0);
 }
 
 }  // namespace
