@@ -380,6 +380,66 @@ TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
 }
 
 
+
+// The player's platoon in one sub-group: the leader owns the table, its two
+// mates read it. Each member's step (the table updated once before the order
+// mode) leaves what two updates leave, and the mates choose from the leader's
+// table as the full searches do, the mates standing near or far from the
+// contacts so that either member can be the nearest.
+TEST_F(GunnerTest, PlayerPlatoonMatesReadingTheLeadersTableChooseAsTheFullSearchesDo) {
+  std::mt19937 rng(4321);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  int engaged = 0;
+  for (int round = 0; round < 600; ++round) {
+    const int members[] = {0, 20, 21};
+    for (int k = 0; k < 3; ++k) {
+      TUnit& m = bowGunner(members[k], 0x2000);
+      if (k > 0) m.PosX += (pick(60) - 30) << 16, m.PosY += (pick(60) - 30) << 16;
+      m.OrderMode = 1, m.AutoEngaging = 0, m.PlayerPlatoonMember = 1, m.PlaceInPlatoonStart = 0;
+      std::memset(m.GunTask, 0, sizeof m.GunTask);
+      m.Gun[0] = gun;
+      for (int a : {AMMO_AP, AMMO_HE, AMMO_SMOKE}) m.Ammo[0][a] = &ammo[a], m.AmmoCount[0][a] = pick(3);
+      m.LoadedAmmo[0] = AMMO_NONE;
+    }
+    platoon(1, {0, 20, 21});
+    for (int r = 0; r < 7; ++r)
+      for (int v = 0; v < 3; ++v) BehaviourSet[0].Value[v][r] = v == 0 ? pick(600) : 1 + pick(3);
+    for (int a : members)
+      for (int b : members) _SpottingMatrix[a][b] = SPOT_SAME_SIDE;
+    auto* own = reinterpret_cast<TContactEntry*>(_Unit[0].Contacts);
+    for (int i = 1; i < 16; ++i) {
+      TUnit& t = softAt(*this, i, pick(0x10000), 3.0f + static_cast<float>(pick(40)));
+      if (pick(4) == 0) t.Type = _Unit[0].Type, t.TargetClass = 0;
+      t.PlayerPlatoonMember = static_cast<uint8_t>(pick(8) == 0);
+      for (int a : members) {
+        int32_t spot = pick(5) == 0 ? SPOT_SAME_SIDE : 0;
+        if (pick(2)) spot |= SPOT_SPOTTED | SPOT_EVER;
+        if (pick(2)) spot |= 0x4000000;
+        if (pick(2)) spot |= 1 << (20 + pick(6));
+        _SpottingMatrix[a][i] = spot;
+        _Unit[a].ThreatMemory[i] = pick(4) == 0 ? 1 : 0;
+        _Unit[a].SmokePause[i] = pick(3) == 0 ? 100 : 0;
+        _Unit[a].ContactWord[i] = rng();
+      }
+      own[i] = {};
+      if (pick(2) == 0) own[i].Flags = CONTACT_COUNTS | CONTACT_ANSWER1, own[i].X = pick(2) ? t.PosX : 1 << 20;
+      own[i].Inside = static_cast<uint8_t>(pick(2));
+      own[i].Time = -pick(30000);
+    }
+    for (int step = 0; step < 3; ++step)
+      for (int a : members) {
+        TUnit& m = _Unit[a];
+        UpdateAIGunner(&m);  // debug builds update twice and compare
+        ASSERT_EQ(m.ContactTable.get(), reinterpret_cast<TContact*>(own)) << round;
+        const int t = ChooseCommanderTarget(&m);
+        EXPECT_EQ(m.GunTask[0].Target, t >= 0 ? static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(t)) : 0)
+            << round << " member " << a;
+        engaged += t >= 0;
+      }
+  }
+  EXPECT_GT(engaged, 50);
+}
+
 // A contact counts as inside the behaviour set's distance below it and stays
 // inside until 100 beyond; the group's nearest member decides. Straight,
 // diagonal and skew offsets, each at the exact lengths where the answer turns.
@@ -394,7 +454,8 @@ TEST_F(GunnerTest, ContactInsideDistanceHoldsOnUntilHundredBeyond) {
     float dx, dy;
     bool mateNearer;
   } offsets[] = {{30, 0, false}, {0, -45.25f, false}, {21.3f, 21.3f, false}, {-17.7f, 33.1f, false},
-                 {40, 9.5f, true}};
+                 {40, 9.5f, true},
+                 {21.3f, 21.3f, true}, {-30.1f, 29.7f, true}, {33.3f, -32.9f, true}};
   struct Case {
     int wasInside, limitOverLength, inside;
   } cases[] = {{0, 1, 1}, {0, 0, 0}, {0, -50, 0}, {1, -99, 1}, {1, -100, 0}, {1, 50, 1}};
