@@ -300,7 +300,9 @@ TEST(DemoBattle, TheUSAdvanceIsSpottedEngagedAndBeatenBeforeTheMissionEnds) {
       if (fieldOf(l, "slot") == 4 && laying) aimed = true;
     }
     EXPECT_TRUE(engaged) << "wingman u" << w;
-    if (w == firstShooter) EXPECT_TRUE(engagedFirst) << "wingman u" << w;
+    if (w == firstShooter) {
+      EXPECT_TRUE(engagedFirst) << "wingman u" << w;
+    }
     // Halted to fire, a wingman turns onto its target: no gun of it stays
     // laying for more than ten seconds (a hull-mounted gun once did for ever).
     const auto tactic = linesOf(a, "tactic u" + std::to_string(w) + " ");
