@@ -350,7 +350,7 @@ TEST_F(DriveTest, SlowUnitLookAheadSeesGroundThatCostsGround) {
   FreeUnitWayPointList(&u, WPL_DRIVE);
   AddWayPointToUnit(&u, 80 << 16, static_cast<int32_t>(27.5f * 65536), WPL_DRIVE, 0);
   ASSERT_GE(GetCellMoveCost(&u, 71, 27), COST_BLOCKED);
-  EXPECT_EQ(LookAheadBlocked(&u, 50, 10), 1);
+  EXPECT_EQ(LookAheadBlocked(&u, 50, 0), 1);  // the centre line only: cells 67-71, no forest object
 }
 
 }  // namespace
