@@ -340,3 +340,35 @@ TEST_F(DriveTest, PlanningSetsOneReplanningPointShortOfTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Review: the foot squad (terrain factor 5) finds the wood's cells (passage
+// 32: scaled value 1, cost COST_GROUND) blocked when asked cell by cell.
+TEST_F(DriveTest, SlowUnitLookAheadSeesGroundThatCostsGround) {
+  TUnit& u = unit(0, "GrenSquad", 66.5f, 27.5f);
+  FreeUnitWayPointList(&u, WPL_DRIVE);
+  AddWayPointToUnit(&u, 80 << 16, static_cast<int32_t>(27.5f * 65536), WPL_DRIVE, 0);
+  ASSERT_GE(GetCellMoveCost(&u, 71, 27), COST_BLOCKED);
+  EXPECT_EQ(LookAheadBlocked(&u, 50, 0), 1);  // the centre line only: cells 67-71, no forest object
+}
+
+}  // namespace
+
+namespace {
+
+// Review: a look-ahead reaching nine cells (a 19-cell square) must still see a
+// wreck in the middle columns of a row of the square.
+TEST_F(DriveTest, LongLookAheadSeesAWreckInTheMiddleOfTheSquare) {
+  TUnit& u = tank(0, 60.5f, 48.5f);
+  FreeUnitWayPointList(&u, WPL_DRIVE);
+  AddWayPointToUnit(&u, 68 << 16, static_cast<int32_t>(48.5f * 65536), WPL_DRIVE, 0);
+  EXPECT_EQ(LookAheadBlocked(&u, 80, 10), 0);
+  TUnit& wreck = tank(1, 61.5f, 48.5f);
+  wreck.State = 3;
+  GlobalMap10.MovingObj[48 * FL::kSize + 61] = static_cast<uint8_t>(1 | 1 << 2);
+  ASSERT_GE(GetCellMoveCost(&u, 61, 48), COST_BLOCKED);
+  EXPECT_EQ(LookAheadBlocked(&u, 80, 10), 1);
+}
+
+}  // namespace

@@ -373,3 +373,26 @@ TEST_F(BlockMapsTest, CoarseFlagsAndOtherMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Review: a slow unit (the demo's foot squad, 6/5) on a cell with a passage
+// whose scaled value is 1 or less costs COST_GROUND in full; the ground half
+// of "blocked" must say so too.
+TEST_F(BlockMapsTest, GroundHalfAgreesForSlowUnitTypes) {
+  TUnit& u = _Unit[0];
+  u.Type = &_UnitCSV[0][UnitNameToCSVIndex("GrenSquad", 0)];
+  TCellCostContext ctx;
+  ASSERT_TRUE(MakeCellCostContext(&u, &ctx));
+  int mismatches = 0, firstX = -1, firstY = -1;
+  for (int y = 0; y < FL::kSize; ++y)
+    for (int x = 0; x < FL::kSize; ++x) {
+      const bool full = GetCellMoveCost(&u, x, y) >= COST_BLOCKED;
+      const bool halves = CellGroundBlockedIn(ctx, x, y) || CellOccupiedBlockedIn(ctx, x, y);
+      if (full != halves && mismatches++ == 0) firstX = x, firstY = y;
+    }
+  EXPECT_EQ(mismatches, 0) << "first at " << firstX << "," << firstY << " cost "
+                           << GetCellMoveCost(&u, firstX, firstY);
+}
+
+}  // namespace
