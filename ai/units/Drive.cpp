@@ -46,8 +46,9 @@ int32_t stepY(uint16_t a) { return -2 * _mg.CosTab[a >> 5]; }
 // What the ground of the cells round a unit says (a bit a cell), kept from
 // step to step: a unit moves less than a cell a step and asks about much the
 // same cells again. The ground of a cell changes only with the landscape
-// generation and reads only what the key holds (the unit's type, class and
-// climb, the maps); who stands on a cell is read afresh every time.
+// generation and reads only what the key holds (the unit's type, class,
+// climb, speed factors and follower flag, the maps); who stands on a cell is
+// read afresh every time.
 struct GroundMemo {
   static constexpr int kSide = 32;
   static constexpr int kDrift = 8;  // cells the unit may move off the window's centre
@@ -58,7 +59,8 @@ struct GroundMemo {
     const uint32_t* Rows;
     const BLOCKTABAIDATA* Blocks;
     const uint8_t* Slope;
-    int Width, Height, ClassIndex, BlockCount, Climb;
+    int Width, Height, ClassIndex, BlockCount, Climb, RoadFactor, TerrainFactor;
+    bool Follower;
     bool operator==(const Key&) const = default;
   };
   Key Of{};
@@ -70,8 +72,9 @@ struct GroundMemo {
   uint32_t Known[kSide] = {}, Blocked[kSide] = {};
 
   static Key keyOf(const TCellCostContext& c) {
-    return {LandscapeGeneration(), c.Type,       c.Cells, c.Rows, c.Blocks, c.Slope, c.Width, c.Height,
-            c.ClassIndex,          c.BlockCount, c.Climb};
+    return {LandscapeGeneration(), c.Type,  c.Cells,      c.Rows,          c.Blocks,  c.Slope,
+            c.Width,               c.Height, c.ClassIndex, c.BlockCount,    c.Climb,   c.RoadFactor,
+            c.TerrainFactor,       c.Follower};
   }
 
   // Ready for the unit at cell (x, y); forgets everything when the key changed
@@ -183,10 +186,13 @@ struct CellMemo {
     for (int y = y0; y < y0 + side; ++y) {
       const uint8_t* row = &Ctx.MovingObj[Ctx.cellOf(x0, y)];
       if (side >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, row, 8);
-        std::memcpy(&tail, row + side - 8, 8);
-        if (((head | tail) & kMarks) == 0) continue;
+        uint64_t any = 0, word;
+        for (int k = 0; k + 8 < side; k += 8) {
+          std::memcpy(&word, row + k, 8);
+          any |= word;
+        }
+        std::memcpy(&word, row + side - 8, 8);
+        if (((any | word) & kMarks) == 0) continue;
       }
       for (int i = 0; i < side; ++i)
         if ((row[i] & 3) && OccupantBlocksIn(Ctx, row[i])) return false;

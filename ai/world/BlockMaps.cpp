@@ -429,7 +429,13 @@ int CellCostIn(const TCellCostContext& ctx, int x, int y) {
 bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y) {
   const int cell = ClampedCellIn(ctx, x, y);
   const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
-  return b.AttribMax[ctx.ClassIndex] != 0 || (ctx.Slope[cell] & 0x3F) > ctx.Climb || b.Passage[ctx.ClassIndex] == 0;
+  if (b.AttribMax[ctx.ClassIndex] != 0 || (ctx.Slope[cell] & 0x3F) > ctx.Climb) return true;
+  const int p = b.Passage[ctx.ClassIndex];
+  if (p == 0) return true;
+  if (ctx.Follower) return false;
+  // Ground a unit of this speed cannot cross costs COST_GROUND, as in cellCost.
+  const int f = (p & 0x80) ? ctx.RoadFactor : ctx.TerrainFactor;
+  return static_cast<int>((static_cast<int64_t>(p & 0x7F) * f) >> 7) <= 1;
 }
 
 bool OccupantBlocksIn(const TCellCostContext& ctx, uint8_t occupant) {

@@ -83,7 +83,8 @@ bool MakeCellCostContext(const TUnit* unit, TCellCostContext* ctx);
 int CellCostIn(const TCellCostContext& ctx, int x, int y);
 // The two halves of "costs COST_BLOCKED or more": the ground stops the unit
 // (objects, slope, no passage), or another unit stands there that counts.
-// The first changes only with the landscape generation.
+// The first changes only with the landscape generation and the context's
+// unit type, class, speed factors and follower flag.
 bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y);
 bool OccupantBlocksIn(const TCellCostContext& ctx, uint8_t occupant);
 inline int ClampedCellIn(const TCellCostContext& ctx, int x, int y) {

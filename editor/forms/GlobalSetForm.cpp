@@ -167,7 +167,7 @@ TGlobalSetForm::TGlobalSetForm() {
                                                         {btSuccessTxt, scn::SuccessText},
                                                         {btFailTxt, scn::FailuresText}}};
   for (auto [b, index] : texts)
-    connect(b, &QPushButton::clicked, this, [this, index] { TextForms[static_cast<size_t>(index)]->show(); });
+    connect(b, &QPushButton::clicked, this, [this, form = index] { TextForms[static_cast<size_t>(form)]->show(); });
   connect(btLoadLanguage, &QPushButton::clicked, this, [this] { btLoadLanguageClick(); });
   connect(btSaveLanguage, &QPushButton::clicked, this, [this] { btSaveLanguageClick(); });
   connect(btEditMessages, &QPushButton::clicked, this, [] {
