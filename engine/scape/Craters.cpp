@@ -83,7 +83,9 @@ void vxDentBlockTexture(int32_t block, int32_t subCell, int32_t depth) {
     vxStampCraterTexels(half, x0, y0, x0 + 8, y0 + 8, 4);
     t.half[h] = plat::arenaOffset(half);
   }
-  vxFineHeightsOf(b).h[subCell] = int8_t(vxFineHeightsOf(b).h[subCell] - depth);
+  // A fine height stops at its deepest value instead of wrapping to a peak.
+  int8_t& height = vxFineHeightsOf(b).h[subCell];
+  height = int8_t(std::max(-128, height - depth));
 }
 
 int32_t vxScapeMakeCrater(int32_t tileX, int32_t tileY, int32_t subX, int32_t subY) {
@@ -104,8 +106,9 @@ int32_t vxScapeMakeCrater(int32_t tileX, int32_t tileY, int32_t subX, int32_t su
   // The cached height follows only a dent the map itself holds.
   const int32_t block = vxMakeBlockPrivate(tileX, tileY);
   if (block < 0) return 0;
-  vxDentBlockTexture(block, s, depth >> 16);
-  cell->heights[s] -= depth;
+  const int32_t units = std::min(depth >> 16, vxFineHeightsOf((*mapBlock)[block]).h[s] + 128);
+  vxDentBlockTexture(block, s, units);
+  cell->heights[s] -= units << 16;
   cell->block = &(*mapBlock)[block];
   cell->texture = &vxBlockTextureOf((*mapBlock)[block]);
   vxTellAIOfBlock(block);  // again, now with the dent in place

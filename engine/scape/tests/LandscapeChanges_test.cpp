@@ -105,6 +105,18 @@ TEST_F(CraterTest, SecondCraterReusesTheBlockAndDeepVerticesStay) {
   EXPECT_EQ(texelSpareNext, spare + 1024);
 }
 
+TEST_F(CraterTest, ADentStopsAtTheDeepestFineHeight) {
+  for (int8_t& h : vxFineHeightsOf((*mapBlock)[0]).h) h = -127;
+  ViewCell* cell = vxViewCellOfTile(4, 5);
+  const int32_t before = cell->heights[9];
+  vxScapeMakeCrater(4, 5, 0, 0);
+  EXPECT_EQ(vxFineHeightsOf(vxTileBlock(4, 5)).h[9], -128) << "not wrapped round to a peak";
+  EXPECT_EQ(cell->heights[9], before - 0x10000) << "the cached height follows the map";
+  vxScapeMakeCrater(4, 5, 0, 0);
+  EXPECT_EQ(vxFineHeightsOf(vxTileBlock(4, 5)).h[9], -128);
+  EXPECT_EQ(cell->heights[9], before - 0x10000);
+}
+
 TEST_F(CraterTest, PositionsOptionAndFullTables) {
   struct Case {
     const char* what;
