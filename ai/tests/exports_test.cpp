@@ -76,7 +76,7 @@ TEST(AIExports, EveryNameIsADynamicSymbol) {
   ASSERT_GT(names.size(), 100u);
   for (const auto& e : kExports) {
     EXPECT_TRUE(names.count(e.name)) << e.name;
-    if (e.bothNames) EXPECT_TRUE(names.count(std::string("_") + e.name)) << "_" << e.name;
+    if (e.bothNames) { EXPECT_TRUE(names.count(std::string("_") + e.name)) << "_" << e.name; }
   }
 }
 

@@ -14,7 +14,6 @@ namespace {
 TScenarioDocument& Doc() { return ScenarioDocument; }
 bool NodeInTable(int n) { return n >= 0 && n < MaxNodes; }
 bool ScriptInTable(int s) { return s >= 0 && s < MaxCombatScripts; }
-bool RowInTable(int r) { return r >= 0 && r < MaxScriptRows; }
 
 TreeGroupNode* GroupNode(const TreeSelection& s) {
   if (s.Root < 0 || s.Root >= CombatGroupTree::RootCount || s.Group < 0) return nullptr;

@@ -11,7 +11,6 @@ namespace scn {
 namespace {
 TScenarioDocument& Doc() { return ScenarioDocument; }
 bool ScriptInTable(int s) { return s >= 0 && s < MaxCombatScripts; }
-bool RowInTable(int r) { return r >= 0 && r < MaxScriptRows; }
 
 std::vector<int> Rows(int script) { return RowChain(Doc().CombatScripts[static_cast<size_t>(script)].FirstScriptRow); }
 }  // namespace

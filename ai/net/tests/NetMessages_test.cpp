@@ -375,7 +375,7 @@ TEST_F(NetTest, ALeavingClientIsAnnouncedOnceWithItsName) {
   EXPECT_EQ(posted(480), 0);
   EXPECT_EQ(arrPlayerInfo[2].State, 4);
   for (const GAMEMESSAGE& e : _GameMessages.Entry) {
-    if (e.ID == 482) EXPECT_STREQ(static_cast<const char*>(plat::arenaPointer(static_cast<uint32_t>(e.Param[0]))), "Gunther");
+    if (e.ID == 482) { EXPECT_STREQ(static_cast<const char*>(plat::arenaPointer(static_cast<uint32_t>(e.Param[0]))), "Gunther"); }
   }
 }
 

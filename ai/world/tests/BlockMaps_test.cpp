@@ -180,8 +180,8 @@ TEST_F(BlockMapsTest, CostContextAndBlockedHalvesAgreeWithTheCellCost) {
         ASSERT_EQ(CellCostIn(ctx, x, y), cost) << x << "," << y << " class " << c.targetClass;
         const bool g = CellGroundBlockedIn(ctx, x, y), o = CellOccupiedBlockedIn(ctx, x, y);
         ASSERT_EQ(g || o, cost >= COST_BLOCKED) << x << "," << y << " class " << c.targetClass;
-        if (cost == COST_OBJECT || cost == COST_STEEP || cost == COST_GROUND) ASSERT_TRUE(g) << x << "," << y;
-        if (cost == COST_OCCUPIED) ASSERT_TRUE(o && !g) << x << "," << y;
+        if (cost == COST_OBJECT || cost == COST_STEEP || cost == COST_GROUND) { ASSERT_TRUE(g) << x << "," << y; }
+        if (cost == COST_OCCUPIED) { ASSERT_TRUE(o && !g) << x << "," << y; }
         ground += g, occupied += o && !g, open += cost < COST_BLOCKED;
       }
   }

@@ -457,8 +457,9 @@ TEST_F(WorldTest, ComputerUnitsGetDoubleGunRounds) {
   EXPECT_EQ(player.AmmoCount[0][AMMO_AP], player.AmmoCountStart[0][AMMO_AP] - 1);
   EXPECT_EQ(enemy.AmmoCount[0][AMMO_AP], 2 * (enemy.AmmoCountStart[0][AMMO_AP] - 1));
   for (int s = 0; s < UNIT_GUN_SLOTS; ++s)
-    if (enemy.Ammo[s][AMMO_MG] && enemy.AmmoCount[s][AMMO_MG] > 0)
+    if (enemy.Ammo[s][AMMO_MG] && enemy.AmmoCount[s][AMMO_MG] > 0) {
       EXPECT_LE(enemy.AmmoCount[s][AMMO_MG], enemy.AmmoCountStart[s][AMMO_MG]) << s;
+    }
   // Target classes and armour follow the type.
   EXPECT_EQ(player.TargetClass, 0);
   EXPECT_EQ(player.CoverAttribute, 22);

@@ -104,7 +104,7 @@ TEST_F(EditTest, AnEditMarksSnapshotsAndTellsThePartsItChanged) {
     EXPECT_EQ(ScenarioDocument.Language.TextsModified, c.textsModified);
     // Only what the scenario file holds is worth an undo step.
     EXPECT_EQ(SnapshotsSince(position), c.scenarioChanged ? 1 : 0);
-    if (c.scenarioChanged) EXPECT_EQ(UndoLabel(), c.label);
+    if (c.scenarioChanged) { EXPECT_EQ(UndoLabel(), c.label); }
   }
 }
 

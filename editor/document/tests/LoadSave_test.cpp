@@ -134,7 +134,7 @@ TEST_F(LoadSaveTest, ChunkOrderDoesNotChangeTheLoadedDocument) {
   };
   std::string expected;
   for (const Order& o : orders) {
-    if (&o != &orders[0]) ASSERT_NE(o.text, natural) << o.what;
+    if (&o != &orders[0]) { ASSERT_NE(o.text, natural) << o.what; }
     ResetDocument();
     AddUnitType(MakeType("PzIV", "Panzer IV Ausf. F2", 0, 3));
     AddUnitType(MakeType("Sherman", "M4 Sherman", 1, 14));

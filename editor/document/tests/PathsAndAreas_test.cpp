@@ -381,7 +381,7 @@ TEST_F(PathsAndAreasTest, LinkNodesOffersTheNearestCloseNode) {
     });
     EXPECT_EQ(merged, c.merged);
     EXPECT_EQ(!asked.empty(), c.asked);
-    if (c.asked) EXPECT_EQ(asked[0], "Link Nodes\n\rDistance: 9m|Link Nodes");
+    if (c.asked) { EXPECT_EQ(asked[0], "Link Nodes\n\rDistance: 9m|Link Nodes"); }
     const auto& doc = ScenarioDocument;
     EXPECT_EQ(doc.PathNodes[2].Node, c.merged ? 0 : 2);
     EXPECT_EQ(doc.Nodes[2].X == 0, c.merged);

@@ -88,7 +88,7 @@ TEST_F(ProjectFilesTest, EverySaveKeepsFiveGenerations) {
     scn::ScenarioDocument.Settings.ScenarioName = "v" + std::to_string(v);
     ASSERT_TRUE(SaveByExtension(town));
     versions.push_back(Text(town));
-    if (v == 1) EXPECT_FALSE(fs::exists(Path("EditDirs/ScnEdDat/Backup/town.1cn")));
+    if (v == 1) { EXPECT_FALSE(fs::exists(Path("EditDirs/ScnEdDat/Backup/town.1cn"))); }
   }
   ASSERT_NE(versions[0], versions[1]);
   for (int g = 1; g <= 5; ++g)

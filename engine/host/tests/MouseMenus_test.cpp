@@ -199,7 +199,7 @@ TEST_F(MouseFixture, ClicksWithWingmenSelectedGiveOrders) {
     vxMouseUpInput(10, 10, kButtonLeft);
     EXPECT_EQ(g_orders, c.orders) << c.alt;
     EXPECT_EQ(vxIsWingmanSelected(1), c.stillSelected);
-    if (!c.stillSelected) EXPECT_EQ(targetState.pick[0].z, -1);
+    if (!c.stillSelected) { EXPECT_EQ(targetState.pick[0].z, -1); }
   }
 }
 

@@ -48,6 +48,8 @@ TEST(XvfbKeys, ScreenshotKeyAndExitKeyReachTheRunningGame) {
   const std::string window = stableGameWindow(runner, dir, log, &ended);
   ASSERT_FALSE(ended) << "the runner ended early\n" << testsupport::readFile(log);
   ASSERT_FALSE(window.empty()) << "no window, or it was replaced";
+  // Keys pressed while the game still loads would be lost with the black frame.
+  ASSERT_TRUE(waitForDrawnFrame(window, dir, 60)) << testsupport::readFile(log);
 
   auto press = [&](const std::string& keys) { pressKey(window, keys, work, log); };
   press("Escape");  // the game menu opens over the view

@@ -61,6 +61,8 @@ TEST(XvfbPicture, WindowShowsTheLitLandscapeAsTheFrameHasIt) {
   const std::string window = stableGameWindow(runner, dir, log, &ended);
   ASSERT_FALSE(ended) << "the runner ended early\n" << testsupport::readFile(log);
   ASSERT_FALSE(window.empty());
+  // The window is black while the game loads; the screenshot is of a drawn frame.
+  ASSERT_TRUE(waitForDrawnFrame(window, dir, 60)) << testsupport::readFile(log);
   auto press = [&](const std::string& keys) { pressKey(window, keys, work, log); };
   for (int i = 0; i < 10 && !fs::exists(dir.file("stst000.bmp")); ++i) press("F12");
   ASSERT_EQ(run({"/usr/bin/xwd", "-id", window, "-silent", "-out", dir.file("window.xwd")}, work, log), 0)

@@ -166,6 +166,21 @@ inline std::string stableGameWindow(pid_t runner, const testsupport::ScratchDir&
   return window;
 }
 
+// Waits until the window shows more than black, which it does from the first
+// frame drawn after loading; false when it stays black for the time.
+inline bool waitForDrawnFrame(const std::string& window, const testsupport::ScratchDir& dir, int seconds) {
+  const std::string dump = dir.file("first_frame.xwd");
+  for (int i = 0; i <= seconds * 4; ++i) {
+    if (run({"/usr/bin/xwd", "-id", window, "-silent", "-out", dump}, dir.path().string(), dir.file("xwd.txt")) == 0) {
+      const Picture p = readXwd(dump);
+      for (uint32_t rgb : p.rgb)
+        if (rgb != 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return false;
+}
+
 // A key held over a few frames, as a player's press is.
 inline void pressKey(const std::string& window, const std::string& keys, const std::string& work,
                      const std::string& log) {

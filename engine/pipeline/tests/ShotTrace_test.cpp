@@ -197,7 +197,7 @@ TEST_F(ShotTest, TargetOutOfViewIsHitDirectlyOnlyWhenExact) {
     fire(shooter, 1, 0, 0, c.exact, target->actor.get());
     EXPECT_EQ(hits_.size(), c.hits) << c.exact;
     EXPECT_EQ(spawns_.size(), c.effects) << "the muzzle flash only, no flight";
-    if (c.hits) EXPECT_EQ(hits_[0].second, target->actor.get());
+    if (c.hits) { EXPECT_EQ(hits_[0].second, target->actor.get()); }
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(ShotTest, NoMuzzleNoShot) {
   vxMovingObject* m = tank(12, 12, 0);
   std::string missing;
   ShotServices s;
-  s.spawnEffect = [this](int32_t kind, const FixVector& at, int32_t, int32_t, int32_t) { spawns_.push_back({kind, at}); };
+  s.spawnEffect = [this](int32_t kind, const FixVector& at, int32_t, int32_t, int32_t) { spawns_.push_back({kind, at, 0, 0, 0}); };
   s.muzzleMissing = [&](const char* text) { missing = text; };
   vxInstallShotServices(s);
   vxFireWeapon(m->actor.get(), 12, 12, 0, 0, 12, 0, 0, 0, 5, 0, 0, 0, 1, 1, 1, nullptr, 0);

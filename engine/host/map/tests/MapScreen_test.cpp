@@ -125,7 +125,7 @@ TEST_F(MapScreenTest, GridLinesLieOnTheComputedRowsAndColumns) {
           if (onRow || onColumn) ASSERT_EQ(pixels[i], 0) << x << ", " << y << " side " << side;
           else ASSERT_EQ(pixels[i], picture[i]) << x << ", " << y << " side " << side;
         }
-      if (side == 1 && zoom == 0x10000 && rows.size() > 1) EXPECT_EQ(rows[1], 87 + static_cast<int32_t>(std::floor((400 * 1609 / 3000 + 5) * 65536.0 / zoom)));
+      if (side == 1 && zoom == 0x10000 && rows.size() > 1) { EXPECT_EQ(rows[1], 87 + static_cast<int32_t>(std::floor((400 * 1609 / 3000 + 5) * 65536.0 / zoom))); }
     }
   }
   setScenario(0, 0);
@@ -321,7 +321,7 @@ TEST_F(MapScreenTest, RealismSwitchesHideMarkersAndASmallTargetStaysWhole) {
 }
 
 TEST_F(MapScreenTest, ReconReportsReadTheMarkersAndDrawInTheMapStep) {
-  if (!blendSplitTable) ASSERT_TRUE(vxBuildBlendTables());  // the discs blend
+  if (!blendSplitTable) { ASSERT_TRUE(vxBuildBlendTables()); }  // the discs blend
   setBriefingPicture(545, 303);
   setScenario(1090, 606);
   placeUnit(0, 1, 0, 0, 300 * 6554, 300 * 6554);

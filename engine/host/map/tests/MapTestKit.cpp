@@ -55,7 +55,7 @@ void putLe32(std::string& s, uint32_t v) {
 
 void loadBlockFonts(const testsupport::ScratchDir& dir) {
   constexpr int kGlyphs = 96, kW = 4, kH = 8;
-  if (!blendSplitTable) ASSERT_TRUE(vxBuildBlendTables());
+  if (!blendSplitTable) { ASSERT_TRUE(vxBuildBlendTables()); }
   for (int slot = 0; slot < kFontSlots; ++slot) {
     // Frame tiles (slot 1) white, text blue: the two tell apart.
     const std::string pixel = slot == 1 ? std::string(4, static_cast<char>(0xFF)) : std::string("\xFF\0\0\xFF", 4);

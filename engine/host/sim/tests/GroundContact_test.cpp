@@ -26,7 +26,7 @@ class Driving : public LandscapeTest, protected DriveTypes {
   void SetUp() override {
     LandscapeTest::SetUp();
     // An engine release earlier in the program frees the sine table.
-    if (!vxSineTable) ASSERT_EQ(vxInitTrigTables(), 0);
+    if (!vxSineTable) { ASSERT_EQ(vxInitTrigTables(), 0); }
     setUp();
     // Box corners in the actors' own world frame.
     vxMatrixIdentity(&frameViewMatrix);

@@ -175,7 +175,7 @@ TEST_F(Impacts, BarrageLayoutFollowsTheGeneratorWithAndWithoutScatter) {
         EXPECT_EQ(t.subY, (y & 0xFFFF) << 6);
         EXPECT_EQ(t.barrage, 1);
         EXPECT_EQ(t.shooter, -1);
-        if (!scatter && slot >= 11) EXPECT_GE(t.tileY, 22);  // one row step on: past the last row
+        if (!scatter && slot >= 11) { EXPECT_GE(t.tileY, 22); }  // one row step on: past the last row
       }
     EXPECT_EQ(vxRandomSeed(), g.seed);
   }
