@@ -404,7 +404,7 @@ void RefreshMapOverlay(int layer) {
           if (smoke && (smoke[y * w + x] & 0x7FFFFFFF)) markCell(x, y, overlayColourOfSmoke(smoke[y * w + x]));
           break;
         case 5:
-          if (u && u->Type && GlobalMap10.Slope && GlobalMap10.Slope[y * w + x] > u->Type->Climb) markCell(x, y, 30);
+          if (u && u->Type && GlobalMap10.Slope && (GlobalMap10.Slope[y * w + x] & 0x3F) > u->Type->Climb) markCell(x, y, 30);
           break;
       }
     }

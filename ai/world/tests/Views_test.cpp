@@ -256,6 +256,22 @@ TEST_F(ViewsTest, OverlayLayers) {
   RefreshMapOverlay(4);
   EXPECT_EQ(MapOverlay.Pixels[OverlayIndex(&MapOverlay, 40, 40)], (15 >> 2) * 3 + 19);
   EXPECT_EQ(MapOverlay.Pixels[OverlayIndex(&MapOverlay, 44, 40)], 0);
+  // Layer 5: cells too steep for the unit. A cover reservation in the cell's
+  // top bits is no slope.
+  ASSERT_NE(GlobalMap10.Slope, nullptr);
+  GlobalMap10.Slope[5 * FL::kSize + 5] |= 0xC0;
+  GlobalMap10.Slope[6 * FL::kSize + 5] |= 0x80;
+  ClearMapOverlay(&MapOverlay);
+  RefreshMapOverlay(5);
+  int steep = 0;
+  for (int y = 0; y < FL::kSize; ++y)
+    for (int x = 0; x < FL::kSize; ++x) {
+      const bool tooSteep = (GlobalMap10.Slope[y * FL::kSize + x] & 0x3F) > u.Type->Climb;
+      ASSERT_EQ(MapOverlay.Pixels[OverlayIndex(&MapOverlay, 4 * x, 4 * y)] == 30, tooSteep) << x << "," << y;
+      steep += tooSteep;
+    }
+  EXPECT_GT(steep, 0) << "the ridge";
+  EXPECT_EQ(MapOverlay.Pixels[OverlayIndex(&MapOverlay, 4 * 5, 4 * 5)], 0);
 }
 
 TEST_F(ViewsTest, OverlayOnTheGroundMapLiesOneRowLower) {
