@@ -47,7 +47,7 @@ bool inZone(const MULTIPLAYERAREA& z, int32_t x, int32_t y) {
 }
 
 void loadArtillery(const char* file) {
-  std::memset(_Artillery, 0, sizeof _Artillery);
+  std::memset(static_cast<void*>(_Artillery), 0, sizeof _Artillery);
   int used[2] = {0, 0};
   for (int n = 0;; ++n) {
     char section[32];
@@ -293,7 +293,7 @@ int LoadMultiPlayerSCN(const char* fileName) {
   g_rules = MultiPlayerRules{};
   g_flagsSent = 0;
   if (!_Unit || !_Platoon || !_MArea) return 1;
-  std::memset(_Unit, 0, sizeof(TUnit) * MAXUNIT);
+  std::memset(static_cast<void*>(_Unit), 0, sizeof(TUnit) * MAXUNIT);
   std::memset(_Platoon, 0, sizeof(TPlatoon) * MAXPLATOON);
   char file[1024];
   if (!DataFilePath(0, fileName, file, sizeof file)) {

@@ -73,7 +73,7 @@ void allocateDome() {
   tileWords();
   faceTextures(0);
   ActorPart& p = *skyDome.part;
-  std::memset(&p, 0, sizeof p);
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
   vxMatrixIdentity(&p.base);
   vxMatrixIdentity(&p.local);
   vxMatrixIdentity(&p.combined);

@@ -184,7 +184,7 @@ vxMovingObject* vxCreateUnitActor(int32_t tileX, int32_t tileY, int32_t subX, in
     giveBack();
     return nullptr;
   }
-  std::memset(local, 0, sizeof *local);
+  std::memset(static_cast<void*>(local), 0, sizeof *local);
   local->kind = kind;
   local->slot = n;
   local->unitIndex = unit;

@@ -18,7 +18,7 @@ struct DebriefingTest : UnitsTest {
     crew = static_cast<MYCREWMEMBER*>(plat::arenaCalloc(sizeof(MYCREWMEMBER) * MAXCREW));
     _Crew = crew;
     std::memset(_MissionGoal, 0, sizeof(TMissionGoal) * MAXMISSIONGOAL);
-    std::memset(_Artillery, 0, sizeof _Artillery);
+    std::memset(static_cast<void*>(_Artillery), 0, sizeof _Artillery);
     _GameType = GAME_SINGLE;
     _PlayerNat = 0;
     _mg.MissionResult = 1;

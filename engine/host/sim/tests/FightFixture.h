@@ -79,7 +79,7 @@ class FightTest : public ::testing::Test {
     _Unit = units.data();
     vxPlayerUnit = -1;
     vxClearScenarioState();
-    std::memset(movingObjects, 0, sizeof movingObjects);
+    std::memset(static_cast<void*>(movingObjects), 0, sizeof movingObjects);
     movingObjectCount = 0;
     AIRecorder::install();
     vxSeedRandom(kRandomStartSeed);
@@ -90,7 +90,7 @@ class FightTest : public ::testing::Test {
   void TearDown() override {
     AIRecorder::remove();
     vxClearHostNeighbours();
-    std::memset(movingObjects, 0, sizeof movingObjects);
+    std::memset(static_cast<void*>(movingObjects), 0, sizeof movingObjects);
     movingObjectCount = 0;
     for (void* p : arenaBlocks) plat::arenaFree(p);
     _Unit = savedUnits;
