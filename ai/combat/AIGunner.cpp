@@ -542,15 +542,15 @@ int AgedContactScore(int score, int32_t age) {
 }
 
 int32_t ChooseBowGunTarget(const TUnit* u) {
-  if (!u->HasBowMGAmmo || IsOutOfAmmo(u, 1, AMMO_MG) || u->FireMode == 2) return 0;
-  const AMMOCSV* mg = u->Ammo[1][AMMO_MG].get();
   const int self = UnitIndex(u);
+  const uint64_t candidates = bowGunCandidates(_SpottingMatrix[self]);
+  if (!candidates || !u->HasBowMGAmmo || IsOutOfAmmo(u, 1, AMMO_MG) || u->FireMode == 2) return 0;
+  const AMMOCSV* mg = u->Ammo[1][AMMO_MG].get();
   const int arc = u->Type ? static_cast<uint16_t>(u->Type->Mount[1].GunArc) : 0;
   const auto* table = reinterpret_cast<const TContactEntry*>(u->ContactTable.get());
   int best = -1, bestDistance = 0;
-  for (int i = 0; i < MAXUNIT; ++i) {
-    const int32_t e = _SpottingMatrix[self][i];
-    if ((e & SPOT_SAME_SIDE) || !(e & SPOT_SPOTTED) || !(e & (0x3F << 20))) continue;
+  for (uint64_t m = candidates; m; m &= m - 1) {
+    const int i = std::countr_zero(m);
     if (_Unit[i].TargetClass == 0) continue;
     if (table && !(table[i].Flags & CONTACT_COUNTS)) continue;
     const int d = GetUnitDistance(self, i);
@@ -734,43 +734,8 @@ void ArmUnitRandomTimer(TUnit*, int32_t code) {
   u->StepMark = (code & 0x80000000) ? u->Odometer + (plat::rand15() + 18750) * 16 : 0x7FFFFFFF;
 }
 
-namespace {
-
-// ChooseBowGunTarget over its candidates only.
-int32_t bowGunTarget(const TUnit* u) {
-  const int self = UnitIndex(u);
-  const uint64_t candidates = bowGunCandidates(_SpottingMatrix[self]);
-  int best = -1, bestDistance = 0;
-  if (candidates && u->HasBowMGAmmo && !IsOutOfAmmo(u, 1, AMMO_MG) && u->FireMode != 2) {
-    const AMMOCSV* mg = u->Ammo[1][AMMO_MG].get();
-    const int arc = u->Type ? static_cast<uint16_t>(u->Type->Mount[1].GunArc) : 0;
-    const auto* table = reinterpret_cast<const TContactEntry*>(u->ContactTable.get());
-    for (uint64_t m = candidates; m; m &= m - 1) {
-      const int i = std::countr_zero(m);
-      if (_Unit[i].TargetClass == 0) continue;
-      if (table && !(table[i].Flags & CONTACT_COUNTS)) continue;
-      const int d = GetUnitDistance(self, i);
-      if (!mg || d > mg->Range) continue;
-      int off = (GetUnitBearing(self, i) - u->Heading) & 0xFFFF;
-      if (off > 0x7FFF) off = 0xFFFF - off;
-      if (off > arc) continue;
-      if (best < 0 || d < bestDistance) best = i, bestDistance = d;
-    }
-  }
-  const int32_t result = best < 0 ? 0 : static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(best));
-#ifndef NDEBUG
-  if (result != ChooseBowGunTarget(u)) {
-    std::fprintf(stderr, "UpdateAIGunner: the bow gun's choice over candidates differs from the full search\n");
-    std::abort();
-  }
-#endif
-  return result;
-}
-
-}  // namespace
-
 void UpdateAIGunner(TUnit* u) {
-  if (!networkGame()) u->PendingMgTarget = bowGunTarget(u);
+  if (!networkGame()) u->PendingMgTarget = ChooseBowGunTarget(u);
   // The whole table is folded, without stopping early: that is cheaper than
   // a search for the first threat.
   int32_t threats = 0;

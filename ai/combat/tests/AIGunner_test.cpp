@@ -95,6 +95,16 @@ TEST_F(GunnerTest, BowGunSkipsArmourHoldFireAndFarTargetsAndTakesTheNearest) {
   softAt(*this, 1, 0, 30);
   u.FireMode = 2;
   EXPECT_EQ(ChooseBowGunTarget(&u), 0);
+  u.FireMode = 6;
+  // Only spotted opponents: not one of the own side, not one unseen.
+  _SpottingMatrix[0][1] |= SPOT_SAME_SIDE;
+  EXPECT_EQ(ChooseBowGunTarget(&u), 0);
+  _SpottingMatrix[0][1] &= ~SPOT_SAME_SIDE;
+  _SpottingMatrix[0][1] &= ~SPOT_SPOTTED;
+  EXPECT_EQ(ChooseBowGunTarget(&u), 0);
+  // A contact in the upper half of the table is found as well.
+  softAt(*this, 45, 0x100, 25);
+  EXPECT_EQ(ChooseBowGunTarget(&u), static_cast<int32_t>(0x8000002Du));
 }
 
 TEST_F(GunnerTest, ContactScoreAgesAfterTenSeconds) {
