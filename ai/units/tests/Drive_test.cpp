@@ -23,6 +23,18 @@ struct DriveTest : UnitsTest {
     CurrentUnit = nullptr;
     UnitsTest::TearDown();
   }
+  // The unit's drive route: one waypoint at (x, y) in 16.16.
+  static void routeTo(TUnit& u, int32_t x, int32_t y) {
+    FreeUnitWayPointList(&u, WPL_DRIVE);
+    AddWayPointToUnit(&u, x, y, WPL_DRIVE, 0);
+  }
+  // Unit i as a wreck in cell (x, y), marking it.
+  TUnit& wreckAt(int i, int x, int y) {
+    TUnit& wreck = tank(i, x + 0.5f, y + 0.5f);
+    wreck.State = 3;
+    GlobalMap10.MovingObj[y * FL::kSize + x] = static_cast<uint8_t>(1 | i << 2);
+    return wreck;
+  }
   void wallOfHouses(int x, int y0, int y1) {
     for (int y = y0; y <= y1; ++y) {
       land.addObject(x, y, FL::kHouse);
@@ -72,14 +84,12 @@ TEST_F(DriveTest, LookAheadPassesAWaypointThatIsNotAWholeNumberOfCellsAway) {
   };
   for (const Case& c : cases) {
     TUnit& u = tank(0, 30.5f, 33.5f);
-    FreeUnitWayPointList(&u, WPL_DRIVE);
-    AddWayPointToUnit(&u, u.PosX + c.ahead, u.PosY, WPL_DRIVE, 0);
+    routeTo(u, u.PosX + c.ahead, u.PosY);
     EXPECT_EQ(LookAheadBlocked(&u, 30, 0), c.expected) << c.ahead;
   }
   // A probe with a width looks beside the way too.
   TUnit& u = tank(0, 30.5f, 31.5f);
-  FreeUnitWayPointList(&u, WPL_DRIVE);
-  AddWayPointToUnit(&u, 36 << 16, static_cast<int32_t>(31.5f * 65536), WPL_DRIVE, 0);
+  routeTo(u, 36 << 16, static_cast<int32_t>(31.5f * 65536));
   EXPECT_EQ(LookAheadBlocked(&u, 60, 0), 0);
   EXPECT_EQ(LookAheadBlocked(&u, 60, 20), 1);  // two cells to the side: the house row at y 33
 }
@@ -105,9 +115,8 @@ TEST_F(DriveTest, LookAheadAnswersAsAUnitAskingEveryCellAfresh) {
       for (int d = 0; d < 8; ++d)
         for (const int leg : legs) {
           TUnit& u = tank(0, x, y);
-          FreeUnitWayPointList(&u, WPL_DRIVE);
           const int dx = (d == 0 || d == 1 || d == 7) - (d >= 3 && d <= 5), dy = (d >= 1 && d <= 3) - (d >= 5);
-          AddWayPointToUnit(&u, u.PosX + dx * (leg << 16), u.PosY + dy * (leg << 16), WPL_DRIVE, 0);
+          routeTo(u, u.PosX + dx * (leg << 16), u.PosY + dy * (leg << 16));
           auto copy = std::make_unique<TUnit>(u);
           for (const auto& [distance, width] : probes) {
             const int kept = LookAheadBlocked(&u, distance, width);
@@ -128,8 +137,7 @@ TEST_F(DriveTest, ADriveStepFlagsWhatTheLookAheadsFindAlone) {
     for (const float y : {31.5f, 32.5f, 33.5f, 34.5f, 35.5f})
       for (const int ahead : {1, 2, 3, 4, 6, 8}) {
         TUnit& u = tank(0, x, y);
-        FreeUnitWayPointList(&u, WPL_DRIVE);
-        AddWayPointToUnit(&u, u.PosX + (ahead << 16), u.PosY, WPL_DRIVE, 0);
+        routeTo(u, u.PosX + (ahead << 16), u.PosY);
         const int nearBlocked = LookAheadBlocked(&u, 30, 5);
         const int farBlocked = nearBlocked ? 1 : LookAheadBlocked(&u, 50, 10);
         u.DriveMode = 0;  // no planning: only the look-aheads run
@@ -150,8 +158,7 @@ TEST_F(DriveTest, ADriveStepFlagsWhatTheLookAheadsFindAlone) {
 // the next step, as is a unit that stands there.
 TEST_F(DriveTest, LookAheadSeesLandscapeAndOccupantChangesAfterEarlierSteps) {
   TUnit& u = tank(0, 30.5f, 31.5f);
-  FreeUnitWayPointList(&u, WPL_DRIVE);
-  AddWayPointToUnit(&u, 36 << 16, static_cast<int32_t>(31.5f * 65536), WPL_DRIVE, 0);
+  routeTo(u, 36 << 16, static_cast<int32_t>(31.5f * 65536));
   EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);
   EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 0);
   land.addObject(32, 31, FL::kHouse);
@@ -160,12 +167,9 @@ TEST_F(DriveTest, LookAheadSeesLandscapeAndOccupantChangesAfterEarlierSteps) {
   EXPECT_EQ(LookAheadBlocked(&u, 30, 0), 1);
   // Another unit's slot on the way: a wreck there stops the probe too.
   TUnit& v = tank(0, 40.5f, 41.5f);
-  FreeUnitWayPointList(&v, WPL_DRIVE);
-  AddWayPointToUnit(&v, 46 << 16, static_cast<int32_t>(41.5f * 65536), WPL_DRIVE, 0);
+  routeTo(v, 46 << 16, static_cast<int32_t>(41.5f * 65536));
   EXPECT_EQ(LookAheadBlocked(&v, 30, 0), 0);
-  TUnit& wreck = tank(1, 42.5f, 41.5f);
-  wreck.State = 3;
-  GlobalMap10.MovingObj[41 * FL::kSize + 42] = static_cast<uint8_t>(1 | 1 << 2);
+  wreckAt(1, 42, 41);
   EXPECT_EQ(LookAheadBlocked(&v, 30, 0), 1);
 }
 
@@ -300,9 +304,6 @@ TEST_F(DriveTest, AfterFourTriesTheSameCellIsNotTriedAgain) {
   EXPECT_EQ(u.RouteBlocked, 1);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(DriveTest, PlanningSetsOneReplanningPointShortOfTheEnd) {
   struct Case {
@@ -339,34 +340,24 @@ TEST_F(DriveTest, PlanningSetsOneReplanningPointShortOfTheEnd) {
   }
 }
 
-}  // namespace
 
-namespace {
-
-// Review: the foot squad (terrain factor 5) finds the wood's cells (passage
+// The foot squad (terrain factor 5) finds the wood's cells (passage
 // 32: scaled value 1, cost COST_GROUND) blocked when asked cell by cell.
 TEST_F(DriveTest, SlowUnitLookAheadSeesGroundThatCostsGround) {
   TUnit& u = unit(0, "GrenSquad", 66.5f, 27.5f);
-  FreeUnitWayPointList(&u, WPL_DRIVE);
-  AddWayPointToUnit(&u, 80 << 16, static_cast<int32_t>(27.5f * 65536), WPL_DRIVE, 0);
+  routeTo(u, 80 << 16, static_cast<int32_t>(27.5f * 65536));
   ASSERT_GE(GetCellMoveCost(&u, 71, 27), COST_BLOCKED);
   EXPECT_EQ(LookAheadBlocked(&u, 50, 0), 1);  // the centre line only: cells 67-71, no forest object
 }
 
-}  // namespace
 
-namespace {
-
-// Review: a look-ahead reaching nine cells (a 19-cell square) must still see a
+// A look-ahead reaching nine cells (a 19-cell square) must still see a
 // wreck in the middle columns of a row of the square.
 TEST_F(DriveTest, LongLookAheadSeesAWreckInTheMiddleOfTheSquare) {
   TUnit& u = tank(0, 60.5f, 48.5f);
-  FreeUnitWayPointList(&u, WPL_DRIVE);
-  AddWayPointToUnit(&u, 68 << 16, static_cast<int32_t>(48.5f * 65536), WPL_DRIVE, 0);
+  routeTo(u, 68 << 16, static_cast<int32_t>(48.5f * 65536));
   EXPECT_EQ(LookAheadBlocked(&u, 80, 10), 0);
-  TUnit& wreck = tank(1, 61.5f, 48.5f);
-  wreck.State = 3;
-  GlobalMap10.MovingObj[48 * FL::kSize + 61] = static_cast<uint8_t>(1 | 1 << 2);
+  wreckAt(1, 61, 48);
   ASSERT_GE(GetCellMoveCost(&u, 61, 48), COST_BLOCKED);
   EXPECT_EQ(LookAheadBlocked(&u, 80, 10), 1);
 }
