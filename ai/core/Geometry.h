@@ -40,7 +40,12 @@ struct TLinearStep {
   bool Negative = false;
   TLinearStep(int32_t start, int32_t delta, int n) : Divisor(n), Start(start), Negative(delta < 0) {
     const int64_t a = Negative ? -int64_t{delta} : int64_t{delta};
-    StepQuotient = a / n, StepRemainder = a % n;
+    if (n > 0) {  // |delta| fits 32 unsigned bits: the short division gives the same
+      StepQuotient = static_cast<uint32_t>(a) / static_cast<uint32_t>(n);
+      StepRemainder = static_cast<uint32_t>(a) % static_cast<uint32_t>(n);
+    } else {
+      StepQuotient = a / n, StepRemainder = a % n;
+    }
   }
   int32_t Next() {
     Quotient += StepQuotient, Remainder += StepRemainder;

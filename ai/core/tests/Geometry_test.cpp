@@ -85,7 +85,7 @@ TEST(LinearStep, GivesTheTruncatedQuotientOfEveryStep) {
     int32_t start, delta;
     int n;
   } cases[] = {{0, 0, 1},       {5, 7, 3},          {-5, -7, 3},         {100, -65536, 13}, {0, INT32_MAX, 40},
-               {0, INT32_MIN + 1, 40}, {1 << 20, -(1 << 24), 1000}, {-3, 2, 7}, {77, -1, 2}};
+               {0, INT32_MIN + 1, 40}, {1 << 20, -(1 << 24), 1000}, {-3, 2, 7}, {77, -1, 2},   {0, INT32_MIN, 40}, {9, INT32_MIN, 1}};
   for (const auto& c : cases) {
     TLinearStep step(c.start, c.delta, c.n);
     for (int i = 1; i <= c.n; ++i)
