@@ -655,26 +655,18 @@ int secondaryTarget(const TUnit* u, const TContactEntry* table, uint64_t flagged
   return result;
 }
 
-// Every entry with flags, one by one: the searches' reference mask.
-uint64_t entriesWithFlags(const TContactEntry* table) {
-  uint64_t m = 0;
-  for (int i = 0; i < MAXUNIT; ++i)
-    if (table[i].Flags) m |= uint64_t{1} << i;
-  return m;
-}
-
 }  // namespace
 
 void UpdateContactTable(TUnit* u) { updateContactTable(u); }
 
 int ChooseCommanderTarget(TUnit* u) {
   const TContactEntry* table = tableOf(u);
-  return commanderTarget(u, table, entriesWithFlags(table));
+  return commanderTarget(u, table, flaggedContacts(table));
 }
 
 int ChooseSecondaryTarget(TUnit* u, int* kind) {
   const TContactEntry* table = tableOf(u);
-  return secondaryTarget(u, table, entriesWithFlags(table), kind);
+  return secondaryTarget(u, table, flaggedContacts(table), kind);
 }
 
 void ChooseAutomaticTarget(TUnit* u) {

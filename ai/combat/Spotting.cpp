@@ -277,18 +277,32 @@ struct TerrainView {
         blockCount(std::min(_mg.BlockCount, MAXBLOCK)),
         setCount(_mg.MapValue3C) {}
 
-  // The checks below depend on the cell only (limits are whole cells).
-  void loadCell(int32_t cx, int32_t cy) const {
-    cachedX = cx, cachedY = cy, cachedSet = nullptr, cachedBase = 0, cachedCell = nullptr, cachedBlock = nullptr;
-    if (cx < 0 || cy < 0 || (cx << 16) >= limitX || (cy << 16) >= limitY || !cells || !blocks) return;
+  // A cell's tile, block, fine heights and base height: all null (height 0)
+  // outside the map, without a block or without its height set.
+  struct CellGround {
+    const MapTile* cell = nullptr;
+    const MapBlock* block = nullptr;
+    const int8_t* heights = nullptr;
+    int32_t base = 0;
+  };
+  // The checks depend on the cell only (limits are whole cells).
+  CellGround groundOf(int32_t cx, int32_t cy) const {
+    CellGround g;
+    if (cx < 0 || cy < 0 || (cx << 16) >= limitX || (cy << 16) >= limitY || !cells || !blocks) return g;
     const MapTile& cell = cells[cy * width + cx];
-    if (cell.block >= blockCount) return;
-    cachedCell = &cell, cachedBlock = &blocks[cell.block];
-    if (!sets) return;
-    const uint32_t set = blockHeights(cachedBlock->ref);
-    if (static_cast<int>(set) >= setCount) return;
-    cachedSet = sets[set].h;
-    cachedBase = 8 * cell.height;
+    if (cell.block >= blockCount) return g;
+    g.cell = &cell, g.block = &blocks[cell.block];
+    if (!sets) return g;
+    const uint32_t set = blockHeights(g.block->ref);
+    if (static_cast<int>(set) >= setCount) return g;
+    g.heights = sets[set].h, g.base = 8 * cell.height;
+    return g;
+  }
+
+  void loadCell(int32_t cx, int32_t cy) const {
+    const CellGround g = groundOf(cx, cy);
+    cachedX = cx, cachedY = cy;
+    cachedSet = g.heights, cachedBase = g.base, cachedCell = g.cell, cachedBlock = g.block;
   }
 
   int32_t height(int32_t x, int32_t y) const {
@@ -307,12 +321,8 @@ struct TerrainView {
 // TerrainView::height for points four cells apart, which never share a
 // cell: the tables are read straight, without keeping the cell.
 int32_t coarseGround(const TerrainView& t, int32_t x, int32_t y) {
-  if (x < 0 || y < 0 || x >= t.limitX || y >= t.limitY || !t.cells || !t.blocks) return 0;
-  const MapTile& cell = t.cells[(y >> 16) * t.width + (x >> 16)];
-  if (cell.block >= t.blockCount || !t.sets) return 0;
-  const uint32_t set = blockHeights(t.blocks[cell.block].ref);
-  if (static_cast<int>(set) >= t.setCount) return 0;
-  return (t.sets[set].h[((y >> 12) & 12) + ((x >> 14) & 3)] + 8 * cell.height) << 10;
+  const TerrainView::CellGround g = t.groundOf(x >> 16, y >> 16);
+  return g.heights ? (g.heights[((y >> 12) & 12) + ((x >> 14) & 3)] + g.base) << 10 : 0;
 }
 
 // The cell's 4 x 4 quarter cells in an occupancy page (rows 16 bytes apart),

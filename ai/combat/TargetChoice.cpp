@@ -124,7 +124,7 @@ int FindSmokeGun(const TUnit* u, int* slot, int* kind) {
 
 void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
   c->armouredCount = 0;
-  c->choicesKnown = c->choiceNext = 0;
+  c->choiceRanges.forget();
   for (int s = 0; s < 5; ++s) {
     if (s == 1 && u->HasBowMGAmmo) continue;
     if (u->PlayerUnit && ((s == 0 && u->StatusCache[9]) || (s == 2 && u->StatusCache[10]))) continue;
@@ -135,7 +135,7 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
       if (!hasAmmo(u, s, k)) continue;
       const int score = u->AmmoCount[s][k] + (u->WantedAmmo[s] == k ? 1 : 0);
       c->armoured[c->armouredCount++] = {
-          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score, 0, 0, {}, {}};
+          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), score, {}};
     }
   }
   // The candidates of FindGunForAmmo, in its order.
@@ -147,33 +147,22 @@ void PrepareGunChoices(const TUnit* u, TGunChoices* c) {
       if (s == 2 && u->StatusCache[10]) continue;
       if (!hasAmmo(u, s, k)) continue;
       c->soft[k][c->softCount[k]++] = {
-          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0, 0, 0, {}, {}};
+          static_cast<int8_t>(s), static_cast<int8_t>(k), ammoOf(u, s, k), 0, {}};
     }
   }
 }
 
 int TGunChoices::Gun::maxPenetrationRange(float armour) const {
-  const uint32_t bits = std::bit_cast<uint32_t>(armour);
-  for (int k = 0; k < rangesKnown; ++k)
-    if (rangeArmour[k] == bits) return range[k];
-  const int k = rangeNext;
-  rangeArmour[k] = bits;
-  range[k] = CalcMaxPenetrationRange(ammo, armour);
-  rangeNext = static_cast<uint8_t>(1 - k);
-  if (rangesKnown < 2) ++rangesKnown;
-  return range[k];
+  return ranges.get(armour, [&](int& range) { range = CalcMaxPenetrationRange(ammo, armour); });
 }
 
 const int* TGunChoices::rangesAgainst(float armour) const {
-  const uint32_t bits = std::bit_cast<uint32_t>(armour);
-  for (int k = 0; k < choicesKnown; ++k)
-    if (choiceArmour[k] == bits) return choiceRange[k];
-  const int k = choiceNext;
-  choiceArmour[k] = bits;
-  for (int i = 0; i < armouredCount; ++i) choiceRange[k][i] = CalcMaxPenetrationRange(armoured[i].ammo, armour);
-  choiceNext = static_cast<uint8_t>(1 - k);
-  if (choicesKnown < 2) ++choicesKnown;
-  return choiceRange[k];
+  return choiceRanges
+      .get(armour,
+           [&](std::array<int, 5 * AMMOKINDS>& range) {
+             for (int i = 0; i < armouredCount; ++i) range[i] = CalcMaxPenetrationRange(armoured[i].ammo, armour);
+           })
+      .data();
 }
 
 namespace {

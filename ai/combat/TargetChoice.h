@@ -2,9 +2,36 @@
 // ammunition, where on the target to aim and where to drive for a line of fire.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "ai/SarvathAI.h"
+
+// The last two armours asked and what was worked out for each; a new armour
+// replaces the older of the two. Armours are compared bit for bit.
+template <class V>
+struct TArmourMemo {
+  uint8_t known = 0;  // 0 to 2
+  uint8_t next = 0;   // the entry the next new armour replaces
+  uint32_t armour[2] = {};
+  V value[2] = {};
+
+  void forget() { known = next = 0; }
+  // work(value) fills the value for an armour not kept.
+  template <class Work>
+  const V& get(float a, Work&& work) {
+    const uint32_t bits = std::bit_cast<uint32_t>(a);
+    for (int k = 0; k < known; ++k)
+      if (armour[k] == bits) return value[k];
+    const int k = next;
+    armour[k] = bits;
+    work(value[k]);
+    next = static_cast<uint8_t>(1 - k);
+    if (known < 2) ++known;
+    return value[k];
+  }
+};
 
 int AssignGunnerTarget(TUnit* unit);
 int FindGunForAmmo(const TUnit* unit, int distance, int* slot, int kind);
@@ -18,13 +45,10 @@ struct TGunChoices {
     int8_t slot, kind;
     const AMMOCSV* ammo;
     int score;  // armoured targets: rounds left, + 1 for the wanted kind
-    // The last two armours asked of this round (a target's mean armour and
-    // the plate it turns to the gun) and their penetration ranges: the
-    // targets weighed in a row are mostly of a few kinds.
-    mutable uint8_t rangesKnown;  // 0 to 2
-    mutable uint8_t rangeNext;    // the entry the next new armour replaces
-    mutable uint32_t rangeArmour[2];
-    mutable int range[2];
+    // The penetration ranges of the last two armours asked of this round (a
+    // target's mean armour and the plate it turns to the gun): the targets
+    // weighed in a row are mostly of a few kinds.
+    mutable TArmourMemo<int> ranges;
     int maxPenetrationRange(float armour) const;
   };
   Gun armoured[5 * AMMOKINDS];  // slots 0..4, kinds 0..5, in that order
@@ -33,10 +57,7 @@ struct TGunChoices {
   int softCount[AMMOKINDS];
   // The ranges of all armoured choices against the last two armours a whole
   // choice was made for: a unit's contacts are mostly of a few kinds.
-  mutable uint32_t choiceArmour[2];
-  mutable uint8_t choicesKnown;  // 0 to 2
-  mutable uint8_t choiceNext;
-  mutable int choiceRange[2][5 * AMMOKINDS];
+  mutable TArmourMemo<std::array<int, 5 * AMMOKINDS>> choiceRanges;
   const int* rangesAgainst(float armour) const;
 };
 void PrepareGunChoices(const TUnit* unit, TGunChoices* choices);

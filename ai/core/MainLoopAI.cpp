@@ -370,7 +370,6 @@ void recordPosHistory(TUnit& u) {
   if (g.netSendFlag) SendUnitMsg(&NetMessageRings, &u);
 }
 
-
 void stepUnit(int index, int32_t step) {
   TUnit& u = _Unit[index];
   CurrentUnit = &u;

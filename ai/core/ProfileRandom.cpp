@@ -20,8 +20,6 @@ constexpr int kReportPeriod = 1024;
 constexpr int kShufflePasses = 4093;
 constexpr int kIndexMask = RANDOM_ENTRIES - 1;
 
-uint32_t counterValue() { return ProfileCounter(); }
-
 int nextIndex(TRandomTables* r) {
   r->Cursor = (r->Cursor + 1) & kIndexMask;
   return r->Cursor;
@@ -47,10 +45,10 @@ void InitProfile(TProfile* p) {
   p->LastFrameEnd = -1;
 }
 
-void ProfileFrameStart(TProfile* p) { p->FrameStart = counterValue(); }
+void ProfileFrameStart(TProfile* p) { p->FrameStart = ProfileCounter(); }
 
 int ProfileFrameEnd(TProfile* p) {
-  const uint32_t c = counterValue();
+  const uint32_t c = ProfileCounter();
   const int32_t last = p->LastFrameEnd;
   p->PrevFrameEnd = last;
   p->LastFrameEnd = static_cast<int32_t>(c);

@@ -131,7 +131,6 @@ uint64_t waitedOnMask(const uint8_t* waits) {
   return mask;
 }
 
-
 // The line across a unit's heading through its position: what lies on its
 // left side is ahead of the unit.
 TSegment crossLine(int32_t x, int32_t y, uint16_t heading) {
@@ -157,15 +156,9 @@ float distanceFrom(const TLine& line, int32_t x, int32_t y) {
   return d < 0 ? -d : d;
 }
 
-bool ahead(const TUnit& a, const TUnit& b) { return leftOf(crossLine(a.PosX, a.PosY, a.Heading), b.PosX, b.PosY); }
-
-// Distance of b from a's heading line.
-float offHeading(const TUnit& a, const TUnit& b) {
-  return distanceFrom(headingLine(a.PosX, a.PosY, a.Heading), b.PosX, b.PosY);
-}
-
-// IsOnCollisionCourse of the stepping unit and others, from the copy: the
-// stepping unit's own lines are drawn once, not once a pair.
+// Whether a unit and others are on a collision course: either lies ahead of
+// the other, and both ahead of each other or one near the other's heading
+// line. The first unit's own lines are drawn once, not once a pair.
 struct CourseTest {
   int32_t x, y;
   uint16_t heading;
@@ -185,15 +178,16 @@ struct CourseTest {
     return distanceFrom(line, qx, qy);
   }
 
-  bool withCopyOf(int qi) {
-    const int32_t qx = g_copy.x[qi], qy = g_copy.y[qi];
-    const uint16_t qh = g_copy.heading[qi];
+  bool with(int32_t qx, int32_t qy, uint16_t qh) {
     const bool ab = ownAhead(qx, qy), ba = leftOf(crossLine(qx, qy, qh), x, y);
     if (ab && ba) return true;
     if (ab && offOwnHeading(qx, qy) < kHeadingLineWidth) return true;
     if (ba && distanceFrom(headingLine(qx, qy, qh), x, y) < kHeadingLineWidth) return true;
     return false;
   }
+
+  // The other unit as the collision copy holds it.
+  bool withCopyOf(int qi) { return with(g_copy.x[qi], g_copy.y[qi], g_copy.heading[qi]); }
 };
 
 void releaseWait(TUnit& waiter, int waiterIndex, TUnit& other, int otherIndex) {
@@ -225,15 +219,10 @@ void updateFireArea(TUnit& u, const TPlatoon& p, const TUnit& l) {
 
 }  // namespace
 
-
 int IsOnCollisionCourse(int a, int b) {
   const TUnit& ua = _Unit[a];
   const TUnit& ub = _Unit[b];
-  const bool ab = ahead(ua, ub), ba = ahead(ub, ua);
-  if (ab && ba) return 1;
-  if (ab && offHeading(ua, ub) < kHeadingLineWidth) return 1;
-  if (ba && offHeading(ub, ua) < kHeadingLineWidth) return 1;
-  return 0;
+  return CourseTest(ua.PosX, ua.PosY, ua.Heading).with(ub.PosX, ub.PosY, ub.Heading) ? 1 : 0;
 }
 
 void BeginUnitCollisionCopy() {

@@ -3,13 +3,14 @@
 #include "Drive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
-#include <initializer_list>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <utility>
 
 #include "ai/core/Geometry.h"
 #include "ai/core/MainLoopAI.h"
@@ -101,12 +102,18 @@ struct GroundMemo {
   bool rowBlocked(const TCellCostContext& c, int x, int y, int n) {
     const int dy = y - OriginY;
     const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << n) - 1) << (x - OriginX);
-    for (uint32_t unknown = mask & ~Known[dy]; unknown; unknown &= unknown - 1) {
-      const int dx = __builtin_ctz(unknown);
-      if (CellGroundBlockedIn(c, OriginX + dx, y)) Blocked[dy] |= 1u << dx;
-    }
-    Known[dy] |= mask;
+    for (uint32_t unknown = mask & ~Known[dy]; unknown; unknown &= unknown - 1)
+      learn(c, std::countr_zero(unknown), dy);
     return (Blocked[dy] & mask) != 0;
+  }
+
+  // Asks about the cell (dx, dy) of the window and keeps the answer.
+  bool learn(const TCellCostContext& c, int dx, int dy) {
+    const uint32_t bit = 1u << dx;
+    const bool b = CellGroundBlockedIn(c, OriginX + dx, OriginY + dy);
+    Known[dy] |= bit;
+    if (b) Blocked[dy] |= bit;
+    return b;
   }
 
   // Whether the ground stops the unit on a cell of the square (x ± r, y ± r),
@@ -125,10 +132,7 @@ struct GroundMemo {
     if ((dx | dy) >= static_cast<uint32_t>(kSide)) return CellGroundBlockedIn(c, x, y);
     const uint32_t bit = 1u << dx;
     if (Known[dy] & bit) return (Blocked[dy] & bit) != 0;
-    const bool b = CellGroundBlockedIn(c, x, y);
-    Known[dy] |= bit;
-    if (b) Blocked[dy] |= bit;
-    return b;
+    return learn(c, static_cast<int>(dx), static_cast<int>(dy));
   }
 };
 

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "ai/combat/Gunnery.h"
 #include "ai/combat/Spotting.h"
@@ -93,11 +96,16 @@ void loadGun(TUnit& u, int slot, int32_t step) {
 // Most units never smoked anybody: a look at the 64 pauses, without writing
 // them back, is all they need.
 bool anySmokePause(const int32_t (&pauses)[MAXUNIT]) {
+#if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   __m128i positive = zero;
   for (int i = 0; i < MAXUNIT; i += 4)
-    positive = _mm_or_si128(positive, _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pauses + i)), zero));
+    positive =
+        _mm_or_si128(positive, _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pauses + i)), zero));
   return _mm_movemask_epi8(positive) != 0;
+#else
+  return std::any_of(std::begin(pauses), std::end(pauses), [](int32_t p) { return p > 0; });
+#endif
 }
 
 void firstPass(TUnit& u, int32_t step) {

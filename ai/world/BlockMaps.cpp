@@ -380,13 +380,11 @@ bool occupiedBlocks(const TCellCostContext& ctx, int cell) {
   return (occupant & 3) && OccupantBlocksIn(ctx, occupant);
 }
 
-// The cost of a cell inside the map.
-int cellCost(const TCellCostContext& ctx, int x, int y) {
-  const int cell = ctx.cellOf(x, y);
+// The cost of a cell's ground, whoever stands on it.
+int groundCost(const TCellCostContext& ctx, int cell) {
   const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
   if (b.AttribMax[ctx.ClassIndex] != 0) return COST_OBJECT;
   if ((ctx.Slope[cell] & 0x3F) > ctx.Climb) return COST_STEEP;
-  if (occupiedBlocks(ctx, cell)) return COST_OCCUPIED;
   const int p = b.Passage[ctx.ClassIndex];
   if (p == 0) return COST_GROUND;
   if (ctx.Follower) return COST_FOLLOWER;
@@ -394,6 +392,15 @@ int cellCost(const TCellCostContext& ctx, int x, int y) {
   const int v = static_cast<int>((static_cast<int64_t>(p & 0x7F) * f) >> 7);
   if (v <= 1) return COST_GROUND;
   return v > 256 ? 0 : 256 / v;
+}
+
+// The cost of a cell inside the map: objects and slopes come before a unit
+// standing there, the passage after.
+int cellCost(const TCellCostContext& ctx, int x, int y) {
+  const int cell = ctx.cellOf(x, y);
+  const int ground = groundCost(ctx, cell);
+  if (ground == COST_OBJECT || ground == COST_STEEP) return ground;
+  return occupiedBlocks(ctx, cell) ? COST_OCCUPIED : ground;
 }
 
 }  // namespace
@@ -427,15 +434,7 @@ int CellCostIn(const TCellCostContext& ctx, int x, int y) {
 }
 
 bool CellGroundBlockedIn(const TCellCostContext& ctx, int x, int y) {
-  const int cell = ClampedCellIn(ctx, x, y);
-  const BLOCKTABAIDATA& b = blockOfCell(ctx, cell);
-  if (b.AttribMax[ctx.ClassIndex] != 0 || (ctx.Slope[cell] & 0x3F) > ctx.Climb) return true;
-  const int p = b.Passage[ctx.ClassIndex];
-  if (p == 0) return true;
-  if (ctx.Follower) return false;
-  // Ground a unit of this speed cannot cross costs COST_GROUND, as in cellCost.
-  const int f = (p & 0x80) ? ctx.RoadFactor : ctx.TerrainFactor;
-  return static_cast<int>((static_cast<int64_t>(p & 0x7F) * f) >> 7) <= 1;
+  return groundCost(ctx, ClampedCellIn(ctx, x, y)) >= COST_BLOCKED;
 }
 
 bool OccupantBlocksIn(const TCellCostContext& ctx, uint8_t occupant) {

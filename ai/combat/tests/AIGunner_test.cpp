@@ -224,7 +224,6 @@ TEST_F(GunnerTest, RandomTimerArmsForUnitTargetsOnly) {
   EXPECT_EQ(TestUnitContactBit(&u, 3), 1);
 }
 
-
 // The contact word of each counted contact holds what the gun choice answers
 // for it one at a time: against its mean armour (0x10 / 0x20 and byte 2),
 // against the armour it turns towards the unit (0x40; none for a player's
@@ -295,7 +294,6 @@ TEST_F(GunnerTest, ContactWordsHoldTheGunChoicesOfEachContact) {
   EXPECT_GT(answers[1], 0);
   EXPECT_GT(answers[2], 0);
 }
-
 
 // The gunner's step skips the rule tables and the bow gun's search when no
 // contact can match; on varied rows and tables (from none to many contacts,
@@ -388,8 +386,6 @@ TEST_F(GunnerTest, GunnerStepChoosesAsTheFullSearchesDo) {
     EXPECT_GT(none[k], 5) << k;
   }
 }
-
-
 
 // The player's platoon in one sub-group: the leader owns the table, its two
 // mates read it. Each member's step (the table updated once before the order

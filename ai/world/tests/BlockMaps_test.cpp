@@ -372,13 +372,9 @@ TEST_F(BlockMapsTest, CoarseFlagsAndOtherMaps) {
   InitScanScenario();
 }
 
-}  // namespace
-
-namespace {
-
-// Review: a slow unit (the demo's foot squad, 6/5) on a cell with a passage
-// whose scaled value is 1 or less costs COST_GROUND in full; the ground half
-// of "blocked" must say so too.
+// A slow unit (the demo's foot squad, 6/5) on a cell with a passage whose
+// scaled value is 1 or less costs COST_GROUND in full; the ground half of
+// "blocked" must say so too.
 TEST_F(BlockMapsTest, GroundHalfAgreesForSlowUnitTypes) {
   TUnit& u = _Unit[0];
   u.Type = &_UnitCSV[0][UnitNameToCSVIndex("GrenSquad", 0)];
